@@ -1,0 +1,76 @@
+#include "decode/clock.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace kx {
+
+namespace {
+
+struct CivilTime {
+    std::int64_t year;
+    unsigned month, day, hour, minute, second;
+};
+
+// Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's algorithm).
+CivilTime CivilFromSeconds(std::int64_t seconds) {
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+    return {year, month, day, static_cast<unsigned>(rest / 3600),
+            static_cast<unsigned>(rest / 60 % 60), static_cast<unsigned>(rest % 60)};
+}
+
+std::string DateTimeText(const CivilTime& t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u",
+                  static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
+    return text;
+}
+
+// 0100-01-01 00:00:00 and 9999-12-31 23:59:59 as seconds since 1970.
+constexpr double kFirstWritableSecond = -59011459200.0;
+constexpr double kLastWritableSecond = 253402300799.0;
+
+}  // namespace
+
+UtcMillis UtcNow() {
+    const auto now = std::chrono::system_clock::now();
+    return {std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count()};
+}
+
+std::string ReceptionTimestampText(UtcMillis now) {
+    std::int64_t seconds = now.millisSinceEpoch / 1000;
+    std::int64_t millis = now.millisSinceEpoch % 1000;
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, ".%03d", static_cast<int>(millis));
+    return DateTimeText(CivilFromSeconds(seconds)) + text;
+}
+
+std::string ReceptionTimestampText() { return ReceptionTimestampText(UtcNow()); }
+
+std::string FormatUnixSeconds(double seconds) {
+    if (!std::isfinite(seconds)) return {};
+    const double whole = std::trunc(seconds);
+    if (whole < kFirstWritableSecond || whole > kLastWritableSecond) return {};
+    return DateTimeText(CivilFromSeconds(static_cast<std::int64_t>(whole)));
+}
+
+}  // namespace kx

@@ -1,0 +1,20 @@
+#pragma once
+// The default text of a number, as the record view and the exports write it.
+
+#include <string>
+
+namespace kx {
+
+// 15 significant digits, trailing zeros dropped, no thousands grouping, exponent form for very
+// large and very small magnitudes (1E-05, 1E+15) -- C's "%.15G" -- with the given decimal
+// separator in place of ".".
+std::string DefaultNumberText(double value, const std::string& decimalSeparator);
+
+// Uses the decimal separator of the user's locale (LC_ALL, LC_NUMERIC, LANG).
+std::string DefaultNumberText(double value);
+
+// The user's decimal separator, read once from the environment's locale; "." when the locale
+// is unknown to the system.
+const std::string& UserDecimalSeparator();
+
+}  // namespace kx

@@ -1,0 +1,47 @@
+#pragma once
+// The program-wide state: the frame being handled, the records, the session log and the
+// lists the frame sources fill. The application owns one Session and passes it by reference.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/field_readers.h"
+#include "decode/record_store.h"
+#include "decode/window_port.h"
+
+namespace kx {
+
+// The frame a source has just handed over.
+struct CurrentFrame {
+    FrameBufferBytes FrameBuffer{};
+    std::string CurrentFrameHex;
+    std::string CurrentRxTimestamp;
+};
+
+// Relayed text messages and their distinct senders; kept for the whole run.
+struct DigipeaterLists {
+    std::vector<std::string> Messages;     // "time  text", in arrival order
+    std::vector<std::string> UniqueCalls;  // sorted ascending, case ignored
+};
+
+// Which open command chose the paths of the selection list.
+enum class ReaderKind { KissLog, SatnogsCsv };
+
+struct Session {
+    CurrentFrame Frame;
+    RecordStore Store;
+    std::string SessionLog;  // lines end with CR LF
+    DigipeaterLists Digipeater;
+
+    std::vector<std::string> SelectionList;  // sorted ascending, case ignored
+    ReaderKind SelectionKind = ReaderKind::KissLog;
+    std::string CurrentInputPath;
+    int SelectedChannel = 0;
+    std::string ImagePath;
+};
+
+void AppendSessionLog(Session& session, WindowPort& port, std::string_view text);
+void ClearSessionLog(Session& session, WindowPort& port);
+
+}  // namespace kx

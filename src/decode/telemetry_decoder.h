@@ -1,0 +1,27 @@
+#pragma once
+
+#include "decode/session.h"
+
+namespace kx {
+
+// Status-line text when a telemetry frame finds every slot of the store taken.
+std::string RecordStoreFullText();
+
+// Turns the telemetry frame in session.Frame.FrameBuffer into the next record of the store.
+// The frame source has already decided that the frame is telemetry (101 or 105 frame bytes)
+// and set CurrentRxTimestamp and CurrentFrameHex.
+//
+// Frame layout, byte k counted from 1 after the KISS command byte, multi-byte fields
+// big-endian:
+//
+//   1   2   3   4   5   6   7   8   9  10  11  12  13 ............................ 101 (102-105)
+//  +---------------+-------+-------+---------------+---------------------------------+ - - - - +
+//  |   not read    |status |  not  | on-board time |  channels 0..50, see the        | not read |
+//  |               | word  | read  | s since 1970  |  channel table                  |          |
+//  +---------------+-------+-------+---------------+---------------------------------+ - - - - +
+//
+// Bit 14 of the status word says whether channel 51 (transponder) is defined; when it is,
+// the channel is the lowest bit of byte 52, otherwise 2 ("UNDEF").
+void DecodeTelemetryFrame(Session& session, WindowPort& port);
+
+}  // namespace kx

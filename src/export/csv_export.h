@@ -1,0 +1,18 @@
+#pragma once
+// The semicolon-separated export of all loaded records.
+
+#include <string>
+
+#include "decode/session.h"
+#include "export/export_file.h"
+
+namespace kx {
+
+// Header "time;" + every caption + ";", then per record 1..RecordCount its reception time
+// and 52 values, each followed by ";". CR LF line ends.
+std::string CsvExportText(const RecordStore& store);
+
+// "Write CSV File": beside the input file, named "<stem>.csv".
+ExportOutcome WriteCsvFile(const Session& session);
+
+}  // namespace kx

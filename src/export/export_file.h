@@ -1,0 +1,26 @@
+#pragma once
+// Names and writes the export files that sit beside the input file.
+
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+inline constexpr const char* kNoInputFileText = "no input file";
+
+// `inputPath` with the extension of its file name (from the name's last ".") replaced by
+// `suffix`; the folder is kept, and a name without "." gets the suffix appended.
+// "/data/2022-11-09_.kss" + "_mag.csv" -> "/data/2022-11-09__mag.csv".
+std::string ExportPath(std::string_view inputPath, std::string_view suffix);
+
+// What an export command reports in the status line.
+struct ExportOutcome {
+    bool written = false;
+    std::string path;
+    std::string statusText;
+};
+
+// Writes `bytes` atomically to `path`: "<path> has been written", or the reason it failed.
+ExportOutcome WriteExport(const std::string& path, const std::string& bytes);
+
+}  // namespace kx

@@ -1,0 +1,48 @@
+#include "export/mag_export.h"
+
+#include <cmath>
+
+#include "decode/number_text.h"
+
+namespace kx {
+
+namespace {
+constexpr double kPiAsWritten = 3.141592645;
+constexpr int kMagnX = 31, kMagnY = 32, kMagnZ = 33;
+}  // namespace
+
+double MagneticDirection(double x, double y, double previous) {
+    if (y > 0) return 90 - (std::atan(x / y) * 180) / kPiAsWritten;
+    if (y < 0) return 270 - (std::atan(x / y) * 180) / kPiAsWritten;
+    if (x < 0) return 180;
+    if (x > 0) return 0;
+    return previous;
+}
+
+std::string MagFileText(const RecordStore& store) {
+    std::string text = "timestamp;mag_x;mag_y;mag_z;f;dir\r\n";
+    const std::string& separator = UserDecimalSeparator();
+    double dir = 0;
+    for (int n = 1; n <= store.RecordCount; ++n) {
+        const TelemetryRecord& record = store.At(n);
+        const double x = record.ChannelValues[kMagnX];
+        const double y = record.ChannelValues[kMagnY];
+        const double z = record.ChannelValues[kMagnZ];
+        const double f = std::sqrt(x * x + y * y + z * z);
+        dir = MagneticDirection(x, y, dir);
+        text += record.RxTimestamp;
+        for (double value : {x, y, z, f, dir}) {
+            text += ';';
+            text += DefaultNumberText(value, separator);
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+ExportOutcome WriteMagFile(const Session& session) {
+    if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
+    return WriteExport(ExportPath(session.CurrentInputPath, "_mag.csv"), MagFileText(session.Store));
+}
+
+}  // namespace kx

@@ -1,0 +1,39 @@
+#include "export/tlm_report.h"
+
+#include "decode/value_text.h"
+
+namespace kx {
+
+RecordViewTexts ViewOfRecord(const TelemetryRecord& record) {
+    RecordViewTexts view;
+    view.obcTimestampLine = "OBC Timestamp: " + record.ObcTimestamp;
+    for (int i = 0; i < kChannelCount; ++i) {
+        view.values[static_cast<std::size_t>(i)] =
+            ChannelValueText(i, record.ChannelValues[static_cast<std::size_t>(i)]).value_or("");
+    }
+    return view;
+}
+
+std::string TlmReportText(const RecordViewTexts& view) {
+    std::string text = "KESTRALIX Telemetry Decoder   by QX4ZT\r\n";
+    text += std::string(55, '=') + "\r\n";
+    text += "\r\n";
+    text += view.obcTimestampLine + "\r\n";
+    text += "\r\n";
+    for (const ChannelDef& channel : kChannelTable) {
+        text += channel.caption;
+        text += ": ";
+        text += view.values[static_cast<std::size_t>(channel.index)];
+        text += ' ';
+        text += channel.unit;
+        text += "\r\n";
+    }
+    return text;
+}
+
+ExportOutcome WriteTlmFile(Session& session, const RecordViewTexts& view) {
+    if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultTlmInputPath;
+    return WriteExport(ExportPath(session.CurrentInputPath, ".tlm"), TlmReportText(view));
+}
+
+}  // namespace kx

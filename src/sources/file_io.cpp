@@ -1,0 +1,103 @@
+#include "sources/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace kx {
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+// Writes all of `bytes` to fd, retrying short writes.
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+std::string WriteFileAtomically(const std::string& givenPath, const std::string& bytes) {
+    // Replace what a symbolic link points to, not the link; and write devices and pipes
+    // (/dev/stdout, a FIFO) in place, since they cannot be replaced.
+    std::string path = givenPath;
+    if (char* resolved = ::realpath(givenPath.c_str(), nullptr)) {
+        path = resolved;
+        std::free(resolved);
+    }
+    struct stat target {};
+    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return ErrnoText();
+        const bool written = WriteAll(fd, bytes);
+        const std::string reason = written ? std::string() : ErrnoText();
+        ::close(fd);
+        return reason;
+    }
+
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + ".kx-write-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return ErrnoText();
+
+    // Keep the permissions of a file being replaced; new files get the usual 0666 & ~umask.
+    if (::stat(path.c_str(), &target) == 0) {
+        ::fchmod(fd, target.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const std::string writeError = written ? std::string() : ErrnoText();
+    if (::close(fd) != 0 && written) {
+        const std::string reason = ErrnoText();
+        ::unlink(temp.c_str());
+        return reason;
+    }
+    if (!written) {
+        ::unlink(temp.c_str());
+        return writeError;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string reason = ErrnoText();
+        ::unlink(temp.c_str());
+        return reason;
+    }
+    return {};
+}
+
+std::string AppendToFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (fd < 0) return ErrnoText();
+    const bool written = WriteAll(fd, bytes);
+    const std::string reason = written ? std::string() : ErrnoText();
+    ::close(fd);
+    return reason;
+}
+
+}  // namespace kx

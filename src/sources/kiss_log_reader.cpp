@@ -1,0 +1,104 @@
+#include "sources/kiss_log_reader.h"
+
+#include <optional>
+#include <vector>
+
+#include "decode/clock.h"
+#include "sources/file_io.h"
+#include "sources/frame_classifier.h"
+#include "sources/kiss.h"
+
+namespace kx {
+
+namespace {
+
+// The reception time a timestamp frame f (command byte included) sets, if any.
+std::optional<std::string> TimestampOf(std::string_view f) {
+    if (f.size() == 9) {
+        // Binary form: milliseconds since 1970, unsigned big-endian.
+        std::uint64_t millis = 0;
+        for (std::size_t k = 1; k < 9; ++k) millis = (millis << 8) | static_cast<unsigned char>(f[k]);
+        return FormatUnixSeconds(static_cast<double>(millis) / 1000);
+    }
+    // Text form: the 27 characters ending in the first "UTC", if it stands at position 25 or
+    // later (positions counted from 1, the command byte being position 1).
+    const auto utc = f.find("UTC");
+    if (utc == std::string_view::npos || utc + 1 < 25) return std::nullopt;
+    return std::string(f.substr(utc + 1 - 25, 27));
+}
+
+std::string HexText(std::string_view bytes) {
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (char b : bytes) hex += HexByteText(static_cast<std::uint8_t>(b));
+    return hex;
+}
+
+}  // namespace
+
+std::string TimestampFrame(std::string_view receptionTimestamp) {
+    std::string frame;
+    frame += kFend;
+    frame += kTimestampCommand;
+    frame += receptionTimestamp;
+    frame += " UTC";
+    frame += kFend;
+    return frame;
+}
+
+void LoadKissLog(Session& session, WindowPort& port, const std::string& path) {
+    const std::string content = ReadWholeFile(path).value_or(std::string());
+    LoadKissLogBytes(session, port, content);
+}
+
+void LoadKissLogBytes(Session& session, WindowPort& port, std::string_view content) {
+    // Pieces between neighbouring FENDs; the bytes before the first and after the last FEND
+    // are never a frame.
+    std::vector<std::string_view> pieces;
+    long fends = -1;
+    if (!content.empty()) {
+        fends = 0;
+        std::size_t start = content.find(kFend);
+        while (start != std::string_view::npos) {
+            ++fends;
+            const std::size_t next = content.find(kFend, start + 1);
+            if (next == std::string_view::npos) break;
+            pieces.push_back(content.substr(start + 1, next - start - 1));
+            start = next;
+        }
+    }
+    AppendSessionLog(session, port, "kiss frames: " + std::to_string(fends) + "\r\n");
+    port.SetProgressVisible(true);
+    if (fends >= 1) port.SetProgressMaximum(static_cast<int>(fends));
+
+    // Times set by this file's own timestamp frames; a live frame decoded during a yield
+    // changes the session's current time but never this file's.
+    std::optional<std::string> fileRxTimestamp;
+    int progress = 0;
+    for (std::string_view piece : pieces) {
+        port.SetProgressValue(++progress);
+        port.YieldToEvents();
+        if (piece.empty()) continue;
+
+        const std::string f = UnescapeKiss(piece);
+        CurrentFrame& frame = session.Frame;
+        if (f[0] == kTimestampCommand) {
+            if (auto time = TimestampOf(f)) {
+                fileRxTimestamp = *time;
+                frame.CurrentRxTimestamp = *time;
+            }
+            continue;
+        }
+        if (fileRxTimestamp) frame.CurrentRxTimestamp = *fileRxTimestamp;
+        const std::string_view frameBytes = std::string_view(f).substr(1);
+        frame.CurrentFrameHex = HexText(frameBytes);
+        const std::size_t stored = std::min(f.size(), frame.FrameBuffer.size());
+        for (std::size_t k = 0; k < stored; ++k) {
+            frame.FrameBuffer[k] = static_cast<std::uint8_t>(f[k]);
+        }
+        ClassifyFrame(session, port, frameBytes, SourceKind::File);
+    }
+    port.FinishLoad();
+}
+
+}  // namespace kx

@@ -1,0 +1,24 @@
+#pragma once
+// The loading half of the two open commands: the window asks for the files, this loads them.
+
+#include <string>
+#include <vector>
+
+#include "decode/session.h"
+
+namespace kx {
+
+// Forgets the loaded records and empties the session log, as every open command does first.
+void ResetForLoad(Session& session, WindowPort& port);
+
+// Replaces the selection list with `paths`, sorted ascending ignoring case.
+void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind chosenWith);
+
+// Loads every path of the selection list with the reader of `reader`, in list order; the
+// number of paths is taken once at the start. A SatNOGS file chosen with the SatNOGS command
+// is line-end-normalised first; a path chosen for the KISS reader is never rewritten. Returns
+// an empty text, or the status text of a file that could not be normalised (loading stops
+// there).
+std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader);
+
+}  // namespace kx
