@@ -35,6 +35,10 @@ public:
 
     // A digipeater message was added (the lists in the session changed).
     virtual void OnDigipeaterMessageAdded() {}
+
+    // The live client decoded a frame: the window selects SelectedChannel again, which
+    // redraws the chart and refreshes the view.
+    virtual void OnLiveFrameDecoded() {}
 };
 
 }  // namespace kx
