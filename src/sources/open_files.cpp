@@ -35,7 +35,7 @@ std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader)
         if (session.SelectionKind == ReaderKind::SatnogsCsv) {
             if (const std::string error = NormaliseLineEnds(path); !error.empty()) {
                 port.SetBusyPointer(false);
-                return "cannot read " + path + ": " + error;
+                return error;
             }
         }
         LoadSatnogsCsv(session, port, path);

@@ -1,5 +1,8 @@
 #include "sources/satnogs_reader.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "decode/field_readers.h"
 #include "sources/file_io.h"
 #include "sources/frame_classifier.h"
@@ -42,8 +45,11 @@ std::string FrameFromHex(std::string_view hex) {
 }  // namespace
 
 std::string NormaliseLineEnds(const std::string& path) {
+    errno = 0;
     const auto content = ReadWholeFile(path);
-    if (!content) return "cannot read the file";
+    if (!content) {
+        return "cannot read " + path + ": " + (errno ? std::strerror(errno) : "read failed");
+    }
     if (content->find("\r\n") != std::string::npos || content->find('\n') == std::string::npos) {
         return {};
     }
@@ -53,7 +59,8 @@ std::string NormaliseLineEnds(const std::string& path) {
         if (c == '\n') normalised += '\r';
         normalised += c;
     }
-    return WriteFileAtomically(path, normalised);
+    const std::string error = WriteFileAtomically(path, normalised);
+    return error.empty() ? error : "cannot rewrite " + path + " with CR LF line ends: " + error;
 }
 
 std::vector<std::string_view> RemoveRepeatedLines(const std::vector<std::string_view>& lines) {

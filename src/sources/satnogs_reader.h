@@ -11,7 +11,7 @@
 namespace kx {
 
 // Rewrites a file that holds no CR LF with every LF turned into CR LF (atomically, through a
-// temporary file). Returns an empty text on success, otherwise the reason.
+// temporary file). Returns an empty text on success, otherwise a message naming the path.
 std::string NormaliseLineEnds(const std::string& path);
 
 // Drops every line equal to the line kept just above it.
