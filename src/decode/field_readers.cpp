@@ -100,6 +100,13 @@ std::string HexByteText(std::uint8_t v) {
     return {kDigits[v >> 4], kDigits[v & 0x0F]};
 }
 
+std::string HexBytesText(std::string_view bytes) {
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (char b : bytes) hex += HexByteText(static_cast<std::uint8_t>(b));
+    return hex;
+}
+
 namespace {
 
 int HexDigitValue(char c) {

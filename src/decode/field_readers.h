@@ -53,6 +53,9 @@ double ReadF64BE(const FrameBufferBytes& f, std::int16_t i);
 // Two upper-case hexadecimal digits: 0 -> "00", 10 -> "0A", 255 -> "FF".
 std::string HexByteText(std::uint8_t v);
 
+// HexByteText of every byte, joined without separators.
+std::string HexBytesText(std::string_view bytes);
+
 // Reads t as hexadecimal ("0x" and "&H" prefixes accepted), digits taken from the left up to
 // the first other character; no digits give 0. "1Z" gives 1, "ZZ" gives 0.
 std::int32_t HexTextToNumber(std::string_view t);

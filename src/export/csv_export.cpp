@@ -12,17 +12,19 @@ std::string CsvExportText(const RecordStore& store) {
     }
     text += "\r\n";
     const std::string& separator = UserDecimalSeparator();
-    for (int n = 1; n <= store.RecordCount; ++n) {
-        const TelemetryRecord& record = store.At(n);
-        text += record.RxTimestamp;
-        text += ';';
-        for (double value : record.ChannelValues) {
-            text += DefaultNumberText(value, separator);
-            text += ';';
-        }
-        text += "\r\n";
-    }
+    for (int n = 1; n <= store.RecordCount; ++n) text += CsvRecordLine(store.At(n), separator);
     return text;
+}
+
+std::string CsvRecordLine(const TelemetryRecord& record, const std::string& decimalSeparator) {
+    std::string line = record.RxTimestamp;
+    line += ';';
+    for (double value : record.ChannelValues) {
+        line += DefaultNumberText(value, decimalSeparator);
+        line += ';';
+    }
+    line += "\r\n";
+    return line;
 }
 
 ExportOutcome WriteCsvFile(const Session& session) {

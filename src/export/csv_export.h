@@ -12,6 +12,9 @@ namespace kx {
 // and 52 values, each followed by ";". CR LF line ends.
 std::string CsvExportText(const RecordStore& store);
 
+// One record line of that export: reception time and 52 values, each followed by ";", CR LF.
+std::string CsvRecordLine(const TelemetryRecord& record, const std::string& decimalSeparator);
+
 // "Write CSV File": beside the input file, named "<stem>.csv".
 ExportOutcome WriteCsvFile(const Session& session);
 

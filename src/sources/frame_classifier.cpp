@@ -13,14 +13,13 @@ bool HasDigipeaterMarker(std::string_view frame) {
     return frame.size() >= 6 && frame.substr(3, 3) == kDigipeaterMarker;
 }
 
-bool ClassifyFrame(Session& session, WindowPort& port, std::string_view frame, SourceKind kind) {
-    const bool telemetry = IsTelemetryLength(frame.size(), kind);
-    if (telemetry) {
+bool ClassifyFrame(Session& session, WindowPort& port, std::string_view frame) {
+    if (IsTelemetryLength(frame.size(), SourceKind::File)) {
         DecodeTelemetryFrame(session, port);
-        if (kind == SourceKind::File) return true;
+        return true;
     }
     if (HasDigipeaterMarker(frame)) AddDigipeaterMessage(session, port, frame.substr(6));
-    return telemetry;
+    return false;
 }
 
 }  // namespace kx

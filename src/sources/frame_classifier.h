@@ -15,10 +15,10 @@ inline constexpr std::string_view kDigipeaterMarker{"\x00\x1D\x03", 3};
 bool IsTelemetryLength(std::size_t n, SourceKind kind);
 bool HasDigipeaterMarker(std::string_view frame);
 
-// `frame` holds frame bytes 1 to n (no KISS command byte). The source has filled the current
-// frame state before the call. File sources: a telemetry length (101 or 105) decodes, anything
-// else is tested for the marker. Live source: only 101 decodes, and every frame is tested for
-// the marker. Returns whether the frame was decoded as telemetry.
-bool ClassifyFrame(Session& session, WindowPort& port, std::string_view frame, SourceKind kind);
+// The rule of the file sources. `frame` holds frame bytes 1 to n (no KISS command byte); the
+// source has filled the current frame state before the call. A telemetry length (101 or 105)
+// decodes, anything else is tested for the marker. Returns whether the frame was decoded as
+// telemetry. The live source applies its own order (live_frame_handler.h).
+bool ClassifyFrame(Session& session, WindowPort& port, std::string_view frame);
 
 }  // namespace kx

@@ -27,13 +27,6 @@ std::optional<std::string> TimestampOf(std::string_view f) {
     return std::string(f.substr(utc + 1 - 25, 27));
 }
 
-std::string HexText(std::string_view bytes) {
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (char b : bytes) hex += HexByteText(static_cast<std::uint8_t>(b));
-    return hex;
-}
-
 }  // namespace
 
 std::string TimestampFrame(std::string_view receptionTimestamp) {
@@ -91,12 +84,12 @@ void LoadKissLogBytes(Session& session, WindowPort& port, std::string_view conte
         }
         if (fileRxTimestamp) frame.CurrentRxTimestamp = *fileRxTimestamp;
         const std::string_view frameBytes = std::string_view(f).substr(1);
-        frame.CurrentFrameHex = HexText(frameBytes);
+        frame.CurrentFrameHex = HexBytesText(frameBytes);
         const std::size_t stored = std::min(f.size(), frame.FrameBuffer.size());
         for (std::size_t k = 0; k < stored; ++k) {
             frame.FrameBuffer[k] = static_cast<std::uint8_t>(f[k]);
         }
-        ClassifyFrame(session, port, frameBytes, SourceKind::File);
+        ClassifyFrame(session, port, frameBytes);
     }
     port.FinishLoad();
 }

@@ -102,7 +102,7 @@ void LoadSatnogsCsvBytes(Session& session, WindowPort& port, std::string_view co
         for (std::size_t j = 1; j <= bytes.size() && j < frame.FrameBuffer.size(); ++j) {
             frame.FrameBuffer[j] = static_cast<std::uint8_t>(bytes[j - 1]);
         }
-        ClassifyFrame(session, port, bytes, SourceKind::File);
+        ClassifyFrame(session, port, bytes);
     }
     port.FinishLoad();
 }

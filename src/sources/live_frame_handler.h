@@ -1,0 +1,42 @@
+#pragma once
+// What the live client does with each KISS frame it receives: a telemetry frame is decoded,
+// shown and appended to the day's log; a relayed text message goes to the digipeater list.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "decode/clock.h"
+#include "decode/session.h"
+
+namespace kx {
+
+// Where live frames are logged, and the clock their reception times come from (tests fix it).
+struct LiveLogSettings {
+    std::string folder;
+    std::function<UtcMillis()> clock = [] { return UtcNow(); };
+};
+
+// "<folder>/<YYYY-MM-DD>_.kss", the date being the first 10 characters of the timestamp.
+std::string DailyLogPath(const std::string& folder, std::string_view receptionTimestamp);
+
+struct LiveFrameOutcome {
+    bool telemetry = false;    // 101 frame bytes: decoded, shown and logged
+    bool recordAdded = false;  // false when the store was full
+    std::string logPath;       // the day's file a telemetry frame went to
+    std::string logError;      // why the append failed, or empty
+    bool relayed = false;      // a digipeater message was listed
+};
+
+// `received` is one frame as it came between two FENDs: still escaped, command byte first.
+//
+// A frame of 101 frame bytes takes one reception time, is decoded, shown (OnLiveFrameDecoded)
+// and appended to the day's log as a timestamp frame followed by FEND, `received`, FEND, in
+// one write; the status line reports the frame's bytes written. Any frame carrying the
+// digipeater marker, telemetry or not, is then listed with a fresh reception time. Anything
+// else is dropped without a trace. A failed append still leaves the frame decoded and shown;
+// the status line then gives the reason.
+LiveFrameOutcome HandleLiveFrame(Session& session, WindowPort& port, const LiveLogSettings& log,
+                                 std::string_view received);
+
+}  // namespace kx
