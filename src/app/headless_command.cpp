@@ -11,6 +11,9 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
+#ifdef KX_WITH_LIVE
+#include "app/live_command.h"
+#endif
 #include "sources/file_io.h"
 #include "sources/open_files.h"
 
@@ -21,6 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: kestralix-decode [--satnogs] [--csv PATH] [--mag PATH] [--tlm PATH] [--record N]\n"
     "                        [--log PATH] [--messages PATH] [--calls PATH] FILE...\n"
+    "       kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Loads KISS logs (.kss), or SatNOGS exports with --satnogs, as the window's open\n"
     "commands do, and writes what the window's commands write:\n"
@@ -32,7 +36,8 @@ constexpr const char* kUsage =
     "  --messages PATH  the digipeater messages\n"
     "  --calls PATH     the unique calls\n"
     "PATH - is standard output. Without an output option the CSV export is written beside\n"
-    "the last file loaded. --help shows this text, --version the version.\n";
+    "the last file loaded. --help shows this text, --version the version.\n"
+    "--live receives frames from a KISS server (kestralix-decode --live --help).\n";
 
 enum class Output { Csv, Mag, Tlm, Log, Messages, Calls };
 
@@ -122,6 +127,14 @@ std::string UnreadableReason(const std::string& path) {
     return {};
 }
 
+bool AsksForLive(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--live" || arg.starts_with("--live=")) return true;
+    }
+    return false;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
@@ -131,6 +144,14 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (AsksForLive(args)) {
+#ifdef KX_WITH_LIVE
+        return RunLiveCommand(args, out, err);
+#else
+        err << "kestralix-decode: --live needs the build with Qt (KX_BUILD_GUI=ON)\n";
+        return 2;
+#endif
+    }
     Options options;
     try {
         std::string helpOrVersion;
