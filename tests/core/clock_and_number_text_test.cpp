@@ -1,0 +1,114 @@
+// The time texts and the default number text.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+
+#include "decode/clock.h"
+#include "decode/number_text.h"
+#include "decode/value_text.h"
+
+namespace kx {
+namespace {
+
+TEST(FormatUnixSeconds, WritesTheOnBoardForm) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01 00:00:00"},
+        {1668023446, "2022-11-09 19:50:46"},
+        {1668000000, "2022-11-09 13:20:00"},
+        {951782400, "2000-02-29 00:00:00"},
+        {2147483647, "2038-01-19 03:14:07"},
+        {2147483648.0, "2038-01-19 03:14:08"},    // past the 32-bit signed range
+        {4294967295.0, "2106-02-07 06:28:15"},    // largest on-board time
+        {1680336930.999, "2023-04-01 08:15:30"},  // the fraction is cut off, not rounded
+        {86399.9999, "1970-01-01 23:59:59"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatUnixSeconds(c.seconds), c.text) << c.seconds;
+}
+
+TEST(FormatUnixSeconds, GivesAnEmptyTextWhenNoDateCanBeWritten) {
+    EXPECT_EQ(FormatUnixSeconds(std::nan("")), "");
+    EXPECT_EQ(FormatUnixSeconds(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(FormatUnixSeconds(1e300), "");
+    EXPECT_EQ(FormatUnixSeconds(-1e300), "");
+}
+
+TEST(ReceptionTimestampText, WritesOneClockReadingToTheMillisecond) {
+    const struct {
+        std::int64_t millis;
+        const char* text;
+    } cases[] = {
+        {0, "1970-01-01 00:00:00.000"},
+        {1668023446125, "2022-11-09 19:50:46.125"},
+        {1668023446008, "2022-11-09 19:50:46.008"},
+        // Late in the day a 32-bit float of the seconds since midnight loses milliseconds.
+        {1668038399999, "2022-11-09 23:59:59.999"},
+        {1680336930125, "2023-04-01 08:15:30.125"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReceptionTimestampText(UtcMillis{c.millis}), c.text) << c.millis;
+    }
+}
+
+TEST(ReceptionTimestampText, HasTheTwentyThreeCharacterFormNow) {
+    const std::string now = ReceptionTimestampText();
+    EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+        << now;
+}
+
+TEST(DefaultNumberText, WritesFifteenSignificantDigitsLikePercentG) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {-48400, "-48400"},
+        {123.45, "123.45"},
+        {0.01, "0.01"},
+        {10.000000000002274, "10.0000000000023"},
+        {1.0 / 3, "0.333333333333333"},
+        {2.0 / 3, "0.666666666666667"},
+        {4294967295.0, "4294967295"},
+        {999999999999999, "999999999999999"},
+        {1e15, "1E+15"},
+        {-1.5e20, "-1.5E+20"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-05"},
+        {-0.000001, "-1E-06"},
+        {44.9999998769603, "44.9999998769603"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DefaultNumberText(c.value, "."), c.text) << c.text;
+}
+
+TEST(DefaultNumberText, UsesTheGivenDecimalSeparator) {
+    EXPECT_EQ(DefaultNumberText(123.45, ","), "123,45");
+    EXPECT_EQ(DefaultNumberText(-0.5, ","), "-0,5");
+    EXPECT_EQ(DefaultNumberText(1.5e-5, ","), "1,5E-05");
+    EXPECT_EQ(DefaultNumberText(1e-5, ","), "1E-05");
+    EXPECT_EQ(DefaultNumberText(1234567, ","), "1234567");  // never a thousands separator
+}
+
+TEST(DefaultNumberText, FollowsTheUserLocale) {
+    // The tests run with LC_ALL=C.
+    EXPECT_EQ(UserDecimalSeparator(), ".");
+    EXPECT_EQ(DefaultNumberText(0.5), "0.5");
+}
+
+TEST(ChannelValueText, ShowsDatesStateWordsAndNumbers) {
+    EXPECT_EQ(ChannelValueText(43, 0), "1970-01-01 00:00:00");
+    EXPECT_EQ(ChannelValueText(51, 0), "OFF");
+    EXPECT_EQ(ChannelValueText(51, 1), "ON");
+    EXPECT_EQ(ChannelValueText(51, 2), "UNDEF");
+    EXPECT_EQ(ChannelValueText(51, 3), std::nullopt);
+    EXPECT_EQ(ChannelValueText(28, -1.25), "-1.25");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,196 @@
+// kestralix-decode: arguments, outputs and exit status, in-process and as the built program.
+
+#include "app/headless_command.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <sstream>
+
+#include "export/csv_export.h"
+#include "sources/kiss_log_reader.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace kx {
+namespace {
+
+using Args = std::vector<std::string>;
+
+class DecodeCommandTest : public testing::Test {
+  protected:
+    DecodeCommandTest() {
+        std::string first = test::ZeroFrame();
+        test::SetFrameBytes(first, 9, {0x63, 0x6B, 0xA9, 0x00});  // 2022-11-09 13:20:00
+        test::SetFrameBytes(first, 13, {0, 1});
+        std::string second = test::ZeroFrame();
+        test::SetFrameBytes(second, 13, {0, 2});
+        test::WriteBytes(
+            log, TimestampFrame("2023-04-01 08:15:30.125") + test::KissDataFrame(first) +
+                     test::KissDataFrame(second) +
+                     test::KissDataFrame(test::Bytes({1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD"));
+    }
+
+    int Run(const Args& args) {
+        out.str("");
+        err.str("");
+        return RunDecodeCommand(args, out, err);
+    }
+
+    test::TempDir dir;
+    std::string log = dir.File("pass.kss");
+    std::ostringstream out, err;
+};
+
+TEST_F(DecodeCommandTest, RejectsUsageErrorsWithStatusTwo) {
+    test::WriteBytes(dir.File("empty.kss"), "");
+    const struct {
+        Args args;
+        const char* message;
+    } cases[] = {
+        {{}, "no FILE given"},
+        {{"--csv", "-"}, "no FILE given"},
+        {{"--bogus", log}, "unknown option --bogus"},
+        {{log, "--csv"}, "--csv needs a value"},
+        {{"--record", "x", log}, "--record needs a record number, not x"},
+        {{"--record", "2x", log}, "--record needs a record number"},
+        {{"--record", "0", log}, "--record 0 is not a loaded record (1 to 2)"},
+        {{"--record", "3", log}, "--record 3 is not a loaded record (1 to 2)"},
+        {{"--record", "-1", log}, "--record -1 is not a loaded record"},
+        {{"--record", "1", dir.File("empty.kss")}, "--record 1 is not a loaded record (1 to 0)"},
+        {{"--csv", "-", "--log", "-", log}, "only one output can go to standard output"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(c.args), 2) << c.message;
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("usage: kestralix-decode"), std::string::npos) << c.message;
+        EXPECT_EQ(out.str(), "") << c.message;
+    }
+    EXPECT_EQ(dir.Entries(), (Args{"empty.kss", "pass.kss"}));  // nothing was written
+}
+
+TEST_F(DecodeCommandTest, AnswersHelpAndVersion) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_EQ(out.str().rfind("usage: kestralix-decode [--satnogs]", 0), 0u);
+    EXPECT_EQ(Run({log, "--version"}), 0);
+    EXPECT_EQ(out.str(), "kestralix-decode Version 1.1    (09 Nov 2022)\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(DecodeCommandTest, ReportsAnUnreadableInputWithStatusOne) {
+    EXPECT_EQ(Run({"--csv", dir.File("out.csv"), log, dir.File("missing.kss")}), 1);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: cannot read " + dir.File("missing.kss") + ": no such file\n");
+    EXPECT_EQ(Run({dir.Path().string()}), 1);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: cannot read " + dir.Path().string() + ": is a folder\n");
+    EXPECT_EQ(dir.Entries(), Args{"pass.kss"});
+}
+
+TEST_F(DecodeCommandTest, ReportsAnUnwritableOutputWithStatusOne) {
+    const std::string bad = dir.File("no-such-folder/out.csv");
+    EXPECT_EQ(Run({"--csv", bad, log}), 1);
+    EXPECT_EQ(err.str().rfind("kestralix-decode: cannot write " + bad + ": ", 0), 0u) << err.str();
+}
+
+TEST_F(DecodeCommandTest, WritesTheCsvBesideTheLastFileByDefault) {
+    test::WriteBytes(dir.File("Z-last.kss"), test::KissDataFrame(test::ZeroFrame()));
+    EXPECT_EQ(Run({dir.File("Z-last.kss"), log}), 0);
+    EXPECT_EQ(out.str(), dir.File("Z-last.csv") + " has been written\n");
+    const auto lines = test::LogLines(test::ReadBytes(dir.File("Z-last.csv")));
+    ASSERT_EQ(lines.size(), 4u);  // header and the three records of both files
+    EXPECT_EQ(lines[1].rfind("2023-04-01 08:15:30.125 UTC;1;", 0), 0u);
+}
+
+TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {
+    const std::string csv = dir.File("o.csv"), mag = dir.File("o_mag.csv"),
+                      messages = dir.File("m.txt"), calls = dir.File("c.txt");
+    EXPECT_EQ(Run({"--csv", csv, "--mag", mag, "--messages", messages, "--calls", calls, "--log",
+                   "-", log}),
+              0);
+    EXPECT_EQ(err.str(), "");
+    const auto logLines = test::LogLines(out.str());
+    ASSERT_EQ(logLines.size(), 3u);
+    EXPECT_EQ(logLines[0], "kiss frames: 8");
+    EXPECT_EQ(logLines[1].rfind("2023-04-01 08:15:30.125 UTC | 0000000000000000636BA9000001", 0),
+              0u);
+    EXPECT_EQ(test::ReadBytes(messages), "2023-04-01 08:15:30.125 UTC  AB>CD\r\n");
+    EXPECT_EQ(test::ReadBytes(calls), "AB\r\n");
+
+    Session session;
+    WindowPort port;
+    LoadKissLog(session, port, log);
+    EXPECT_EQ(test::ReadBytes(csv), CsvExportText(session.Store));
+    EXPECT_EQ(test::LogLines(test::ReadBytes(mag)).size(), 3u);
+}
+
+TEST_F(DecodeCommandTest, ReportsTheRecordNamedByRecord) {
+    EXPECT_EQ(Run({"--tlm", "-", log}), 0);
+    EXPECT_EQ(test::LogLines(out.str()).at(3), "OBC Timestamp: 2022-11-09 13:20:00");
+    EXPECT_EQ(Run({log, "--record=2", "--tlm", "-"}), 0);
+    EXPECT_EQ(test::LogLines(out.str()).at(3), "OBC Timestamp: 1970-01-01 00:00:00");
+    EXPECT_EQ(test::LogLines(out.str()).at(5), "Proc Time: 2 ms");
+}
+
+TEST_F(DecodeCommandTest, ShowsTheEmptyViewWhenNothingWasDecoded) {
+    test::WriteBytes(dir.File("empty.kss"), "");
+    EXPECT_EQ(Run({"--tlm", "-", dir.File("empty.kss")}), 0);
+    const auto lines = test::LogLines(out.str());
+    EXPECT_EQ(lines.at(3), "");
+    EXPECT_EQ(lines.at(5), "Proc Time:  ms");
+}
+
+TEST_F(DecodeCommandTest, TakesFilesAfterDoubleDashAsFiles) {
+    const test::ScopedCurrentDir cwd(dir.Path());
+    test::WriteBytes("-dash.kss", test::KissDataFrame(test::ZeroFrame()));
+    EXPECT_EQ(Run({"--log", "-", "--", "-dash.kss"}), 0);
+    EXPECT_EQ(test::LogLines(out.str()).at(0), "kiss frames: 2");
+}
+
+TEST_F(DecodeCommandTest, ReadsSatnogsExportsInPathOrder) {
+    test::WriteBytes(dir.File("b.csv"), "2022-11-10 07:40:02|00\n");
+    test::WriteBytes(dir.File("A.csv"), "2022-11-10 07:40:01|00\r\n");
+    EXPECT_EQ(Run({"--satnogs", "--log", "-", dir.File("b.csv"), dir.File("A.csv")}), 0);
+    const auto lines = test::LogLines(out.str());
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "file: " + dir.File("A.csv"));
+    EXPECT_EQ(lines[4], "file: " + dir.File("b.csv"));
+    EXPECT_EQ(test::ReadBytes(dir.File("b.csv")), "2022-11-10 07:40:02|00\r\n");
+}
+
+// Runs the built program with `args`, its standard output going to `stdoutPath`; returns the
+// exit status.
+int RunProgram(const Args& args, const std::string& stdoutPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argStrings{KX_DECODE_PROGRAM};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(DecodeCommandTest, TheBuiltProgramGivesTheSameResultsAndStatus) {
+    const std::string stdoutPath = dir.File("stdout.txt");
+    EXPECT_EQ(RunProgram({"--csv", "-", log}, stdoutPath), 0);
+    EXPECT_EQ(Run({"--csv", "-", log}), 0);
+    EXPECT_EQ(test::ReadBytes(stdoutPath), out.str());
+    EXPECT_EQ(RunProgram({"--bogus", log}, stdoutPath), 2);
+    EXPECT_EQ(RunProgram({dir.File("missing.kss")}, stdoutPath), 1);
+}
+
+}  // namespace
+}  // namespace kx

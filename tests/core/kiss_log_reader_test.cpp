@@ -1,0 +1,238 @@
+// LoadKissLog over real files: frame counts, timestamp frames, escapes, marked frames and
+// what a live frame decoded during a yield may not change.
+
+#include "sources/kiss_log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "sources/frame_classifier.h"
+#include "sources/kiss.h"
+#include "sources/live_frame_handler.h"
+#include "test_support.h"
+
+namespace kx {
+namespace {
+
+using test::BinaryTimestampFrame;
+using test::Bytes;
+using test::KissDataFrame;
+using test::SetFrameBytes;
+using test::ZeroFrame;
+
+constexpr const char* kTextTime = "2023-04-01 08:15:30.125";
+
+// A telemetry frame whose Proc Time channel (bytes 13-14) carries `tag`.
+std::string TaggedFrame(int tag, std::size_t length = 101) {
+    std::string frame = ZeroFrame(length);
+    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
+    return frame;
+}
+
+class KissLogTest : public testing::Test {
+  protected:
+    // Writes `content` to a file and loads it.
+    void Load(const std::string& content, const std::string& name = "log.kss") {
+        const std::string path = dir.File(name);
+        test::WriteBytes(path, content);
+        LoadKissLog(session, port, path);
+    }
+    const TelemetryRecord& Record(int n) const { return session.Store.At(n); }
+    std::vector<std::string> Log() const { return test::LogLines(session.SessionLog); }
+
+    test::TempDir dir;
+    Session session;
+    test::RecordingPort port;
+};
+
+TEST_F(KissLogTest, ADataFrameWithoutTimestampKeepsTheTimeHeldBefore) {
+    session.Frame.CurrentRxTimestamp = "held before";
+    Load(KissDataFrame(TaggedFrame(7)));
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(Record(1).RxTimestamp, "held before");
+    EXPECT_EQ(Record(1).ChannelValues[0], 7);
+    EXPECT_EQ(Log().at(0), "kiss frames: 2");
+    EXPECT_EQ(Log().at(1),
+              "held before | " + std::string(24, '0') + "0007" + std::string(174, '0'));
+    EXPECT_EQ(port.finishLoads, 1);
+    // The command byte lands at index 0.
+    EXPECT_EQ(session.Frame.FrameBuffer[0], 0);
+}
+
+TEST_F(KissLogTest, ATextTimestampFrameTimesTheFramesAfterIt) {
+    Load(TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(2)));
+    EXPECT_EQ(Log().at(0), "kiss frames: 6");
+    ASSERT_EQ(session.Store.RecordCount, 2);
+    EXPECT_EQ(Record(1).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
+    EXPECT_EQ(Record(2).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
+}
+
+TEST_F(KissLogTest, NeighbouringFramesMayShareOneFend) {
+    // C0 09 time C0 00 frame C0: three FENDs, one record.
+    std::string content = TimestampFrame(kTextTime);
+    content += KissDataFrame(TaggedFrame(3)).substr(1);
+    Load(content);
+    EXPECT_EQ(Log().at(0), "kiss frames: 3");
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(Record(1).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
+}
+
+TEST_F(KissLogTest, ABinaryTimestampGivesWholeSecondsWithoutUtc) {
+    const std::string binary =
+        Bytes({0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0x3B, 0xE2, 0xC5, 0x4D, 0xC0});
+    EXPECT_EQ(binary, BinaryTimestampFrame(1680336930125));
+    Load(binary + KissDataFrame(TaggedFrame(1)));
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(Record(1).RxTimestamp, "2023-04-01 08:15:30");
+}
+
+TEST_F(KissLogTest, AnEightCharacterTextTimestampIsReadAsBinary) {
+    session.Frame.CurrentRxTimestamp = "held before";
+    // "00:00:00" as eight big-endian bytes is far beyond any writable date: the time is empty.
+    Load(std::string("\xC0\x09") + "00:00:00" + "\xC0" + KissDataFrame(TaggedFrame(1)));
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(Record(1).RxTimestamp, "");
+}
+
+TEST_F(KissLogTest, TakesTheTwentySevenCharactersEndingInTheFirstUtc) {
+    const struct {
+        const char* name;
+        std::string text;  // after the 0x09 command byte
+        std::string expected;
+    } cases[] = {
+        {"text before the time", std::string("ab") + kTextTime + " UTC",
+         "2023-04-01 08:15:30.125 UTC"},
+        {"no UTC", std::string(kTextTime) + " GMT", "held before"},
+        {"UTC too early", "20:15:30 UTC and more text", "held before"},
+        {"UTC at position 24", std::string(kTextTime).substr(2) + " UTC", "held before"},
+        // At position 25 the 27 characters start with the command byte.
+        {"UTC at position 25", std::string(kTextTime).substr(1) + " UTC",
+         "\x09" + std::string(kTextTime).substr(1) + " UTC"},
+    };
+    for (const auto& c : cases) {
+        Session fresh;
+        fresh.Frame.CurrentRxTimestamp = "held before";
+        test::WriteBytes(dir.File("t.kss"),
+                         "\xC0\x09" + c.text + "\xC0" + KissDataFrame(TaggedFrame(1)));
+        LoadKissLog(fresh, port, dir.File("t.kss"));
+        ASSERT_EQ(fresh.Store.RecordCount, 1) << c.name;
+        EXPECT_EQ(fresh.Store.At(1).RxTimestamp, c.expected) << c.name;
+    }
+}
+
+TEST_F(KissLogTest, UnescapesBeforeCountingTheLength) {
+    std::string frame = TaggedFrame(1);
+    SetFrameBytes(frame, 23, {0xC0});  // EPS boot cause
+    SetFrameBytes(frame, 36, {0xDB});  // status EPS out
+    const std::string kiss = KissDataFrame(frame);
+    ASSERT_EQ(kiss.size(), 2u + 104u);  // 102 bytes with two escapes
+    Load(kiss);
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(Record(1).ChannelValues[5], 192);
+    EXPECT_EQ(Record(1).ChannelValues[15], 219);
+    EXPECT_NE(session.SessionLog.find("C0"), std::string::npos);
+}
+
+TEST_F(KissLogTest, DecodesBothTelemetryLengthsOnly) {
+    Load(KissDataFrame(TaggedFrame(1, 100)) + KissDataFrame(TaggedFrame(2, 105)) +
+         KissDataFrame(TaggedFrame(3, 102)) + KissDataFrame(TaggedFrame(4, 101)));
+    ASSERT_EQ(session.Store.RecordCount, 2);
+    EXPECT_EQ(Record(1).ChannelValues[0], 2);
+    EXPECT_EQ(Record(2).ChannelValues[0], 4);
+}
+
+TEST_F(KissLogTest, ListsAMarkedFrame) {
+    session.Frame.CurrentRxTimestamp = "rx";
+    Load(Bytes({0xC0, 0x00, 1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD" + "\xC0");
+    EXPECT_EQ(session.Digipeater.Messages, std::vector<std::string>{"rx  AB>CD"});
+    EXPECT_EQ(session.Digipeater.UniqueCalls, std::vector<std::string>{"AB"});
+    EXPECT_EQ(session.Store.RecordCount, 0);
+}
+
+TEST_F(KissLogTest, KeepsTheFirst256BytesOfALongMarkedFrameButAllOfItsText) {
+    std::string frame = ZeroFrame(300);
+    frame.replace(3, 3, kDigipeaterMarker);
+    for (std::size_t k = 6; k < frame.size(); ++k) frame[k] = static_cast<char>('a' + k % 26);
+    session.Frame.FrameBuffer.fill(0xEE);
+    Load(KissDataFrame(frame, '\x05'));
+    ASSERT_EQ(session.Digipeater.Messages.size(), 1u);
+    EXPECT_EQ(session.Digipeater.Messages[0].size(), std::string("  ").size() + 294);
+    EXPECT_EQ(session.Frame.FrameBuffer[0], 0x05);
+    EXPECT_EQ(session.Frame.FrameBuffer[255], static_cast<std::uint8_t>(frame[254]));
+    EXPECT_EQ(session.Frame.CurrentFrameHex.size(), 600u);
+}
+
+TEST_F(KissLogTest, CountsFendsAndReadsOnlyBetweenThem) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* countLine;
+        int records;
+    } cases[] = {
+        {"empty file", "", "kiss frames: -1", 0},
+        {"no FEND", TaggedFrame(1), "kiss frames: 0", 0},
+        {"only FENDs", std::string(5, '\xC0'), "kiss frames: 5", 0},
+        {"before the first FEND", TaggedFrame(1).insert(0, 1, '\0') + "\xC0", "kiss frames: 1", 0},
+        {"truncated last frame", KissDataFrame(TaggedFrame(1)).substr(0, 102), "kiss frames: 1", 0},
+        {"FEND storm between frames",
+         KissDataFrame(TaggedFrame(1)) + std::string(10, '\xC0') + KissDataFrame(TaggedFrame(2)),
+         "kiss frames: 14", 2},
+    };
+    for (const auto& c : cases) {
+        Session fresh;
+        test::WriteBytes(dir.File("c.kss"), c.content);
+        LoadKissLog(fresh, port, dir.File("c.kss"));
+        EXPECT_EQ(test::LogLines(fresh.SessionLog).at(0), c.countLine) << c.name;
+        EXPECT_EQ(fresh.Store.RecordCount, c.records) << c.name;
+    }
+}
+
+TEST_F(KissLogTest, AMissingFileCountsAsEmpty) {
+    LoadKissLog(session, port, dir.File("missing.kss"));
+    EXPECT_EQ(session.SessionLog, "kiss frames: -1\r\n");
+    EXPECT_EQ(port.finishLoads, 1);
+}
+
+TEST_F(KissLogTest, NoTruncationOfAGoodLogIsMisread) {
+    const std::string full = TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(9));
+    for (std::size_t length = 0; length < full.size(); ++length) {
+        Session fresh;
+        LoadKissLogBytes(fresh, port, std::string_view(full).substr(0, length));
+        EXPECT_EQ(fresh.Store.RecordCount, 0) << length;
+    }
+    LoadKissLogBytes(session, port, full);
+    EXPECT_EQ(session.Store.RecordCount, 1);
+}
+
+TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
+    Load(TimestampFrame("2023-04-01 08:00:00.000") + KissDataFrame(TaggedFrame(1)) +
+             KissDataFrame(TaggedFrame(2)),
+         "a.kss");
+    Load(KissDataFrame(TaggedFrame(3)), "b.kss");
+    ASSERT_EQ(session.Store.RecordCount, 3);
+    EXPECT_EQ(Record(3).ChannelValues[0], 3);
+    // The second file has no timestamp frame: it takes the time the first one left.
+    EXPECT_EQ(Record(3).RxTimestamp, "2023-04-01 08:00:00.000 UTC");
+    EXPECT_EQ(port.finishLoads, 2);
+}
+
+TEST_F(KissLogTest, ALiveFrameDecodedDuringAYieldKeepsItsOwnTime) {
+    // Pieces: [timestamp] [] [frame 1] [] [frame 2]; the live frame arrives at the yield
+    // before frame 2.
+    const std::string content =
+        TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(2));
+    LiveLogSettings live{dir.File("live"), [] { return UtcMillis{1704067200000}; }};
+    std::filesystem::create_directory(live.folder);
+    port.onYield = [&] {
+        if (port.yields == 5) HandleLiveFrame(session, port, live, '\0' + TaggedFrame(99));
+    };
+    Load(content);
+    ASSERT_EQ(session.Store.RecordCount, 3);
+    EXPECT_EQ(Record(1).ChannelValues[0], 1);
+    EXPECT_EQ(Record(2).ChannelValues[0], 99);
+    EXPECT_EQ(Record(2).RxTimestamp, "2024-01-01 00:00:00.000");
+    EXPECT_EQ(Record(3).ChannelValues[0], 2);
+    EXPECT_EQ(Record(3).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
+}
+
+}  // namespace
+}  // namespace kx

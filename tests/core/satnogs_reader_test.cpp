@@ -1,0 +1,207 @@
+// The SatNOGS reader: every line is a frame, repeated lines are dropped, the file is read
+// from the bottom up; and NormaliseLineEnds.
+
+#include "sources/satnogs_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "test_support.h"
+
+namespace kx {
+namespace {
+
+using test::SetFrameBytes;
+using test::ZeroFrame;
+
+// A telemetry frame tagged in its Proc Time channel, as a line's hex text.
+std::string TaggedHex(int tag) {
+    std::string frame = ZeroFrame();
+    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
+    return HexBytesText(frame);
+}
+
+std::string Line(const char* time, const std::string& hex) {
+    return std::string(time) + "|" + hex;
+}
+
+const std::string kH = Line("2022-11-10 07:40:03", TaggedHex(3));
+const std::string kX = Line("2022-11-10 07:40:02", TaggedHex(2));
+const std::string kY = Line("2022-11-10 07:40:01", TaggedHex(1));
+
+class SatnogsTest : public testing::Test {
+  protected:
+    void Load(const std::string& content) {
+        path = dir.File("export.csv");
+        test::WriteBytes(path, content);
+        LoadSatnogsCsv(session, port, path);
+    }
+    // The Proc Time tags of the records, in store order.
+    std::vector<int> Tags() const {
+        std::vector<int> tags;
+        for (int n = 1; n <= session.Store.RecordCount; ++n) {
+            tags.push_back(static_cast<int>(session.Store.At(n).ChannelValues[0]));
+        }
+        return tags;
+    }
+    std::vector<std::string> Log() const { return test::LogLines(session.SessionLog); }
+
+    test::TempDir dir;
+    std::string path;
+    Session session;
+    test::RecordingPort port;
+};
+
+TEST_F(SatnogsTest, DecodesEveryLineFromTheBottomUp) {
+    Load(kH + "\r\n" + kX + "\r\n" + kY + "\r\n");
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3}));  // the first line is a frame too
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 7u);
+    EXPECT_EQ(log[0], "file: " + path);
+    EXPECT_EQ(log[1], "records from SatNOGS: 3");
+    EXPECT_EQ(log[2], "after removing duplicates: 3");
+    EXPECT_EQ(log[3], "");
+    EXPECT_EQ(log[4], "2022-11-10 07:40:01 | " + TaggedHex(1));
+    EXPECT_EQ(log[6], "2022-11-10 07:40:03 | " + TaggedHex(3));
+    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2022-11-10 07:40:01");
+    EXPECT_EQ(port.finishLoads, 1);
+}
+
+TEST_F(SatnogsTest, ReadsAFinalLineWithoutLineEnd) {
+    Load(kH + "\r\n" + kX + "\r\n" + kY);
+    EXPECT_EQ(Log()[1], "records from SatNOGS: 2");
+    EXPECT_EQ(Log()[2], "after removing duplicates: 3");
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(SatnogsTest, DropsOnlyLinesEqualToTheLineAbove) {
+    Load(kH + "\r\n" + kX + "\r\n" + kX + "\r\n" + kY + "\r\n");
+    EXPECT_EQ(Log()[2], "after removing duplicates: 3");
+    EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3}));
+
+    Session again;
+    test::WriteBytes(path, kX + "\r\n" + kY + "\r\n" + kX + "\r\n");
+    LoadSatnogsCsv(again, port, path);
+    ASSERT_EQ(again.Store.RecordCount, 3);
+    EXPECT_EQ(again.Store.At(1).ChannelValues[0], 2);
+    EXPECT_EQ(again.Store.At(3).ChannelValues[0], 2);
+}
+
+TEST(RemoveRepeatedLines, ComparesWithTheLineKeptAbove) {
+    using Lines = std::vector<std::string_view>;
+    EXPECT_EQ(RemoveRepeatedLines({}), Lines{});
+    EXPECT_EQ(RemoveRepeatedLines({"a"}), Lines{"a"});
+    EXPECT_EQ(RemoveRepeatedLines({"a", "a", "a", "b"}), (Lines{"a", "b"}));
+    EXPECT_EQ(RemoveRepeatedLines({"a", "b", "a"}), (Lines{"a", "b", "a"}));
+    EXPECT_EQ(RemoveRepeatedLines({"a", "A"}), (Lines{"a", "A"}));  // case counts
+    EXPECT_EQ(RemoveRepeatedLines({"", ""}), Lines{""});
+}
+
+TEST_F(SatnogsTest, HandlesFilesWithoutFrames) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* pairs;
+        const char* kept;
+    } cases[] = {
+        {"empty", "", "records from SatNOGS: -1", "after removing duplicates: 0"},
+        {"one short line", "2022-11-10 07:40:01", "records from SatNOGS: 0",
+         "after removing duplicates: 1"},
+        {"blank lines", "\r\n\r\n\r\n", "records from SatNOGS: 3", "after removing duplicates: 1"},
+        {"not hex", "2022-11-10 07:40:01|not a frame at all\r\n", "records from SatNOGS: 1",
+         "after removing duplicates: 1"},
+        {"NUL bytes", std::string(300, '\0') + "\r\n", "records from SatNOGS: 1",
+         "after removing duplicates: 1"},
+    };
+    for (const auto& c : cases) {
+        Session fresh;
+        test::WriteBytes(dir.File("x.csv"), c.content);
+        LoadSatnogsCsv(fresh, port, dir.File("x.csv"));
+        const auto log = test::LogLines(fresh.SessionLog);
+        EXPECT_EQ(log.at(1), c.pairs) << c.name;
+        EXPECT_EQ(log.at(2), c.kept) << c.name;
+        EXPECT_EQ(fresh.Store.RecordCount, 0) << c.name;
+    }
+}
+
+TEST_F(SatnogsTest, AShortLineStillSetsTheReceptionTime) {
+    Load("short line\r\n" + Line("2022-11-10 07:40:09", "000000001D030102") + "\r\n");
+    // Bottom up: the marked line is listed with its own time, then the short line, which
+    // holds no frame, still sets the time.
+    EXPECT_EQ(session.Frame.CurrentRxTimestamp, "short line");
+    EXPECT_EQ(session.Digipeater.Messages,
+              std::vector<std::string>{"2022-11-10 07:40:09  \x01\x02"});
+}
+
+TEST_F(SatnogsTest, ReadsLowerCaseHexAndLogsItAsWritten) {
+    std::string lower = TaggedHex(0x1AB);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ASSERT_NE(lower, TaggedHex(0x1AB));
+    Load(Line("2022-11-10 07:40:01", lower) + "\r\n");
+    EXPECT_EQ(Tags(), std::vector<int>{0x1AB});
+    EXPECT_EQ(Log()[4], "2022-11-10 07:40:01 | " + lower);
+}
+
+TEST_F(SatnogsTest, TellsTelemetryByTheNumberOfDigits) {
+    const std::string digits202 = TaggedHex(5);
+    ASSERT_EQ(digits202.size(), 202u);
+    Load(Line("2022-11-10 07:40:02", digits202 + "F") + "\r\n" +
+         Line("2022-11-10 07:40:01", digits202) + "\r\n");
+    EXPECT_EQ(Tags(), std::vector<int>{5});  // 203 digits make 102 bytes: not telemetry
+    EXPECT_EQ(session.Frame.CurrentFrameHex, digits202 + "F");
+    EXPECT_EQ(session.Frame.FrameBuffer[102], 0x0F);  // the odd last digit is one byte
+}
+
+TEST_F(SatnogsTest, NoTruncationOfAGoodLineIsMisread) {
+    const std::string full = Line("2022-11-10 07:40:01", TaggedHex(1)) + "\r\n";
+    for (std::size_t length = 0; length < full.size(); ++length) {
+        Session fresh;
+        LoadSatnogsCsvBytes(fresh, port, std::string_view(full).substr(0, length));
+        // 201 digits still make 101 bytes, the last from one digit; a lone CR makes 203.
+        const std::size_t digits = length > 20 ? length - 20 : 0;
+        EXPECT_EQ(fresh.Store.RecordCount, digits == 201 || digits == 202 ? 1 : 0) << length;
+    }
+}
+
+class NormaliseLineEndsTest : public testing::Test {
+  protected:
+    std::string Normalise(const std::string& content) {
+        test::WriteBytes(path, content);
+        EXPECT_EQ(NormaliseLineEnds(path), "");
+        return test::ReadBytes(path);
+    }
+    test::TempDir dir;
+    std::string path = dir.File("export.csv");
+};
+
+TEST_F(NormaliseLineEndsTest, TurnsLfIntoCrLfOnceAndOnlyThen) {
+    EXPECT_EQ(Normalise("a\nb\n"), "a\r\nb\r\n");
+    EXPECT_EQ(NormaliseLineEnds(path), "");  // a second run leaves the file as it is
+    EXPECT_EQ(test::ReadBytes(path), "a\r\nb\r\n");
+
+    EXPECT_EQ(Normalise("a\r\nb\nc\n"), "a\r\nb\nc\n");  // one CR LF: left alone
+    EXPECT_EQ(Normalise("no line end"), "no line end");
+    EXPECT_EQ(Normalise(""), "");
+}
+
+TEST_F(NormaliseLineEndsTest, ReplacesTheFileWithoutLeavingTemporaryFiles) {
+    test::WriteBytes(path, "a\nb\n");
+    ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(NormaliseLineEnds(path), "");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"export.csv"});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(NormaliseLineEndsTest, ReportsAFileThatCannotBeRead) {
+    EXPECT_NE(NormaliseLineEnds(dir.File("missing.csv")), "");
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,100 @@
+#include "test_support.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "decode/telemetry_decoder.h"
+
+namespace kx::test {
+
+namespace {
+
+// The tests expect "." as the decimal separator, whatever the developer's locale.
+const bool kCNumericLocale = [] { return ::setenv("LC_ALL", "C", 1) == 0; }();
+
+}  // namespace
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes += static_cast<char>(v);
+    return bytes;
+}
+
+void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values) {
+    auto index = static_cast<std::size_t>(firstByte - 1);
+    for (int v : values) frame.at(index++) = static_cast<char>(v);
+}
+
+void HandOver(Session& session, std::string_view frame, const std::string& rxTimestamp) {
+    CurrentFrame& current = session.Frame;
+    for (std::size_t k = 1; k <= frame.size() && k < current.FrameBuffer.size(); ++k) {
+        current.FrameBuffer[k] = static_cast<std::uint8_t>(frame[k - 1]);
+    }
+    current.CurrentFrameHex = HexBytesText(frame);
+    current.CurrentRxTimestamp = rxTimestamp;
+}
+
+void Decode(Session& session, WindowPort& port, std::string_view frame,
+            const std::string& rxTimestamp) {
+    HandOver(session, frame, rxTimestamp);
+    DecodeTelemetryFrame(session, port);
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kx-core-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempDir::Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ScopedCurrentDir::ScopedCurrentDir(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+    std::filesystem::current_path(previous_);
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> LogLines(const std::string& sessionLog) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (auto end = sessionLog.find("\r\n"); end != std::string::npos;
+         end = sessionLog.find("\r\n", start)) {
+        lines.push_back(sessionLog.substr(start, end - start));
+        start = end + 2;
+    }
+    if (start < sessionLog.size()) lines.push_back(sessionLog.substr(start));
+    return lines;
+}
+
+}  // namespace kx::test

@@ -1,0 +1,93 @@
+#pragma once
+// Frames, window ports and temporary files shared by the core tests.
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/session.h"
+#include "kiss_log_builder.h"
+
+namespace kx::test {
+
+// Bytes from a list of values 0..255.
+std::string Bytes(std::initializer_list<int> values);
+
+// A frame of n frame bytes, all zero.
+inline std::string ZeroFrame(std::size_t n = 101) {
+    return std::string(n, '\0');
+}
+
+// Writes `values` into `frame` from frame byte `firstByte` on (frame bytes count from 1).
+void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values);
+
+// Does what a frame source does before it classifies a frame: frame byte k into FrameBuffer
+// index k, the upper-case hex text and the reception time.
+void HandOver(Session& session, std::string_view frame, const std::string& rxTimestamp);
+
+// Hands the frame over and decodes it.
+void Decode(Session& session, WindowPort& port, std::string_view frame,
+            const std::string& rxTimestamp = "rx");
+
+// A window port that remembers what the core told it.
+class RecordingPort : public WindowPort {
+  public:
+    std::string status;
+    int scrollMaximum = -1;
+    int finishLoads = 0;
+    int yields = 0;
+    int progressMaximum = -1;
+    std::vector<int> progressValues;
+    std::function<void()> onYield;  // runs inside YieldToEvents, like a pending event
+
+    void SetStatusText(const std::string& text) override { status = text; }
+    void SetScrollMaximum(int maximum) override { scrollMaximum = maximum; }
+    void FinishLoad() override { ++finishLoads; }
+    void SetProgressMaximum(int maximum) override { progressMaximum = maximum; }
+    void SetProgressValue(int value) override { progressValues.push_back(value); }
+    void YieldToEvents() override {
+        ++yields;
+        if (onYield) onYield();
+    }
+};
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // The path of `name` inside the folder, as text.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Names of the entries in the folder, sorted.
+    std::vector<std::string> Entries() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Makes `dir` the working folder for the life of the object.
+class ScopedCurrentDir {
+  public:
+    explicit ScopedCurrentDir(const std::filesystem::path& dir);
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir&) = delete;
+    ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
+
+  private:
+    std::filesystem::path previous_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes);
+std::string ReadBytes(const std::string& path);
+
+// The session log lines, CR LF removed.
+std::vector<std::string> LogLines(const std::string& sessionLog);
+
+}  // namespace kx::test
