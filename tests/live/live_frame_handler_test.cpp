@@ -1,0 +1,349 @@
+// Cutting the received stream into frames, and what the live client does with each frame:
+// decode, show, the day's log, the digipeater list.
+
+#include "sources/live_frame_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "decode/clock.h"
+#include "sources/connection_state.h"
+#include "sources/frame_classifier.h"
+#include "sources/kiss_log_reader.h"
+#include "sources/kiss_stream_deframer.h"
+#include "test_support.h"
+
+namespace kx {
+namespace {
+
+using test::Bytes;
+using test::KissDataFrame;
+
+// 2023-04-01 08:15:30.125 UTC
+constexpr std::int64_t kAprilMorning = 1680336930125;
+// 2022-11-09 23:59:59.999 UTC
+constexpr std::int64_t kBeforeMidnight = 1668038399999;
+
+TEST(KissStreamDeframer, CutsTheStreamIntoFrames) {
+    using namespace std::string_literals;
+    const std::string big(KissStreamDeframer::kMaxPartialFrame, 'a');
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        std::vector<std::string> frames;
+        std::size_t pending;
+    } cases[] = {
+        {"one frame",
+         {"\xC0\x00"
+          "AB\xC0"s},
+         {"\x00"
+          "AB"s},
+         0},
+        {"two frames in one read",
+         {"\xC0\x00"
+          "A\xC0\xC0\x00"
+          "B\xC0"s},
+         {"\x00"
+          "A"s,
+          "\x00"
+          "B"s},
+         0},
+        {"neighbours share a FEND",
+         {"\xC0"
+          "A\xC0"
+          "B\xC0"},
+         {"A", "B"},
+         0},
+        {"split over two reads",
+         {"\xC0\x00"
+          "A"s,
+          "B\xC0"},
+         {"\x00"
+          "AB"s},
+         0},
+        {"split over three reads",
+         {"\xC0",
+          "\x00"
+          "AB"s,
+          "\xC0"},
+         {"\x00"
+          "AB"s},
+         0},
+        {"bytes before the first FEND dropped",
+         {"junk",
+          "more\xC0"
+          "A\xC0"},
+         {"A"},
+         0},
+        {"empty frames skipped",
+         {"\xC0\xC0\xC0"
+          "A\xC0\xC0"},
+         {"A"},
+         0},
+        {"the unfinished frame waits",
+         {"\xC0"
+          "A\xC0"
+          "BC"},
+         {"A"},
+         2},
+        {"escapes pass unchanged", {"\xC0\x00\xDB\xDC\xDB\xDD\xC0"s}, {"\x00\xDB\xDC\xDB\xDD"s}, 0},
+        {"a frame of the largest size is kept", {"\xC0" + big + "\xC0"}, {big}, 0},
+        {"a longer one is dropped, the next kept",
+         {"\xC0" + big, "a",
+          "\xC0"
+          "B\xC0"},
+         {"B"},
+         0},
+        {"dropped in one read",
+         {"\xC0" + big +
+          "a\xC0"
+          "B\xC0"},
+         {"B"},
+         0},
+    };
+    for (const auto& c : cases) {
+        KissStreamDeframer deframer;
+        std::vector<std::string> frames;
+        for (const std::string& read : c.reads) {
+            for (std::string& frame : deframer.Feed(read)) frames.push_back(std::move(frame));
+        }
+        EXPECT_EQ(frames, c.frames) << c.name;
+        EXPECT_EQ(deframer.PendingBytes(), c.pending) << c.name;
+    }
+}
+
+TEST(KissStreamDeframer, NeverHoldsMoreThanTheBound) {
+    KissStreamDeframer deframer;
+    deframer.Feed("\xC0");
+    const std::string kilobyte(1024, 'x');
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_TRUE(deframer.Feed(kilobyte).empty());
+        ASSERT_LE(deframer.PendingBytes(), KissStreamDeframer::kMaxPartialFrame);
+    }
+    // Nothing of the dropped bytes comes out with the next FEND.
+    EXPECT_TRUE(deframer.Feed("\xC0").empty());
+    EXPECT_EQ(deframer.Feed("A\xC0"), std::vector<std::string>{"A"});
+}
+
+TEST(KissStreamDeframer, ResetForgetsTheUnfinishedFrame) {
+    KissStreamDeframer deframer;
+    deframer.Feed(
+        "\xC0"
+        "AB");
+    deframer.Reset();
+    EXPECT_EQ(deframer.PendingBytes(), 0u);
+    EXPECT_TRUE(deframer.Feed("C\xC0").empty());  // before the first FEND again
+}
+
+TEST(ConnectionState, TextAndLampOfEveryCode) {
+    const struct {
+        int code;
+        const char* text;
+        std::optional<LampColour> lamp;
+    } cases[] = {
+        {0, "Closed", LampColour{192, 192, 192}},
+        {1, "Open", LampColour{255, 255, 0}},
+        {2, "Listening", LampColour{255, 255, 0}},
+        {3, "Connection pending", LampColour{255, 255, 0}},
+        {4, "Resolving host", LampColour{255, 255, 0}},
+        {5, "Host resolved", LampColour{255, 255, 0}},
+        {6, "Connecting", LampColour{255, 255, 0}},
+        {7, "Connected", LampColour{0, 255, 0}},
+        {8, "Peer is closing the connection", LampColour{255, 255, 0}},
+        {9, "Error", LampColour{255, 0, 0}},
+        {-1, "", std::nullopt},
+        {10, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StateText(c.code), c.text) << c.code;
+        EXPECT_EQ(StateLampColour(c.code), c.lamp) << c.code;
+    }
+}
+
+// Records the order of what the window is told.
+class LivePort : public test::RecordingPort {
+  public:
+    std::vector<std::string> events;
+    void OnLiveFrameDecoded() override { events.push_back("shown"); }
+    void OnDigipeaterMessageAdded() override { events.push_back("listed"); }
+    void SetStatusText(const std::string& text) override {
+        RecordingPort::SetStatusText(text);
+        events.push_back("status");
+    }
+};
+
+class LiveFrameHandlerTest : public testing::Test {
+  protected:
+    LiveFrameHandlerTest() {
+        log.folder = dir.Path().string();
+        // Each reading of the clock is one millisecond after the last.
+        log.clock = [this] { return UtcMillis{now++}; };
+    }
+
+    LiveFrameOutcome Receive(std::string_view framedOnWire) {
+        // The handler gets what lies between the FENDs.
+        return HandleLiveFrame(session, port, log, framedOnWire.substr(1, framedOnWire.size() - 2));
+    }
+
+    static std::string Telemetry() {
+        std::string frame = test::ZeroFrame(101);
+        test::SetFrameBytes(frame, 15, {0x1C, 0x41});  // Solar X Volt 7233
+        return frame;
+    }
+    static std::string Marked(std::size_t length, const std::string& text) {
+        std::string frame = test::ZeroFrame(length);
+        frame.replace(3, 3, kDigipeaterMarker);
+        frame.replace(6, text.size(), text);
+        return frame;
+    }
+
+    test::TempDir dir;
+    LiveLogSettings log;
+    std::int64_t now = kAprilMorning;
+    Session session;
+    LivePort port;
+};
+
+TEST_F(LiveFrameHandlerTest, DecodesShowsAndLogsATelemetryFrame) {
+    const std::string wire = KissDataFrame(Telemetry());
+    ASSERT_EQ(wire.size(), 104u);
+    const LiveFrameOutcome outcome = Receive(wire);
+
+    EXPECT_TRUE(outcome.telemetry);
+    EXPECT_TRUE(outcome.recordAdded);
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    const TelemetryRecord& record = session.Store.At(1);
+    EXPECT_EQ(record.RxTimestamp, "2023-04-01 08:15:30.125");
+    EXPECT_EQ(record.ChannelValues[1], 7233);
+    EXPECT_EQ(test::LogLines(session.SessionLog),
+              std::vector<std::string>{"2023-04-01 08:15:30.125 | " + HexBytesText(Telemetry())});
+
+    const std::string path = dir.File("2023-04-01_.kss");
+    EXPECT_EQ(outcome.logPath, path);
+    EXPECT_EQ(test::ReadBytes(path),
+              "\xC0\x09"
+              "2023-04-01 08:15:30.125 UTC\xC0" +
+                  wire);
+    EXPECT_EQ(port.status, "104 bytes has been added to " + path);
+    EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status"}));
+    // The logged form of the time stays current, as a file read later gives it.
+    EXPECT_EQ(session.Frame.CurrentRxTimestamp, "2023-04-01 08:15:30.125 UTC");
+    EXPECT_EQ(now, kAprilMorning + 1) << "one clock reading per frame";
+}
+
+TEST_F(LiveFrameHandlerTest, UnescapesBeforeCountingAndLogsTheBytesAsReceived) {
+    std::string frame = Telemetry();
+    test::SetFrameBytes(frame, 15, {0xC0, 0xDB});
+    const std::string wire = KissDataFrame(frame);
+    ASSERT_EQ(wire.size(), 106u);
+    session.Frame.FrameBuffer[0] = 0x77;
+    Receive(wire);
+
+    ASSERT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(session.Store.At(1).ChannelValues[1], 0xC0DB);
+    EXPECT_EQ(session.Frame.FrameBuffer[15], 0xC0);
+    EXPECT_EQ(session.Frame.FrameBuffer[16], 0xDB);
+    EXPECT_EQ(session.Frame.FrameBuffer[0], 0x77) << "index 0 is left alone";
+    EXPECT_EQ(session.Frame.CurrentFrameHex, HexBytesText(frame));
+    EXPECT_EQ(test::ReadBytes(dir.File("2023-04-01_.kss")),
+              TimestampFrame("2023-04-01 08:15:30.125") + wire);
+    EXPECT_EQ(port.status, "106 bytes has been added to " + dir.File("2023-04-01_.kss"));
+}
+
+TEST_F(LiveFrameHandlerTest, OtherLengthsAreNeitherDecodedNorLogged) {
+    for (std::size_t length : {0u, 6u, 100u, 102u, 105u, 300u}) {
+        const LiveFrameOutcome outcome = Receive(KissDataFrame(test::ZeroFrame(length)));
+        EXPECT_FALSE(outcome.telemetry) << length;
+        EXPECT_FALSE(outcome.relayed) << length;
+    }
+    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_TRUE(session.SessionLog.empty());
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_TRUE(port.events.empty());
+}
+
+TEST_F(LiveFrameHandlerTest, ListsMarkedMessagesWithoutLoggingThem) {
+    Receive(KissDataFrame(Marked(11, "AB>CD")));
+    Receive(KissDataFrame(Marked(6, "")));
+    EXPECT_EQ(
+        session.Digipeater.Messages,
+        (std::vector<std::string>{"2023-04-01 08:15:30.125  AB>CD", "2023-04-01 08:15:30.126  "}));
+    EXPECT_EQ(session.Digipeater.UniqueCalls, std::vector<std::string>{"AB"});
+    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_TRUE(dir.Entries().empty());
+}
+
+TEST_F(LiveFrameHandlerTest, AMarkedTelemetryFrameIsDecodedLoggedAndListed) {
+    std::string frame = Marked(101, "QX1AB>CQ");
+    const LiveFrameOutcome outcome = Receive(KissDataFrame(frame));
+    EXPECT_TRUE(outcome.recordAdded);
+    EXPECT_TRUE(outcome.relayed);
+    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-04-01 08:15:30.125");
+    // The message takes a reading of its own, after the log entry.
+    ASSERT_EQ(session.Digipeater.Messages.size(), 1u);
+    EXPECT_EQ(session.Digipeater.Messages[0],
+              "2023-04-01 08:15:30.126  QX1AB>CQ" + std::string(101 - 6 - 8, '\0'));
+    EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status", "listed"}));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"2023-04-01_.kss"});
+}
+
+TEST_F(LiveFrameHandlerTest, AppendsToTheDaysFileAndStartsANewOneAfterMidnight) {
+    const std::string earlier = "frames of the day so far";
+    test::WriteBytes(dir.File("2022-11-09_.kss"), earlier);
+    const std::string wire = KissDataFrame(Telemetry());
+
+    now = kBeforeMidnight;
+    Receive(wire);  // 23:59:59.999
+    Receive(wire);  // 00:00:00.000 the next day
+
+    EXPECT_EQ(test::ReadBytes(dir.File("2022-11-09_.kss")),
+              earlier + TimestampFrame("2022-11-09 23:59:59.999") + wire);
+    EXPECT_EQ(test::ReadBytes(dir.File("2022-11-10_.kss")),
+              TimestampFrame("2022-11-10 00:00:00.000") + wire);
+    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2022-11-09 23:59:59.999");
+    EXPECT_EQ(session.Store.At(2).RxTimestamp, "2022-11-10 00:00:00.000");
+
+    Receive(wire);
+    EXPECT_EQ(test::ReadBytes(dir.File("2022-11-10_.kss")),
+              TimestampFrame("2022-11-10 00:00:00.000") + wire +
+                  TimestampFrame("2022-11-10 00:00:00.001") + wire);
+}
+
+TEST_F(LiveFrameHandlerTest, AFailedAppendStillDecodesAndShowsAndSaysWhy) {
+    log.folder = dir.File("missing");
+    const LiveFrameOutcome outcome = Receive(KissDataFrame(Telemetry()));
+    EXPECT_TRUE(outcome.recordAdded);
+    EXPECT_FALSE(outcome.logError.empty());
+    EXPECT_EQ(port.status, "cannot add 104 bytes to " + dir.File("missing/2023-04-01_.kss") + ": " +
+                               outcome.logError);
+    EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status"}));
+}
+
+TEST_F(LiveFrameHandlerTest, AFullStoreStillLogsTheFrame) {
+    session.Store.RecordCount = RecordStore::kCapacity;
+    const LiveFrameOutcome outcome = Receive(KissDataFrame(Telemetry()));
+    EXPECT_TRUE(outcome.telemetry);
+    EXPECT_FALSE(outcome.recordAdded);
+    EXPECT_EQ(session.Store.RecordCount, RecordStore::kCapacity);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"2023-04-01_.kss"});
+}
+
+TEST_F(LiveFrameHandlerTest, AFrameReceivedDuringAFileLoadKeepsTheFilesTimes) {
+    const std::string file =
+        "\xC0\x09"
+        "2023-01-02 03:04:05.678 UTC\xC0" +
+        KissDataFrame(Telemetry()) + KissDataFrame(Telemetry());
+    int yields = 0;
+    port.onYield = [&] {
+        // The live frame arrives between the file's two data frames.
+        if (++yields == 4) Receive(KissDataFrame(Telemetry()));
+    };
+    LoadKissLogBytes(session, port, file);
+
+    ASSERT_EQ(session.Store.RecordCount, 3);
+    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-01-02 03:04:05.678 UTC");
+    EXPECT_EQ(session.Store.At(2).RxTimestamp, "2023-04-01 08:15:30.125");
+    EXPECT_EQ(session.Store.At(3).RxTimestamp, "2023-01-02 03:04:05.678 UTC");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,240 @@
+// The built programs end to end: kestralix-kiss-server serving KISS logs, and
+// kestralix-decode --live receiving from it.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <regex>
+
+#include "decode/number_text.h"
+#include "export/csv_export.h"
+#include "qt_test_app.h"
+#include "sources/frame_classifier.h"
+#include "sources/kiss_log_reader.h"
+#include "sources/live_frame_handler.h"
+#include "test_support.h"
+
+namespace kx {
+namespace {
+
+using test::KissDataFrame;
+
+constexpr int kWaitMs = 20000;
+
+std::string Telemetry(int marker) {
+    std::string frame = test::ZeroFrame(101);
+    test::SetFrameBytes(frame, 13, {0, marker, 0xC0, 0xDB});  // escapes on the wire too
+    return frame;
+}
+
+std::string MarkedMessage(const std::string& text) {
+    std::string frame = test::ZeroFrame(6) + text;
+    frame.replace(3, 3, kDigipeaterMarker);
+    return frame;
+}
+
+QStringList Arguments(const std::vector<std::string>& args) {
+    QStringList list;
+    for (const std::string& arg : args) list << QString::fromStdString(arg);
+    return list;
+}
+
+struct Finished {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+Finished RunProgram(const char* program, const std::vector<std::string>& args) {
+    QProcess process;
+    process.start(program, Arguments(args));
+    Finished finished;
+    if (!process.waitForFinished(kWaitMs)) {
+        process.kill();
+        process.waitForFinished();
+        finished.err = "did not finish";
+        return finished;
+    }
+    finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    finished.out = process.readAllStandardOutput().toStdString();
+    finished.err = process.readAllStandardError().toStdString();
+    return finished;
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+int FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class LiveProgramsTest : public testing::Test {
+  protected:
+    void SetUp() override { test::TestApplication(); }
+    void TearDown() override {
+        server.kill();
+        server.waitForFinished();
+    }
+
+    // Starts the replay server and returns the port it reports, or 0.
+    int StartServer(const std::vector<std::string>& args) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--port", "0"});
+        server.start(KX_KISS_SERVER_PROGRAM, Arguments(all));
+        if (!server.waitForReadyRead(kWaitMs)) return 0;
+        const QString line = QString::fromUtf8(server.readLine());
+        const auto match = QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(line);
+        return match.hasMatch() ? match.captured(1).toInt() : 0;
+    }
+
+    std::string Server(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+    test::TempDir dir;
+    QProcess server;
+};
+
+TEST_F(LiveProgramsTest, ServerSendsTheDataFramesOfItsFilesInOrder) {
+    const std::string a = KissDataFrame(Telemetry(1));
+    const std::string b = KissDataFrame(MarkedMessage("AB>CD"));
+    test::WriteBytes(dir.File("one.kss"), TimestampFrame("2023-01-02 03:04:05.678") + a + "tail");
+    // Neighbours sharing a FEND are sent each between its own.
+    test::WriteBytes(dir.File("two.kss"),
+                     "\xC0"
+                     "AB\xC0"
+                     "CD\xC0" +
+                         b);
+    const int port = StartServer({dir.File("one.kss"), dir.File("two.kss"), "--interval", "0.01"});
+    ASSERT_NE(port, 0);
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    ASSERT_TRUE(socket.waitForConnected(kWaitMs));
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(kWaitMs)) {
+        received += socket.readAll();
+    }
+    received += socket.readAll();
+    EXPECT_EQ(received.toStdString(), a +
+                                          "\xC0"
+                                          "AB\xC0\xC0"
+                                          "CD\xC0" +
+                                          b);
+}
+
+TEST_F(LiveProgramsTest, DecodeLiveLogsEachFrameThenPrintsItsCsvLine) {
+    const std::string t1 = Telemetry(1);
+    const std::string t2 = Telemetry(2);
+    test::WriteBytes(dir.File("pass.kss"),
+                     TimestampFrame("2023-01-02 03:04:05.678") + KissDataFrame(t1) +
+                         KissDataFrame(MarkedMessage("QX1AB>CQ:hi")) +
+                         KissDataFrame(test::ZeroFrame(105)) + KissDataFrame(t2));
+    const int port = StartServer({dir.File("pass.kss"), "--interval", "0.02"});
+    ASSERT_NE(port, 0);
+    std::filesystem::create_directory(dir.File("logs"));
+
+    const Finished run =
+        RunProgram(KX_DECODE_PROGRAM, {"--live", Server(port), "--log-dir", dir.File("logs")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // One CSV export line per telemetry frame, each with its reception time.
+    const std::regex line(
+        "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})(;[^;\r\n]*){52};\r\n");
+    std::vector<std::string> times;
+    for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        times.push_back((*it)[1]);
+    }
+    ASSERT_EQ(times.size(), 2u) << run.out;
+    std::string expectedOut;
+    std::map<std::string, std::string> expectedLogs;
+    const std::string* frames[] = {&t1, &t2};
+    for (std::size_t i = 0; i < 2; ++i) {
+        Session session;
+        WindowPort port;
+        test::Decode(session, port, *frames[i], times[i]);
+        expectedOut += CsvRecordLine(session.Store.At(1), ".");
+        expectedLogs[DailyLogPath(dir.File("logs"), times[i])] +=
+            TimestampFrame(times[i]) + KissDataFrame(*frames[i]);
+    }
+    EXPECT_EQ(run.out, expectedOut);
+
+    std::map<std::string, std::string> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.File("logs"))) {
+        logs[entry.path().string()] = test::ReadBytes(entry.path().string());
+    }
+    EXPECT_EQ(logs, expectedLogs);
+
+    // The relayed message as the message list shows it.
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  QX1AB>CQ:hi\n")))
+        << run.err;
+}
+
+TEST_F(LiveProgramsTest, DecodeLiveEndsAfterTheGivenSeconds) {
+    test::WriteBytes(dir.File("pass.kss"), KissDataFrame(Telemetry(1)));
+    const int port = StartServer({dir.File("pass.kss"), "--interval", "0.05", "--loop"});
+    ASSERT_NE(port, 0);
+    const Finished run = RunProgram(
+        KX_DECODE_PROGRAM, {"--live", Server(port), "--for", "1", "--log-dir", dir.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GE(std::count(run.out.begin(), run.out.end(), '\n'), 5) << run.out;
+}
+
+TEST_F(LiveProgramsTest, DecodeLiveFailsWhenTheServerGoesAwayOrCannotBeReached) {
+    test::WriteBytes(dir.File("pass.kss"), KissDataFrame(Telemetry(1)));
+    const int port = StartServer({dir.File("pass.kss"), "--interval", "0.01"});
+    ASSERT_NE(port, 0);
+
+    const Finished early = RunProgram(
+        KX_DECODE_PROGRAM, {"--live", Server(port), "--for", "60", "--log-dir", dir.Path()});
+    EXPECT_EQ(early.exitCode, 1);
+    EXPECT_NE(early.err.find("closed the connection before 60 s"), std::string::npos) << early.err;
+    EXPECT_EQ(std::count(early.out.begin(), early.out.end(), '\n'), 1) << "the frame before it";
+
+    const Finished refused =
+        RunProgram(KX_DECODE_PROGRAM, {"--live", Server(FreePort()), "--log-dir", dir.Path()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("cannot connect to 127.0.0.1:"), std::string::npos) << refused.err;
+
+    const Finished noFolder =
+        RunProgram(KX_DECODE_PROGRAM, {"--live", Server(port), "--log-dir", dir.File("missing")});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_NE(noFolder.err.find("does not exist"), std::string::npos) << noFolder.err;
+}
+
+TEST_F(LiveProgramsTest, UsageErrors) {
+    const std::string file = dir.File("pass.kss");
+    test::WriteBytes(file,
+                     "\xC0\x09"
+                     "2023-01-02 03:04:05.678 UTC\xC0");  // no data frame
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {KX_DECODE_PROGRAM, {"--live"}, 2},
+        {KX_DECODE_PROGRAM, {"--live", "localhost"}, 2},
+        {KX_DECODE_PROGRAM, {"--live", "localhost:0"}, 2},
+        {KX_DECODE_PROGRAM, {"--live", "localhost:65536"}, 2},
+        {KX_DECODE_PROGRAM, {"--live", "localhost:8001", "--for", "soon"}, 2},
+        {KX_DECODE_PROGRAM, {"--live", "localhost:8001", "--for", "-1"}, 2},
+        {KX_DECODE_PROGRAM, {"--live", "localhost:8001", "pass.kss"}, 2},
+        {KX_KISS_SERVER_PROGRAM, {}, 2},
+        {KX_KISS_SERVER_PROGRAM, {file, "--port", "70000"}, 2},
+        {KX_KISS_SERVER_PROGRAM, {file, "--interval", "0"}, 2},
+        {KX_KISS_SERVER_PROGRAM, {dir.File("missing.kss")}, 1},
+        {KX_KISS_SERVER_PROGRAM, {file}, 1},
+    };
+    for (const auto& c : cases) {
+        const Finished run = RunProgram(c.program, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode)
+            << c.program << " " << Arguments(c.args).join(' ').toStdString();
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+}  // namespace
+}  // namespace kx
