@@ -6,22 +6,27 @@ namespace kx {
 
 namespace {
 
+constexpr LampColour kSilver{192, 192, 192};
+constexpr LampColour kYellow{255, 255, 0};
+constexpr LampColour kGreen{0, 255, 0};
+constexpr LampColour kRed{255, 0, 0};
+
 struct StateShown {
     const char* text;
     LampColour lamp;
 };
 
 constexpr std::array<StateShown, 10> kStatesShown{{
-    {"Closed", kLampSilver},
-    {"Open", kLampYellow},
-    {"Listening", kLampYellow},
-    {"Connection pending", kLampYellow},
-    {"Resolving host", kLampYellow},
-    {"Host resolved", kLampYellow},
-    {"Connecting", kLampYellow},
-    {"Connected", kLampGreen},
-    {"Peer is closing the connection", kLampYellow},
-    {"Error", kLampRed},
+    {"Closed", kSilver},
+    {"Open", kYellow},
+    {"Listening", kYellow},
+    {"Connection pending", kYellow},
+    {"Resolving host", kYellow},
+    {"Host resolved", kYellow},
+    {"Connecting", kYellow},
+    {"Connected", kGreen},
+    {"Peer is closing the connection", kYellow},
+    {"Error", kRed},
 }};
 
 bool IsKnown(int code) {

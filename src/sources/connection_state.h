@@ -27,11 +27,6 @@ struct LampColour {
     bool operator==(const LampColour&) const = default;
 };
 
-inline constexpr LampColour kLampSilver{192, 192, 192};
-inline constexpr LampColour kLampYellow{255, 255, 0};
-inline constexpr LampColour kLampGreen{0, 255, 0};
-inline constexpr LampColour kLampRed{255, 0, 0};
-
 // "Closed", "Connected", ... for the codes 0 to 9; empty for any other code.
 std::string StateText(int code);
 
