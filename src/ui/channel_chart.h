@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <vector>
 
+class QPainter;
+class QPen;
+
 namespace kx {
 
 class ChannelChart : public QWidget {
@@ -26,19 +29,24 @@ public:
     // Fill colour of all points of series s (1 to 3). Kept until set again.
     void SetSeriesColour(int series, const QColor& colour);
 
-    // One category label and one tick every `rows` rows; 0 means automatic labelling, which
-    // thins the labels so that they never overlap.
+    // One category label and one tick every `rows` rows, starting at the first row (rows 0, d,
+    // 2d, ...); 0 means automatic labelling, which labels every k-th row for the smallest k at
+    // which the labels do not overlap. Labels that would not fit even at a fixed spacing are
+    // set in a smaller font, and thinned further only if that is not enough.
     void SetLabelSpacing(int rows);
 
-    // Bars or a line, with the pen width of series 1 (1 for bars, 30 for a line).
+    // Bars or a line, with the pen width of series 1 (1 for bars, 30 for a line). The width is in
+    // twips, 15 to the pixel, so 30 draws a 2-pixel line; any width draws at least 1 pixel.
+    // Series 2 and 3 take no width of their own and draw at 30. Bars are filled without an
+    // outline, so the width matters to lines only.
     void SetStyle(Style style, float penWidth);
 
     int RowCount() const { return rows_; }
     int SeriesCount() const { return series_; }
     double Value(int row, int series) const;  // row and series from 0
     QString RowLabel(int row) const;
-    QString LegendText(int series) const;     // series from 0
-    QColor SeriesColour(int series) const;    // series from 1
+    QString LegendText(int series) const;   // series from 0
+    QColor SeriesColour(int series) const;  // series from 1
     int LabelSpacing() const { return labelSpacing_; }
     Style ChartStyle() const { return style_; }
     float PenWidth() const { return penWidth_; }
@@ -50,6 +58,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Layout;  // where the plot, axes and labels sit at the current size
+
+    Layout ComputeLayout() const;
+    void DrawValueAxis(QPainter& painter, const Layout& layout) const;
+    void DrawBars(QPainter& painter, const Layout& layout) const;
+    void DrawLines(QPainter& painter, const Layout& layout) const;
+    void DrawPolyline(QPainter& painter, const Layout& layout, int series, const QPen& pen) const;
+    void DrawDecimatedLine(QPainter& painter, const Layout& layout, int series,
+                           int penPixels) const;
+    void DrawCategoryAxis(QPainter& painter, const Layout& layout) const;
+    void DrawLegend(QPainter& painter) const;
+
     int rows_ = 0;
     int series_ = 0;
     std::vector<double> grid_;
