@@ -21,7 +21,7 @@ std::vector<std::string> ReplayFrames(std::string_view kissLog);
 class KissReplayServer : public QObject {
     Q_OBJECT
 
-  public:
+public:
     KissReplayServer(std::vector<std::string> frames, std::chrono::milliseconds interval, bool loop,
                      QObject* parent = nullptr);
 
@@ -30,7 +30,7 @@ class KissReplayServer : public QObject {
     quint16 Port() const { return server_.serverPort(); }
     QString ErrorText() const { return server_.errorString(); }
 
-  private:
+private:
     void OnNewConnection();
 
     QTcpServer server_;

@@ -10,7 +10,7 @@
 namespace kx {
 
 class KissStreamDeframer {
-  public:
+public:
     // A frame that grows this large without a closing FEND is dropped, so a server that never
     // sends one cannot make the buffer grow without end.
     static constexpr std::size_t kMaxPartialFrame = 64 * 1024;
@@ -27,7 +27,7 @@ class KissStreamDeframer {
     // Bytes of the unfinished frame held for the next call.
     std::size_t PendingBytes() const { return partial_.size(); }
 
-  private:
+private:
     std::string partial_;
     bool insideFrame_ = false;  // a FEND has opened the frame in partial_
 };

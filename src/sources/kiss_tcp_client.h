@@ -18,7 +18,7 @@ namespace kx {
 class KissTcpClient : public QObject {
     Q_OBJECT
 
-  public:
+public:
     // Called with each complete frame, as received between two FENDs.
     using FrameHandler = std::function<void(std::string_view frame)>;
 
@@ -39,11 +39,11 @@ class KissTcpClient : public QObject {
     // 9 error. 8 and 9 hold until Close() or the next Connect().
     int State() const;
 
-  signals:
+signals:
     // State() may have changed.
     void StateChanged(int code);
 
-  private:
+private:
     void OnReadyRead();
     void OnError(QAbstractSocket::SocketError error);
     void Stop(int code);

@@ -35,7 +35,7 @@ std::string MarkedMessage(const std::string& text) {
 }
 
 class KissTcpClientTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         test::TestApplication();
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));

@@ -161,7 +161,7 @@ TEST(ConnectionState, TextAndLampOfEveryCode) {
 
 // Records the order of what the window is told.
 class LivePort : public test::RecordingPort {
-  public:
+public:
     std::vector<std::string> events;
     void OnLiveFrameDecoded() override { events.push_back("shown"); }
     void OnDigipeaterMessageAdded() override { events.push_back("listed"); }
@@ -172,7 +172,7 @@ class LivePort : public test::RecordingPort {
 };
 
 class LiveFrameHandlerTest : public testing::Test {
-  protected:
+protected:
     LiveFrameHandlerTest() {
         log.folder = dir.Path().string();
         // Each reading of the clock is one millisecond after the last.

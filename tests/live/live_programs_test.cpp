@@ -72,7 +72,7 @@ int FreePort() {
 }
 
 class LiveProgramsTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override { test::TestApplication(); }
     void TearDown() override {
         server.kill();
