@@ -1,0 +1,120 @@
+#include "app/app_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "sources/file_io.h"
+
+namespace kx {
+namespace {
+
+std::string_view TrimSpaces(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string upper(text);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper;
+}
+
+// A TCP port: digits only, 1 to 65535.
+bool ParsePort(std::string_view text, int& port) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return false;
+    }
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535) {
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+}  // namespace
+
+AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolder) {
+    AppConfig config;
+    config.ImagePath = programFolder + "/";
+    if (bytes.empty()) {
+        config.Ignored.push_back("conf.ini is empty, defaults used");
+        return config;
+    }
+    std::string serverText;
+    std::string portText;
+    const auto lines = SplitLines(bytes);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (line.empty() || line.front() == '#') continue;
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            config.Ignored.push_back("line " + std::to_string(i + 1) + " has no \"=\"");
+            continue;
+        }
+        const std::string key = UpperCase(TrimSpaces(line.substr(0, equals)));
+        const std::string value(TrimSpaces(line.substr(equals + 1)));
+        if (key == "IMAGE_PATH") {
+            config.ImagePath = value;
+        } else if (key == "TCP_SERVER") {
+            serverText = value;
+            config.TcpServer = value;
+            config.ServerLabelText = "[" + serverText + ":" + portText + "]";
+        } else if (key == "TCP_PORT") {
+            if (!ParsePort(value, config.TcpPort)) {
+                config.Ignored.push_back("TCP_PORT \"" + value + "\" is not a port number");
+                continue;
+            }
+            portText = value;
+            config.ServerLabelText = "[" + serverText + ":" + portText + "]";
+        } else if (key == "SCREENSHOT") {
+            config.ScreenshotVisible = UpperCase(value) == "YES";
+        }
+    }
+    return config;
+}
+
+AppConfig ReadAppConfig(const std::string& programFolder) {
+    const std::string path = programFolder + "/conf.ini";
+    const auto bytes = ReadWholeFile(path);
+    if (!bytes) {
+        AppConfig config = ParseAppConfig({}, programFolder);
+        config.Ignored = {"cannot read " + path + ", defaults used"};
+        return config;
+    }
+    return ParseAppConfig(*bytes, programFolder);
+}
+
+std::string IgnoredSettingsText(const AppConfig& config) {
+    if (config.Ignored.empty()) return {};
+    std::string text = "conf.ini: ";
+    for (std::size_t i = 0; i < config.Ignored.size(); ++i) {
+        if (i > 0) text += "; ";
+        text += config.Ignored[i];
+    }
+    return text;
+}
+
+}  // namespace kx

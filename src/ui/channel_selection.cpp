@@ -1,0 +1,80 @@
+// Selecting a channel: caption, highlight, counter, record view and chart.
+
+#include "ui/channel_selection.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "ui/form1.h"
+#include "ui/key_state.h"
+#include "ui/option_button.h"
+
+namespace kx {
+namespace {
+
+const std::vector<std::vector<int>> kChartGroupTable = {
+    {8, 16, 27}, {9, 10, 11}, {28, 29, 30}, {31, 32, 33}, {34, 36}, {35, 37},
+};
+
+const QColor kHighlightColour(255, 255, 192);
+const QColor kPlainColour(255, 255, 255);
+
+// Down now and pressed since the previous query, both bits.
+constexpr std::int16_t kNewlyPressed = -32767;
+
+void SetBackColour(QLineEdit& box, const QColor& colour) {
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, colour);
+    box.setPalette(palette);
+}
+
+}  // namespace
+
+std::vector<int> ChartGroup(int channel) {
+    for (const std::vector<int>& group : kChartGroupTable) {
+        if (std::find(group.begin(), group.end(), channel) != group.end()) return group;
+    }
+    return {};
+}
+
+void Form1::SelectChannel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) return;
+    const auto index = static_cast<std::size_t>(channel);
+    session_.SelectedChannel = channel;
+
+    const QString unit = Label1[index]->text();
+    Frame1->setTitle(unit.isEmpty() ? Option1[index]->text()
+                                    : Option1[index]->text() + " (" + unit + ")");
+
+    for (std::size_t k = 0; k < Text1.size(); ++k) {
+        if (k == index) {
+            SetBackColour(*Text1[k], kHighlightColour);
+        } else {
+            SetBackColour(*Text1[k], kPlainColour);
+            Option1[k]->setChecked(false);
+        }
+    }
+
+    if (channel >= 1) SetScrollMaximum(session_.Store.RecordCount);
+    OnHScroll1Change();  // writes the counter and shows the record under the scroll bar
+
+    // Both keys are always queried: each query clears that key's "pressed" report.
+    const std::int16_t shift = keyState_->Query(KeyStateFilter::Key::Shift);
+    const std::int16_t rightButton = keyState_->Query(KeyStateFilter::Key::RightButton);
+    if (shift == kNewlyPressed || rightButton == kNewlyPressed) {
+        const std::vector<int> group = ChartGroup(channel);
+        if (!group.empty()) DrawGroupChart(group);
+    } else {
+        DrawChannelChart(channel);
+    }
+}
+
+void Form1::OnCheck1Click() {
+    DrawChannelChart(session_.SelectedChannel);
+}
+
+}  // namespace kx

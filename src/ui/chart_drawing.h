@@ -1,0 +1,19 @@
+#pragma once
+// How the channel chart labels its category axis.
+
+#include <QColor>
+
+namespace kx {
+
+// Up to this many rows the chart places its category labels itself.
+inline constexpr int kAutomaticLabellingRows = 100;
+
+// Rows per category label and tick: 0 (automatic) up to 100 rows, above that rows / 50
+// rounded to the nearest integer with halves to the even neighbour (101 -> 2, 125 -> 2,
+// 175 -> 4, 10000 -> 200).
+int CategorySpacing(int rows);
+
+// Fill colour of series s (1 to 3) in a group chart.
+QColor GroupSeriesColour(int series);
+
+}  // namespace kx

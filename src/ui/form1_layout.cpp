@@ -1,0 +1,227 @@
+// Builds the controls of the main window. Places and sizes come in twips (15 twips = 1 pixel),
+// relative to the inner area, or inside the tab panel and the frames relative to those.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "ui/channel_chart.h"
+#include "ui/form1.h"
+#include "ui/option_button.h"
+#include "ui/window_look.h"
+
+namespace kx {
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+QRect Twips(int left, int top, int width, int height) {
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+            height / kTwipsPerPixel};
+}
+
+// The tab panel places its pages below the tab strip; the controls of a page are laid out
+// relative to the whole panel, so each page tells where it begins.
+class TabPanel : public QTabWidget {
+  public:
+    using QTabWidget::QTabWidget;
+
+    QPoint PageOrigin() const {
+        QStyleOptionTabWidgetFrame option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+    }
+};
+
+template <typename Widget>
+Widget* Place(Widget* widget, const QString& name, const QRect& rect) {
+    widget->setObjectName(name);
+    widget->setGeometry(rect);
+    return widget;
+}
+
+void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, colour);
+    widget.setPalette(palette);
+}
+
+QLineEdit* StripTextBox(QWidget* parent, const QColor& textColour) {
+    auto* box = new QLineEdit(parent);
+    box->setFrame(false);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    SetColour(*box, QPalette::Base, kWindowColour);
+    SetColour(*box, QPalette::Text, textColour);
+    return box;
+}
+
+QString IndexedName(const char* name, int index) {
+    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
+}
+
+}  // namespace
+
+void Form1::BuildMenus() {
+    MnuFile = menuBar()->addMenu(QStringLiteral("File"));
+    MnuFile->setObjectName(QStringLiteral("MnuFile"));
+    MnuOpenKISSFile = MnuFile->addAction(QStringLiteral("Open KISS File"));
+    MnuOpenKISSFile->setObjectName(QStringLiteral("MnuOpenKISSFile"));
+    MnuOpenServerLog = MnuFile->addAction(QStringLiteral("Open SatNOGS CSV"));
+    MnuOpenServerLog->setObjectName(QStringLiteral("MnuOpenServerLog"));
+    MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
+    MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+
+    MnuTLMFile = menuBar()->addMenu(QStringLiteral("TLM File"));
+    MnuTLMFile->setObjectName(QStringLiteral("MnuTLMFile"));
+    WriteCSVFile = MnuTLMFile->addAction(QStringLiteral("Write CSV File"));
+    WriteCSVFile->setObjectName(QStringLiteral("WriteCSVFile"));
+    WriteTLMFile = MnuTLMFile->addAction(QStringLiteral("Write TLM File"));
+    WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
+    MnuWriteMagFile = MnuTLMFile->addAction(QStringLiteral("Write Mag File"));
+    MnuWriteMagFile->setObjectName(QStringLiteral("MnuWriteMagFile"));
+
+    MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
+    MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+}
+
+void Form1::BuildTopStrip(QWidget* inner) {
+    Check5 = Place(new QCheckBox(QStringLiteral("TCP client"), inner), QStringLiteral("Check5"),
+                   Twips(120, 120, 1335, 255));
+    Shape10 = Place(new QFrame(inner), QStringLiteral("Shape10"), Twips(1560, 180, 255, 135));
+    Shape10->setFrameShape(QFrame::Box);
+    Shape10->setAutoFillBackground(true);
+    SetLampColour(kLampSilver);
+    Label2 = Place(new QLabel(inner), QStringLiteral("Label2"), Twips(1920, 120, 5175, 255));
+    SetColour(*Label2, QPalette::WindowText, kGreyText);
+    Label5 = Place(new QLabel(inner), QStringLiteral("Label5"), Twips(7200, 120, 3735, 255));
+    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label5->setFont(SansFont(8.25, true));
+    SetColour(*Label5, QPalette::WindowText, QColor(0, 0, 255));
+}
+
+void Form1::BuildTabPanel(QWidget* inner) {
+    auto* panel =
+        Place(new TabPanel(inner), QStringLiteral("SSTab1"), Twips(120, 480, 10815, 5175));
+    SSTab1 = panel;
+    const QString titles[] = {QStringLiteral("Telemetry"), QStringLiteral("Digipeater"),
+                              QStringLiteral("Info")};
+    QWidget* pages[3];
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget;
+        pages[i]->setObjectName(QStringLiteral("SSTab1_Page%1").arg(i));
+        panel->addTab(pages[i], titles[i]);
+    }
+    // Pages take the panel's coordinates: each page's origin lies below the tab strip.
+    const QPoint origin = panel->PageOrigin();
+    BuildChannelGrid(pages[0]);
+    BuildDigipeaterTab(pages[1]);
+    BuildInfoTab(pages[2]);
+    for (QWidget* page : pages) {
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->move(child->pos() - origin);
+        }
+    }
+    panel->setCurrentIndex(0);
+}
+
+void Form1::BuildChannelGrid(QWidget* page) {
+    for (int i = 0; i < kChannelCount; ++i) {
+        const int column = i == kTransponderChannel ? 0 : i % 3;
+        const int top = i == kTransponderChannel ? 4680 : 480 + 240 * (i / 3);
+        const int left = 3480 * column;
+        const auto index = static_cast<std::size_t>(i);
+        Option1[index] = Place(new OptionButton(page), IndexedName("Option1", i),
+                               Twips(120 + left, top, 1815, 255));
+        Text1[index] =
+            Place(new QLineEdit(page), IndexedName("Text1", i), Twips(2040 + left, top, 735, 285));
+        Label1[index] =
+            Place(new QLabel(page), IndexedName("Label1", i), Twips(2880 + left, top, 495, 255));
+        SetColour(*Text1[index], QPalette::Base, QColor(255, 255, 255));
+    }
+    Option1[0]->setChecked(true);
+    Text1[kTransponderChannel]->setFont(SansFont(8.25, true));
+}
+
+void Form1::BuildDigipeaterTab(QWidget* page) {
+    Frame3 = Place(new QGroupBox(page), QStringLiteral("Frame3"), Twips(120, 480, 10575, 4575));
+    List2 = Place(new QListWidget(Frame3), QStringLiteral("List2"), Twips(120, 240, 7815, 4215));
+    List2->setFont(MonoFont(8.25));
+    Label6 = Place(new QLabel(QStringLiteral("Unique Calls:"), Frame3), QStringLiteral("Label6"),
+                   Twips(8055, 240, 2400, 255));
+    List4 = Place(new QListWidget(Frame3), QStringLiteral("List4"), Twips(8055, 480, 2400, 3735));
+    List4->setFont(SansFont(8.25, true));
+    Label8 = Place(new QLabel(Frame3), QStringLiteral("Label8"), Twips(8055, 4260, 2400, 255));
+    Label8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void Form1::BuildInfoTab(QWidget* page) {
+    Text5 = Place(new QPlainTextEdit(page), QStringLiteral("Text5"), Twips(120, 480, 10575, 4575));
+    Text5->setFont(MonoFont(8.25));
+    Text5->setReadOnly(true);
+    Text5->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text5->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void Form1::BuildTimestampLine(QWidget* inner) {
+    Label7 = Place(new QLabel(inner), QStringLiteral("Label7"), Twips(120, 5760, 2295, 255));
+    Label7->setFont(SansFont(8.25, true));
+    SetColour(*Label7, QPalette::WindowText, QColor(192, 0, 192));
+    Label3 = Place(new QLabel(inner), QStringLiteral("Label3"), Twips(2520, 5760, 3975, 255));
+    Label4 = Place(new QLabel(inner), QStringLiteral("Label4"), Twips(6600, 5760, 4215, 255));
+    for (QLabel* label : {Label3, Label4}) {
+        label->setFont(SansFont(8.25, true));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
+void Form1::BuildChartFrame(QWidget* inner) {
+    Frame1 = Place(new QGroupBox(inner), QStringLiteral("Frame1"), Twips(120, 6000, 10815, 4935));
+    Frame1->setFont(SansFont(9.75, true));
+    MSChart1 =
+        Place(new ChannelChart(Frame1), QStringLiteral("MSChart1"), Twips(120, 240, 10575, 4575));
+    MSChart1->setFont(font());
+    MSChart1->setToolTip(QStringLiteral("graphical value"));
+    Check1 = Place(new QCheckBox(QStringLiteral("B"), Frame1), QStringLiteral("Check1"),
+                   Twips(10080, 4560, 495, 255));
+    Check1->setFont(font());
+    Check1->setChecked(true);
+}
+
+void Form1::BuildBottomStrip(QWidget* inner) {
+    ProgressBar1 = Place(new QProgressBar(inner), QStringLiteral("ProgressBar1"),
+                         Twips(120, 10920, 10815, 255));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    Command1 = Place(new QPushButton(QStringLiteral("S"), inner), QStringLiteral("Command1"),
+                     Twips(120, 11160, 495, 315));
+    Text4 = Place(StripTextBox(inner, kGreyText), QStringLiteral("Text4"),
+                  Twips(720, 11160, 7575, 285));
+    Text2 = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
+                  QStringLiteral("Text2"), Twips(8520, 11160, 975, 285));
+    Text2->setAlignment(Qt::AlignRight);
+    HScroll1 = Place(new QScrollBar(Qt::Horizontal, inner), QStringLiteral("HScroll1"),
+                     Twips(9600, 11160, 1335, 375));
+    HScroll1->setRange(1, kInitialScrollMaximum);
+    HScroll1->setValue(1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+}
+
+}  // namespace kx

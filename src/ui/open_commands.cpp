@@ -1,0 +1,113 @@
+#include "ui/open_commands.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "sources/open_files.h"
+#include "ui/form1.h"
+#include "ui/form_port.h"
+
+namespace kx {
+
+QString DialogResultText(const QStringList& paths) {
+    if (paths.size() == 1) return paths.front();
+    QString text = paths.isEmpty() ? QString() : QFileInfo(paths.front()).absolutePath();
+    for (const QString& path : paths) text += QChar(0) + QFileInfo(path).fileName();
+    return text;
+}
+
+bool FitsDialogBuffer(const QStringList& paths) {
+    return DialogResultText(paths).size() + 1 <= kDialogBufferCharacters;
+}
+
+FileChooser DialogFileChooser(QWidget* parent) {
+    return [parent](ReaderKind reader) -> std::optional<QStringList> {
+        const bool kiss = reader == ReaderKind::KissLog;
+        const QString title =
+            kiss ? QStringLiteral("Open KISS File") : QStringLiteral("Open SatNOGS CSV");
+        const QString filter = kiss ? QStringLiteral("KISS Files (*.kss);;All Files (*)")
+                                    : QStringLiteral("Log Files (*.csv);;All Files (*)");
+        const QStringList paths = QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+        if (paths.isEmpty()) return std::nullopt;
+        return paths;
+    };
+}
+
+FileChooser FixedFileChooser(const QStringList& paths) {
+    return [paths](ReaderKind) -> std::optional<QStringList> { return paths; };
+}
+
+ReaderKind ReaderForPaths(const QStringList& paths) {
+    const bool allCsv =
+        !paths.isEmpty() && std::all_of(paths.begin(), paths.end(), [](const QString& p) {
+            return p.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+        });
+    return allCsv ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
+}
+
+QString TooManyFilesText() {
+    return QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!");
+}
+
+namespace {
+
+// Keeps both open commands disabled while a load runs: a second load started during one of
+// the first load's yields would append the rest of the first selection to its records.
+class OpenCommandsDisabled {
+  public:
+    explicit OpenCommandsDisabled(Form1& form) : form_(form) { SetEnabled(false); }
+    ~OpenCommandsDisabled() { SetEnabled(true); }
+    OpenCommandsDisabled(const OpenCommandsDisabled&) = delete;
+    OpenCommandsDisabled& operator=(const OpenCommandsDisabled&) = delete;
+
+  private:
+    void SetEnabled(bool enabled) {
+        form_.MnuOpenKISSFile->setEnabled(enabled);
+        form_.MnuOpenServerLog->setEnabled(enabled);
+    }
+    Form1& form_;
+};
+
+std::vector<std::string> LocalPaths(const QStringList& paths) {
+    std::vector<std::string> local;
+    local.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) local.push_back(QFile::encodeName(path).toStdString());
+    return local;
+}
+
+}  // namespace
+
+void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
+    if (!MnuOpenKISSFile->isEnabled()) return;
+    const OpenCommandsDisabled guard(*this);
+
+    ApplyChannelCatalogue();
+    for (QLineEdit* box : Text1) box->clear();
+    ResetForLoad(session_, port());
+
+    if (const std::optional<QStringList> chosen = chooser(reader)) {
+        if (!FitsDialogBuffer(*chosen)) {
+            QMessageBox box(QMessageBox::NoIcon, windowTitle(), TooManyFilesText(), QMessageBox::Ok,
+                            this);
+            box.exec();
+            return;
+        }
+        SetSelection(session_, LocalPaths(*chosen), reader);
+    }
+    const std::string error = LoadSelection(session_, port(), reader);
+    if (!error.empty()) port().SetStatusText(error);
+}
+
+void Form1::OpenStartupFiles(const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    QStringList absolute;
+    for (const QString& path : paths) absolute << QFileInfo(path).absoluteFilePath();
+    OpenFiles(ReaderForPaths(absolute), FixedFileChooser(absolute));
+}
+
+}  // namespace kx

@@ -1,0 +1,18 @@
+#pragma once
+// Colours and fonts shared by the main window and the About box.
+
+#include <QColor>
+#include <QFont>
+
+namespace kx {
+
+inline const QColor kWindowColour(240, 240, 240);
+inline const QColor kGreyText(128, 128, 128);
+inline const QColor kLampSilver(192, 192, 192);
+
+// The dialog font of the layout, or the nearest narrow sans-serif font installed.
+QFont SansFont(double points, bool bold = false);
+// A fixed-pitch font for logs and lists.
+QFont MonoFont(double points);
+
+}  // namespace kx

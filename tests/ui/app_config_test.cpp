@@ -1,0 +1,82 @@
+// conf.ini: line ends, comments, keys in any case, values as written, what is ignored.
+
+#include "app/app_config.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kx {
+namespace {
+
+struct ConfigCase {
+    const char* name;
+    std::string bytes;
+    std::string imagePath;
+    std::string server;
+    int port;
+    bool screenshot;
+    std::string label;
+    std::size_t ignoredCount;
+};
+
+TEST(AppConfig, ReadsSettingsLineByLine) {
+    const std::string folder = "/opt/kestralix";
+    const ConfigCase cases[] = {
+        {"empty file", "", "/opt/kestralix/", "", 0, true, "", 1},
+        {"all keys, CR LF",
+         "IMAGE_PATH=/Pics/\r\nTCP_SERVER=Host.Example\r\nTCP_PORT=8001\r\n"
+         "SCREENSHOT=YES\r\n",
+         "/Pics/", "Host.Example", 8001, true, "[Host.Example:8001]", 0},
+        {"LF line ends", "TCP_SERVER=tnc\nTCP_PORT=8100\n", "/opt/kestralix/", "tnc", 8100, true,
+         "[tnc:8100]", 0},
+        {"CR line ends", "TCP_PORT=8100\rTCP_SERVER=tnc", "/opt/kestralix/", "tnc", 8100, true,
+         "[tnc:8100]", 0},
+        {"key in lower case, blanks round =", "image_path = d:/pics/ \r\n", "d:/pics/", "", 0, true,
+         "", 0},
+        {"further = belongs to the value", "TCP_SERVER=a=b\r\n", "/opt/kestralix/", "a=b", 0, true,
+         "[a=b:]", 0},
+        {"comments and unknown keys", "#TCP_PORT=1\r\n #TCP_PORT=2\r\nCOLOUR=red\r\n\r\n",
+         "/opt/kestralix/", "", 0, true, "", 0},
+        {"screenshot no", "SCREENSHOT=no", "/opt/kestralix/", "", 0, false, "", 0},
+        {"screenshot in mixed case", "SCREENSHOT = yEs", "/opt/kestralix/", "", 0, true, "", 0},
+        {"line without =", "TCP_SERVER=tnc\r\nnonsense\r\n", "/opt/kestralix/", "tnc", 0, true,
+         "[tnc:]", 1},
+        {"port not a number", "TCP_PORT=abc\r\nTCP_SERVER=tnc", "/opt/kestralix/", "tnc", 0, true,
+         "[tnc:]", 1},
+        {"port out of range", "TCP_PORT=70000", "/opt/kestralix/", "", 0, true, "", 1},
+        {"key twice takes the last", "TCP_PORT=1\r\nTCP_PORT=2", "/opt/kestralix/", "", 2, true,
+         "[:2]", 0},
+    };
+    for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppConfig config = ParseAppConfig(c.bytes, folder);
+        EXPECT_EQ(config.ImagePath, c.imagePath);
+        EXPECT_EQ(config.TcpServer, c.server);
+        EXPECT_EQ(config.TcpPort, c.port);
+        EXPECT_EQ(config.ScreenshotVisible, c.screenshot);
+        EXPECT_EQ(config.ServerLabelText, c.label);
+        EXPECT_EQ(config.Ignored.size(), c.ignoredCount);
+        EXPECT_EQ(IgnoredSettingsText(config).empty(), c.ignoredCount == 0);
+    }
+}
+
+TEST(AppConfig, SaysWhatWasIgnored) {
+    const AppConfig config = ParseAppConfig("x\r\nTCP_PORT=abc\r\n", "/p");
+    EXPECT_EQ(IgnoredSettingsText(config),
+              "conf.ini: line 1 has no \"=\"; TCP_PORT \"abc\" is not a port number");
+}
+
+TEST(AppConfig, MissingFileGivesTheDefaults) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / "kestralix-no-such-folder").string();
+    const AppConfig config = ReadAppConfig(folder);
+    EXPECT_EQ(config.ImagePath, folder + "/");
+    EXPECT_EQ(config.TcpPort, 0);
+    EXPECT_TRUE(config.ScreenshotVisible);
+    EXPECT_EQ(IgnoredSettingsText(config),
+              "conf.ini: cannot read " + folder + "/conf.ini, defaults used");
+}
+
+}  // namespace
+}  // namespace kx

@@ -1,0 +1,166 @@
+// The two open commands with a chooser in place of the file dialog: loading, cancel, too
+// many files, the commands disabled during a load, files named on the command line.
+
+#include <QAction>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "window_fixture.h"
+
+namespace kx::test {
+namespace {
+
+FileChooser CancellingChooser() {
+    return [](ReaderKind) -> std::optional<QStringList> { return std::nullopt; };
+}
+
+QString LogAsShown(const Session& session) {
+    return QString::fromLatin1(session.SessionLog.c_str()).replace("\r\n", "\n");
+}
+
+TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
+    const QString path = CopyOfSample("sample.kss");
+    ReaderKind asked = ReaderKind::SatnogsCsv;
+    form->Chooser = [&](ReaderKind reader) -> std::optional<QStringList> {
+        asked = reader;
+        return QStringList{path};
+    };
+    form->MnuOpenKISSFile->trigger();
+    EXPECT_EQ(asked, ReaderKind::KissLog);
+    EXPECT_GT(RecordCount(), 0);
+    EXPECT_EQ(session->CurrentInputPath, path.toStdString());
+    EXPECT_EQ(form->Text4->text(), path);
+    EXPECT_EQ(form->Frame1->title(), "Solar X Volt (mV)");
+    EXPECT_EQ(form->Text2->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
+    EXPECT_TRUE(form->Text5->toPlainText().startsWith("kiss frames: "));
+    EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
+    EXPECT_TRUE(form->MnuOpenKISSFile->isEnabled());
+    EXPECT_TRUE(form->MnuOpenServerLog->isEnabled());
+}
+
+TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
+    const QString path = CopyOfSample("sample_satnogs.csv");
+    form->Chooser = FixedFileChooser({path});
+    form->MnuOpenServerLog->trigger();
+    EXPECT_GT(RecordCount(), 0);
+    EXPECT_EQ(form->Frame1->title(), "Solar X Volt (mV)");
+    EXPECT_EQ(form->Text2->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
+    EXPECT_TRUE(form->Text5->toPlainText().contains("records from SatNOGS: "));
+    EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
+    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
+    form->MnuOpenKISSFile->trigger();
+    const int once = RecordCount();
+    form->Text1[0]->setText("stale");
+    form->MnuOpenKISSFile->trigger();
+    EXPECT_EQ(RecordCount(), once);
+    EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
+}
+
+TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
+    // Cancelled before anything was chosen: nothing loads and the view stays empty.
+    form->Chooser = CancellingChooser();
+    form->MnuOpenKISSFile->trigger();
+    EXPECT_EQ(RecordCount(), 0);
+    EXPECT_TRUE(form->Text1[1]->text().isEmpty());
+
+    const QString path = CopyOfSample("sample.kss");
+    form->Chooser = FixedFileChooser({path});
+    form->MnuOpenKISSFile->trigger();
+    const int loaded = RecordCount();
+
+    form->Chooser = CancellingChooser();
+    form->MnuOpenKISSFile->trigger();
+    EXPECT_EQ(RecordCount(), loaded);
+    EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
+    EXPECT_FALSE(form->Text1[1]->text().isEmpty());
+}
+
+TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
+    const QString path = CopyOfSample("sample.kss");
+    form->Chooser = FixedFileChooser({path});
+    form->MnuOpenKISSFile->trigger();
+
+    QStringList many;
+    for (int i = 0; i < 100; ++i)
+        many << temp.filePath(QStringLiteral("pass_%1_of_a_long_night.kss").arg(i));
+    ASSERT_FALSE(FitsDialogBuffer(many));
+    form->Chooser = FixedFileChooser(many);
+
+    QString shownText;
+    int buttonCount = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        buttonCount = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    form->MnuOpenKISSFile->trigger();
+
+    EXPECT_EQ(shownText, QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
+    EXPECT_EQ(buttonCount, 1);
+    EXPECT_EQ(RecordCount(), 0);
+    EXPECT_TRUE(form->Text1[1]->text().isEmpty());
+    EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
+    EXPECT_TRUE(form->MnuOpenKISSFile->isEnabled());
+}
+
+TEST(DialogBuffer, ResultTextMustFitWithItsClosingNul) {
+    EXPECT_EQ(DialogResultText({"/logs/x.kss"}), "/logs/x.kss");
+    EXPECT_EQ(DialogResultText({"/logs/x.kss", "/logs/y.kss"}),
+              QStringLiteral("/logs") + QChar(0) + "x.kss" + QChar(0) + "y.kss");
+
+    const QString folder = "/" + QString(2041, 'f');                   // 2042 characters
+    EXPECT_TRUE(FitsDialogBuffer({folder + "/a", folder + "/b"}));     // 2042 + 4 + NUL = 2047
+    EXPECT_TRUE(FitsDialogBuffer({folder + "/ab", folder + "/b"}));    // 2048 with the NUL
+    EXPECT_FALSE(FitsDialogBuffer({folder + "/abc", folder + "/b"}));  // 2049
+    EXPECT_TRUE(FitsDialogBuffer({QString(2047, 'p')}));
+    EXPECT_FALSE(FitsDialogBuffer({QString(2048, 'p')}));
+}
+
+TEST_F(WindowTest, OpenCommandsAreDisabledWhileALoadRuns) {
+    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
+    bool enabledDuringLoad = true;
+    bool secondLoadStarted = false;
+    QTimer::singleShot(0, [&] {
+        enabledDuringLoad =
+            form->MnuOpenKISSFile->isEnabled() || form->MnuOpenServerLog->isEnabled();
+        const FileChooser first = form->Chooser;
+        form->Chooser = [&](ReaderKind) -> std::optional<QStringList> {
+            secondLoadStarted = true;
+            return std::nullopt;
+        };
+        form->MnuOpenServerLog->trigger();  // ignored while disabled
+    });
+    form->MnuOpenKISSFile->trigger();
+    EXPECT_FALSE(enabledDuringLoad);
+    EXPECT_FALSE(secondLoadStarted);
+    EXPECT_TRUE(form->MnuOpenKISSFile->isEnabled());
+}
+
+TEST_F(WindowTest, CommandLineFilesOpenWithTheMatchingReader) {
+    EXPECT_EQ(ReaderForPaths({"a.kss", "b.KSS"}), ReaderKind::KissLog);
+    EXPECT_EQ(ReaderForPaths({"a.csv", "b.CSV"}), ReaderKind::SatnogsCsv);
+    EXPECT_EQ(ReaderForPaths({"a.csv", "b.kss"}), ReaderKind::KissLog);
+
+    const QString csv = CopyOfSample("sample_satnogs.csv");
+    const QString relative = QDir::current().relativeFilePath(csv);
+    form->OpenStartupFiles({relative});
+    EXPECT_GT(RecordCount(), 0);
+    EXPECT_EQ(session->CurrentInputPath, csv.toStdString());
+    EXPECT_EQ(session->SelectionKind, ReaderKind::SatnogsCsv);
+    EXPECT_TRUE(form->Text5->toPlainText().contains("records from SatNOGS: "));
+}
+
+}  // namespace
+}  // namespace kx::test

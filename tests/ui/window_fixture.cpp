@@ -1,0 +1,38 @@
+#include "window_fixture.h"
+
+#include <QFile>
+
+namespace kx::test {
+
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "kestralix-ui-test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+void WindowTest::SetUp() {
+    EnsureApplication();
+    ASSERT_TRUE(temp.isValid());
+    session = std::make_unique<Session>();
+    Restart("TCP_SERVER=kiss.example.org\r\nTCP_PORT=8001\r\n");
+}
+
+void WindowTest::TearDown() {
+    form.reset();
+}
+
+void WindowTest::Restart(const std::string& confIni) {
+    form.reset();
+    const AppConfig config = ParseAppConfig(confIni, temp.path().toStdString());
+    form = std::make_unique<Form1>(*session, config);
+}
+
+QString WindowTest::CopyOfSample(const QString& name) const {
+    const QString target = temp.filePath(name);
+    QFile::remove(target);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KX_SAMPLE_DATA_DIR "/") + name, target));
+    return target;
+}
+
+}  // namespace kx::test
