@@ -34,10 +34,29 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
             static_cast<unsigned>(rest / 60 % 60), static_cast<unsigned>(rest % 60)};
 }
 
+// Writes v into out[0..width-1] as zero-padded decimal digits.
+void PutDigits(char* out, unsigned v, int width) {
+    for (int k = width - 1; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+}
+
+// "YYYY-MM-DD hh:mm:ss". Written digit by digit: the readers format one text per frame.
 std::string DateTimeText(const CivilTime& t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u",
-                  static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
+    if (t.year < 0 || t.year > 9999) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u",
+                      static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
+        return text;
+    }
+    std::string text = "0000-00-00 00:00:00";
+    PutDigits(&text[0], static_cast<unsigned>(t.year), 4);
+    PutDigits(&text[5], t.month, 2);
+    PutDigits(&text[8], t.day, 2);
+    PutDigits(&text[11], t.hour, 2);
+    PutDigits(&text[14], t.minute, 2);
+    PutDigits(&text[17], t.second, 2);
     return text;
 }
 
@@ -59,9 +78,9 @@ std::string ReceptionTimestampText(UtcMillis now) {
         millis += 1000;
         --seconds;
     }
-    char text[8];
-    std::snprintf(text, sizeof text, ".%03d", static_cast<int>(millis));
-    return DateTimeText(CivilFromSeconds(seconds)) + text;
+    std::string text = DateTimeText(CivilFromSeconds(seconds)) + ".000";
+    PutDigits(&text[text.size() - 3], static_cast<unsigned>(millis), 3);
+    return text;
 }
 
 std::string ReceptionTimestampText() { return ReceptionTimestampText(UtcNow()); }

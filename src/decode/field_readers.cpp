@@ -6,6 +6,27 @@
 
 namespace kx {
 
+namespace {
+
+// The assembler's arithmetic over positions start..end of bytes (1-based), already checked.
+inline double AssembleCheckedRange(const std::uint8_t* bytes, std::int32_t start, std::int32_t end,
+                                   bool isUnsigned) {
+    double value = bytes[start - 1];
+    double weight = 1;
+    for (std::int32_t p = start + 1; p <= end; ++p) {
+        const int b = bytes[p - 1];
+        weight *= 256;
+        if (p == end && b > 127 && !isUnsigned) {
+            value += (b - 256) * weight;
+        } else {
+            value += b * weight;
+        }
+    }
+    return value;
+}
+
+}  // namespace
+
 double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t start,
                             std::int32_t end, bool isUnsigned, const MessageNotifier& notify) {
     const auto last = static_cast<std::int32_t>(bytes.size());
@@ -17,39 +38,31 @@ double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t st
     // Positions are 1-based; the loop counter of the assembler is 16-bit, so positions above
     // 32767 cannot be assembled either.
     if (start < 1 || end > last || end > 32767) return 0;
-
-    double value = bytes[static_cast<std::size_t>(start - 1)];
-    double weight = 1;
-    for (std::int32_t p = start + 1; p <= end; ++p) {
-        const int b = bytes[static_cast<std::size_t>(p - 1)];
-        weight *= 256;
-        if (p == end && b > 127 && !isUnsigned) {
-            value += (b - 256) * weight;
-        } else {
-            value += b * weight;
-        }
-    }
-    return value;
+    return AssembleCheckedRange(bytes.data(), start, end, isUnsigned);
 }
 
 namespace {
 
-void CheckRange(std::int16_t i, int width) {
-    if (i < 0 || i + width - 1 > 255) {
-        throw std::out_of_range("frame buffer index " + std::to_string(i) + " out of range");
-    }
+[[noreturn]] void ThrowOutOfRange(std::int16_t i) {
+    throw std::out_of_range("frame buffer index " + std::to_string(i) + " out of range");
 }
 
-// Copies `width` bytes starting at index i into a little-endian scratch sequence.
-template <int Width>
-double ReadInteger(const FrameBufferBytes& f, std::int16_t i, bool bigEndian, bool isUnsigned) {
+inline void CheckRange(std::int16_t i, int width) {
+    if (i < 0 || i + width - 1 > 255) [[unlikely]]
+        ThrowOutOfRange(i);
+}
+
+// Copies `Width` bytes starting at index i into a little-endian scratch sequence and
+// assembles it, as AssembleLittleEndian(scratch, 1, Width, IsUnsigned) does.
+template <int Width, bool BigEndian, bool IsUnsigned>
+double ReadInteger(const FrameBufferBytes& f, std::int16_t i) {
     CheckRange(i, Width);
     std::array<std::uint8_t, Width> scratch{};
     for (int k = 0; k < Width; ++k) {
         const std::uint8_t b = f[static_cast<std::size_t>(i + k)];
-        scratch[static_cast<std::size_t>(bigEndian ? Width - 1 - k : k)] = b;
+        scratch[static_cast<std::size_t>(BigEndian ? Width - 1 - k : k)] = b;
     }
-    return AssembleLittleEndian(scratch, 1, Width, isUnsigned);
+    return AssembleCheckedRange(scratch.data(), 1, Width, IsUnsigned);
 }
 
 template <typename T>
@@ -80,30 +93,55 @@ std::int16_t ReadS8(const FrameBufferBytes& f, std::int16_t i) {
     return static_cast<std::int16_t>(b > 127 ? b - 256 : b);
 }
 
-double ReadU16LE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<2>(f, i, false, true); }
-double ReadS16LE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<2>(f, i, false, false); }
-double ReadU16BE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<2>(f, i, true, true); }
-double ReadS16BE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<2>(f, i, true, false); }
-double ReadU24LE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<3>(f, i, false, true); }
-double ReadU32LE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<4>(f, i, false, true); }
-double ReadS32LE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<4>(f, i, false, false); }
-double ReadU32BE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<4>(f, i, true, true); }
-double ReadS32BE(const FrameBufferBytes& f, std::int16_t i) { return ReadInteger<4>(f, i, true, false); }
+double ReadU16LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<2, false, true>(f, i);
+}
+double ReadS16LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<2, false, false>(f, i);
+}
+double ReadU16BE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<2, true, true>(f, i);
+}
+double ReadS16BE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<2, true, false>(f, i);
+}
+double ReadU24LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<3, false, true>(f, i);
+}
+double ReadU32LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<4, false, true>(f, i);
+}
+double ReadS32LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<4, false, false>(f, i);
+}
+double ReadU32BE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<4, true, true>(f, i);
+}
+double ReadS32BE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadInteger<4, true, false>(f, i);
+}
 
 float ReadF32LE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<float>(f, i, false); }
 float ReadF32BE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<float>(f, i, true); }
 double ReadF64LE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<double>(f, i, false); }
 double ReadF64BE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<double>(f, i, true); }
 
+namespace {
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+}  // namespace
+
 std::string HexByteText(std::uint8_t v) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    return {kDigits[v >> 4], kDigits[v & 0x0F]};
+    return {kHexDigits[v >> 4], kHexDigits[v & 0x0F]};
 }
 
 std::string HexBytesText(std::string_view bytes) {
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (char b : bytes) hex += HexByteText(static_cast<std::uint8_t>(b));
+    std::string hex(bytes.size() * 2, '\0');
+    char* out = hex.data();
+    for (char b : bytes) {
+        const auto v = static_cast<std::uint8_t>(b);
+        *out++ = kHexDigits[v >> 4];
+        *out++ = kHexDigits[v & 0x0F];
+    }
     return hex;
 }
 

@@ -3,15 +3,27 @@
 #include <langinfo.h>
 #include <locale.h>
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace kx {
 
 std::string DefaultNumberText(double value, const std::string& decimalSeparator) {
-    if (value == 0) value = 0;  // no "-0"
+    // The text of "%.15G" without printf's cost: the exports write 52 numbers per record.
     char text[40];
-    std::snprintf(text, sizeof text, "%.15G", value);
-    std::string result = text;
+    const char* end;
+    if (std::trunc(value) == value && std::fabs(value) < 1e15) {
+        // Whole numbers below 1E+15 are written as plain integers, "-0" as "0".
+        end = std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
+        return std::string(text, static_cast<std::size_t>(end - text));
+    }
+    // to_chars with a precision is defined as printf's "%.*g".
+    end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
+    std::string result(text, static_cast<std::size_t>(end - text));
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // 1e-05 -> 1E-05
+    }
     if (decimalSeparator != ".") {
         if (const auto dot = result.find('.'); dot != std::string::npos) {
             result.replace(dot, 1, decimalSeparator);

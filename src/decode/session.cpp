@@ -7,6 +7,13 @@ void AppendSessionLog(Session& session, WindowPort& port, std::string_view text)
     port.OnSessionLogAppended(text);
 }
 
+void AppendSessionLog(Session& session, WindowPort& port,
+                      std::initializer_list<std::string_view> pieces) {
+    const std::size_t before = session.SessionLog.size();
+    for (std::string_view piece : pieces) session.SessionLog.append(piece);
+    port.OnSessionLogAppended(std::string_view(session.SessionLog).substr(before));
+}
+
 void ClearSessionLog(Session& session, WindowPort& port) {
     session.SessionLog.clear();
     port.OnSessionLogCleared();

@@ -2,6 +2,7 @@
 // The program-wide state: the frame being handled, the records, the session log and the
 // lists the frame sources fill. The application owns one Session and passes it by reference.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ struct Session {
 };
 
 void AppendSessionLog(Session& session, WindowPort& port, std::string_view text);
+// Appends the pieces one after the other as one text, without building it first.
+void AppendSessionLog(Session& session, WindowPort& port,
+                      std::initializer_list<std::string_view> pieces);
 void ClearSessionLog(Session& session, WindowPort& port);
 
 }  // namespace kx

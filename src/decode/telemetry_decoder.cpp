@@ -51,7 +51,8 @@ void DecodeTelemetryFrame(Session& session, WindowPort& port) {
         port.SetStatusText(RecordStoreFullText());
         return;
     }
-    AppendSessionLog(session, port, frame.CurrentRxTimestamp + " | " + frame.CurrentFrameHex + "\r\n");
+    AppendSessionLog(session, port,
+                     {frame.CurrentRxTimestamp, " | ", frame.CurrentFrameHex, "\r\n"});
     const int n = ++store.RecordCount;
     port.SetScrollMaximum(n);
 

@@ -5,7 +5,12 @@
 namespace kx {
 
 std::string CsvExportText(const RecordStore& store) {
-    std::string text = "time;";
+    // Room for the longest record lines, so that the text is never copied while it grows;
+    // the pages that stay unused are never touched.
+    constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
+    std::string text;
+    text.reserve(1024 + static_cast<std::size_t>(store.RecordCount) * kLongestRecordLine);
+    text += "time;";
     for (const ChannelDef& channel : kChannelTable) {
         text += channel.caption;
         text += ';';

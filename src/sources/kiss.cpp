@@ -7,14 +7,17 @@ namespace {
 std::string ReplacePairs(std::string_view text, char second, char replacement) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == kFesc && i + 1 < text.size() && text[i + 1] == second) {
+    std::size_t copied = 0;
+    for (std::size_t fesc = text.find(kFesc); fesc != std::string_view::npos;
+         fesc = text.find(kFesc, fesc + 1)) {
+        if (fesc + 1 < text.size() && text[fesc + 1] == second) {
+            out.append(text.substr(copied, fesc - copied));
             out.push_back(replacement);
-            ++i;
-        } else {
-            out.push_back(text[i]);
+            copied = fesc + 2;
+            ++fesc;  // the search goes on after the pair
         }
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -22,7 +25,9 @@ std::string ReplacePairs(std::string_view text, char second, char replacement) {
 
 std::string UnescapeKiss(std::string_view escaped) {
     if (escaped.find(kFesc) == std::string_view::npos) return std::string(escaped);
-    return ReplacePairs(ReplacePairs(escaped, kTfend, kFend), kTfesc, kFesc);
+    std::string once = ReplacePairs(escaped, kTfend, kFend);
+    if (once.find(kFesc) == std::string::npos) return once;
+    return ReplacePairs(once, kTfesc, kFesc);
 }
 
 }  // namespace kx

@@ -1,6 +1,5 @@
 #include "sources/kiss_log_reader.h"
 
-#include <optional>
 #include <vector>
 
 #include "decode/clock.h"
@@ -12,19 +11,22 @@ namespace kx {
 
 namespace {
 
-// The reception time a timestamp frame f (command byte included) sets, if any.
-std::optional<std::string> TimestampOf(std::string_view f) {
+// Sets `time` to the reception time that the timestamp frame f (command byte included)
+// gives. Returns false, leaving `time` as it was, when the frame gives none.
+bool ReadTimestamp(std::string_view f, std::string& time) {
     if (f.size() == 9) {
         // Binary form: milliseconds since 1970, unsigned big-endian.
         std::uint64_t millis = 0;
         for (std::size_t k = 1; k < 9; ++k) millis = (millis << 8) | static_cast<unsigned char>(f[k]);
-        return FormatUnixSeconds(static_cast<double>(millis) / 1000);
+        time = FormatUnixSeconds(static_cast<double>(millis) / 1000);
+        return true;
     }
     // Text form: the 27 characters ending in the first "UTC", if it stands at position 25 or
     // later (positions counted from 1, the command byte being position 1).
     const auto utc = f.find("UTC");
-    if (utc == std::string_view::npos || utc + 1 < 25) return std::nullopt;
-    return std::string(f.substr(utc + 1 - 25, 27));
+    if (utc == std::string_view::npos || utc + 1 < 25) return false;
+    time.assign(f.substr(utc + 1 - 25, 27));
+    return true;
 }
 
 }  // namespace
@@ -60,30 +62,40 @@ void LoadKissLogBytes(Session& session, WindowPort& port, std::string_view conte
             start = next;
         }
     }
+    // Each frame's log line is about twice its size in the file: room for all of them, so that
+    // the log is not copied while it grows.
+    session.SessionLog.reserve(session.SessionLog.size() + 2 * content.size() + 64);
     AppendSessionLog(session, port, "kiss frames: " + std::to_string(fends) + "\r\n");
     port.SetProgressVisible(true);
     if (fends >= 1) port.SetProgressMaximum(static_cast<int>(fends));
 
     // Times set by this file's own timestamp frames; a live frame decoded during a yield
     // changes the session's current time but never this file's.
-    std::optional<std::string> fileRxTimestamp;
+    std::string fileRxTimestamp;
+    bool fileHasTimestamp = false;
+    std::string unescaped;
     int progress = 0;
     for (std::string_view piece : pieces) {
         port.SetProgressValue(++progress);
         port.YieldToEvents();
         if (piece.empty()) continue;
 
-        const std::string f = UnescapeKiss(piece);
+        // Most pieces hold no escape and are read in place.
+        std::string_view f = piece;
+        if (piece.find(kFesc) != std::string_view::npos) {
+            unescaped = UnescapeKiss(piece);
+            f = unescaped;
+        }
         CurrentFrame& frame = session.Frame;
         if (f[0] == kTimestampCommand) {
-            if (auto time = TimestampOf(f)) {
-                fileRxTimestamp = *time;
-                frame.CurrentRxTimestamp = *time;
+            if (ReadTimestamp(f, fileRxTimestamp)) {
+                fileHasTimestamp = true;
+                frame.CurrentRxTimestamp = fileRxTimestamp;
             }
             continue;
         }
-        if (fileRxTimestamp) frame.CurrentRxTimestamp = *fileRxTimestamp;
-        const std::string_view frameBytes = std::string_view(f).substr(1);
+        if (fileHasTimestamp) frame.CurrentRxTimestamp = fileRxTimestamp;
+        const std::string_view frameBytes = f.substr(1);
         frame.CurrentFrameHex = HexBytesText(frameBytes);
         const std::size_t stored = std::min(f.size(), frame.FrameBuffer.size());
         for (std::size_t k = 0; k < stored; ++k) {
