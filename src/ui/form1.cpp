@@ -17,6 +17,7 @@
 #include "ui/about_box.h"
 #include "ui/form_port.h"
 #include "ui/key_state.h"
+#include "ui/live_panel.h"
 #include "ui/option_button.h"
 #include "ui/window_look.h"
 
@@ -62,6 +63,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
 
     ApplyChannelCatalogue();
     ApplyConfig(config);
+    livePanel_ = new LivePanel(*this);
     Timer1->start();
 }
 

@@ -39,6 +39,7 @@ namespace kx {
 class ChannelChart;
 class FormPort;
 class KeyStateFilter;
+class LivePanel;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -112,6 +113,7 @@ class Form1 : public QMainWindow {
     Session& session() { return session_; }
     WindowPort& port();
     KeyStateFilter& keyState() { return *keyState_; }
+    LivePanel& livePanel() { return *livePanel_; }  // the "TCP client" and its state display
     // The inner area below the menu bar.
     QWidget* innerArea() const { return centralWidget(); }
 
@@ -173,6 +175,7 @@ class Form1 : public QMainWindow {
     Session& session_;
     std::unique_ptr<FormPort> port_;
     KeyStateFilter* keyState_ = nullptr;
+    LivePanel* livePanel_ = nullptr;
     QPointer<Info> aboutBox_;
     int scrollMaximum_ = kInitialScrollMaximum;
     bool ending_ = false;

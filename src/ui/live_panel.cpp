@@ -1,0 +1,49 @@
+#include "ui/live_panel.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+
+#include "sources/connection_state.h"
+#include "ui/form1.h"
+
+namespace kx {
+
+LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
+    log_.folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    client_.SetFrameHandler([this](std::string_view frame) {
+        if (form_.isEnding()) return;
+        HandleLiveFrame(form_.session(), form_.port(), log_, frame);
+    });
+    connect(form.Check5, &QCheckBox::toggled, this, &LivePanel::OnCheck5Toggled);
+    connect(form.Timer1, &QTimer::timeout, this, &LivePanel::OnTimer1Tick);
+}
+
+void LivePanel::OnCheck5Toggled(bool ticked) {
+    if (ticked) {
+        client_.SetServer(form_.RemoteHost.toLatin1().toStdString(), form_.RemotePort);
+        client_.Connect();
+        form_.Timer1->start();
+        ClearSessionLog(form_.session(), form_.port());
+        return;
+    }
+    client_.Close();
+    form_.Label2->setText(StateTextShown());
+    form_.Timer1->stop();
+}
+
+void LivePanel::OnTimer1Tick() {
+    form_.Label2->setText(StateTextShown());
+}
+
+QString LivePanel::StateTextShown() {
+    const int code = client_.State();
+    if (const auto lamp = StateLampColour(code)) {
+        form_.SetLampColour(QColor(lamp->red, lamp->green, lamp->blue));
+    }
+    return QString::fromStdString(StateText(code));
+}
+
+}  // namespace kx

@@ -1,0 +1,155 @@
+// The live client on the real main window (offscreen): the "TCP client" check box, the state
+// label and lamp, and what a received frame does to the view, the log and the lists.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include "kiss_log_builder.h"
+#include "sources/frame_classifier.h"
+#include "sources/kiss_log_reader.h"
+#include "sources/live_frame_handler.h"
+#include "ui/channel_chart.h"
+#include "ui/live_panel.h"
+#include "window_fixture.h"
+
+namespace kx {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+std::string Telemetry(int procTime) {
+    std::string frame(101, '\0');
+    frame[13] = static_cast<char>(procTime);  // frame bytes 13-14: Proc Time
+    return frame;
+}
+
+class LiveWindowTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        test::WindowTest::SetUp();
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        UseServer("127.0.0.1", server.serverPort());
+    }
+
+    void UseServer(const std::string& host, int port) {
+        Restart("TCP_SERVER=" + host + "\r\nTCP_PORT=" + std::to_string(port) + "\r\n");
+        form->livePanel().logSettings().folder = temp.path().toStdString();
+    }
+
+    // Ticks "TCP client" and returns the server's end of the connection.
+    QTcpSocket* TickAndAccept() {
+        form->Check5->setChecked(true);
+        if (!QTest::qWaitFor([this] { return server.hasPendingConnections(); }, kWaitMs)) {
+            return nullptr;
+        }
+        QTcpSocket* peer = server.nextPendingConnection();
+        if (!QTest::qWaitFor([this] { return ShownAfterTick() == "Connected"; }, kWaitMs)) {
+            delete peer;
+            return nullptr;
+        }
+        return peer;
+    }
+
+    // What Label2 shows after the next tick of Timer1.
+    QString ShownAfterTick() {
+        form->livePanel().OnTimer1Tick();
+        return form->Label2->text();
+    }
+
+    QColor Lamp() const { return form->Shape10->palette().color(QPalette::Window); }
+
+    QTcpServer server;
+};
+
+TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
+    AppendSessionLog(*session, form->port(), "earlier lines\r\n");
+    form->SelectChannel(0);
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_EQ(Lamp(), QColor(0, 255, 0));
+
+    const std::string wire = test::KissDataFrame(Telemetry(7)) + test::KissDataFrame(Telemetry(9));
+    peer->write(wire.data(), static_cast<qint64>(wire.size()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 2; }, kWaitMs));
+
+    // The chart is drawn again over all records; the view shows record 1.
+    EXPECT_EQ(form->MSChart1->RowCount(), 2);
+    EXPECT_EQ(form->MSChart1->Value(1, 0), 9);
+    EXPECT_EQ(form->Text1[0]->text(), "7");
+    const std::string time = session->Store.At(2).RxTimestamp;
+    EXPECT_EQ(form->Text4->text().toStdString(),
+              "104 bytes has been added to " + DailyLogPath(temp.path().toStdString(), time));
+    // The session log was cleared by the tick and holds the decoder's two lines.
+    const QString log = QString::fromLatin1(session->SessionLog);
+    EXPECT_EQ(log.count(" | "), 2);
+    EXPECT_FALSE(log.contains("earlier"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return form->Text5->toPlainText().count(" | ") == 2; }, kWaitMs));
+    delete peer;
+}
+
+TEST_F(LiveWindowTest, RelayedMessagesReachTheDigipeaterTab) {
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    std::string message(6, '\0');
+    message.replace(3, 3, kDigipeaterMarker);
+    peer->write(QByteArray::fromStdString(test::KissDataFrame(message + "QX1AB>CQ:hi")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->List2->count() == 1; }, kWaitMs));
+    EXPECT_TRUE(form->List2->item(0)->text().endsWith("  QX1AB>CQ:hi"));
+    EXPECT_EQ(RecordCount(), 0);
+    EXPECT_TRUE(QDir(temp.path()).entryList({"*.kss"}).isEmpty());
+    delete peer;
+}
+
+TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return ShownAfterTick() == "Peer is closing the connection"; }, kWaitMs));
+    EXPECT_EQ(Lamp(), QColor(255, 255, 0));
+
+    AppendSessionLog(*session, form->port(), "kept\r\n");
+    form->Check5->setChecked(false);
+    EXPECT_EQ(form->Label2->text(), "Closed");
+    EXPECT_EQ(Lamp(), QColor(192, 192, 192));
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_TRUE(QString::fromLatin1(session->SessionLog).contains("kept"));
+    delete peer;
+}
+
+TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
+    const int freePort = server.serverPort();
+    server.close();
+    const struct {
+        std::string host;
+        int port;
+    } cases[] = {{"127.0.0.1", freePort}, {"", 8001}, {"127.0.0.1", 0}};
+    for (const auto& c : cases) {
+        UseServer(c.host, c.port);
+        form->Check5->setChecked(true);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return ShownAfterTick() == "Error"; }, kWaitMs))
+            << c.host << ":" << c.port;
+        EXPECT_EQ(Lamp(), QColor(255, 0, 0));
+        form->Check5->setChecked(false);
+        EXPECT_EQ(form->Label2->text(), "Closed");
+    }
+}
+
+TEST_F(LiveWindowTest, Timer1ShowsTheStateAboutOnceASecond) {
+    EXPECT_TRUE(form->Timer1->isActive()) << "runs from start-up";
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Label2->text() == "Closed"; }, 3000));
+}
+
+}  // namespace
+}  // namespace kx
