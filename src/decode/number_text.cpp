@@ -6,30 +6,40 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 namespace kx {
 
-std::string DefaultNumberText(double value, const std::string& decimalSeparator) {
+void AppendDefaultNumberText(std::string& out, double value, const std::string& decimalSeparator) {
     // The text of "%.15G" without printf's cost: the exports write 52 numbers per record.
     char text[40];
-    const char* end;
     if (std::trunc(value) == value && std::fabs(value) < 1e15) {
         // Whole numbers below 1E+15 are written as plain integers, "-0" as "0".
-        end = std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
-        return std::string(text, static_cast<std::size_t>(end - text));
+        const char* end =
+            std::to_chars(text, text + sizeof text, static_cast<std::int64_t>(value)).ptr;
+        out.append(text, static_cast<std::size_t>(end - text));
+        return;
     }
     // to_chars with a precision is defined as printf's "%.*g".
-    end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
-    std::string result(text, static_cast<std::size_t>(end - text));
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // 1e-05 -> 1E-05
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr;
+    for (char* c = text; c != end; ++c) {
+        if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');  // 1e-05 -> 1E-05
     }
-    if (decimalSeparator != ".") {
-        if (const auto dot = result.find('.'); dot != std::string::npos) {
-            result.replace(dot, 1, decimalSeparator);
-        }
+    const std::string_view digits(text, static_cast<std::size_t>(end - text));
+    const auto dot = digits.find('.');
+    if (dot == std::string_view::npos) {
+        out.append(digits);
+        return;
     }
-    return result;
+    out.append(digits.substr(0, dot));
+    out.append(decimalSeparator);
+    out.append(digits.substr(dot + 1));
+}
+
+std::string DefaultNumberText(double value, const std::string& decimalSeparator) {
+    std::string text;
+    AppendDefaultNumberText(text, value, decimalSeparator);
+    return text;
 }
 
 std::string DefaultNumberText(double value) {

@@ -10,6 +10,9 @@ namespace kx {
 // separator in place of ".".
 std::string DefaultNumberText(double value, const std::string& decimalSeparator);
 
+// The same text, appended to `out`.
+void AppendDefaultNumberText(std::string& out, double value, const std::string& decimalSeparator);
+
 // Uses the decimal separator of the user's locale (LC_ALL, LC_NUMERIC, LANG).
 std::string DefaultNumberText(double value);
 

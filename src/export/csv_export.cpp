@@ -4,6 +4,21 @@
 
 namespace kx {
 
+namespace {
+
+void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
+                         const std::string& decimalSeparator) {
+    text += record.RxTimestamp;
+    text += ';';
+    for (double value : record.ChannelValues) {
+        AppendDefaultNumberText(text, value, decimalSeparator);
+        text += ';';
+    }
+    text += "\r\n";
+}
+
+}  // namespace
+
 std::string CsvExportText(const RecordStore& store) {
     // Room for the longest record lines, so that the text is never copied while it grows;
     // the pages that stay unused are never touched.
@@ -17,18 +32,13 @@ std::string CsvExportText(const RecordStore& store) {
     }
     text += "\r\n";
     const std::string& separator = UserDecimalSeparator();
-    for (int n = 1; n <= store.RecordCount; ++n) text += CsvRecordLine(store.At(n), separator);
+    for (int n = 1; n <= store.RecordCount; ++n) AppendCsvRecordLine(text, store.At(n), separator);
     return text;
 }
 
 std::string CsvRecordLine(const TelemetryRecord& record, const std::string& decimalSeparator) {
-    std::string line = record.RxTimestamp;
-    line += ';';
-    for (double value : record.ChannelValues) {
-        line += DefaultNumberText(value, decimalSeparator);
-        line += ';';
-    }
-    line += "\r\n";
+    std::string line;
+    AppendCsvRecordLine(line, record, decimalSeparator);
     return line;
 }
 
