@@ -37,4 +37,4 @@ for target in "${targets[@]}"; do
         exit 1
     fi
 done
-echo "Fuzzing found nothing."
+echo "fuzz: ${#targets[@]} passed, 0 failed"

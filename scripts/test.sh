@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suites as built for use, then
-# the same suites under AddressSanitizer and UndefinedBehaviorSanitizer.
+# the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
+# each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,5 +11,8 @@ scripts/build.sh build
 
 scripts/build.sh build-asan -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --output-on-failure -j2)
+    LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -j2)
+
+# Every reader of outside input under libFuzzer, 30 s each.
+scripts/fuzz.sh 30
 echo "All tests passed."
