@@ -108,6 +108,7 @@ void Form1::ApplyChannelCatalogue() {
 }
 
 void Form1::FinishLoad() {
+    port_->Flush();
     port_->SetBusyPointer(false);
     if (!Option1[0]->isChecked()) {
         Option1[0]->setChecked(true);

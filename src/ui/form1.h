@@ -124,9 +124,14 @@ class Form1 : public QMainWindow {
     void ShowRecord(int n);
     // Counter text, then the record under the scroll bar.
     void OnHScroll1Change();
-    // The logical maximum of HScroll1, which may be 0 (the control itself keeps 1 to >= 1).
-    void SetScrollMaximum(int maximum);
+    // The maximum of HScroll1 as the counter and the record view use it; it may be 0, while
+    // the control keeps its range 1 to at least 1. `Deferred` leaves the control to
+    // SyncScrollControl: the decoder raises the maximum after every record, and repainting
+    // the bar once per frame would cost more than the decoding.
+    enum class ControlUpdate { Now, Deferred };
+    void SetScrollMaximum(int maximum, ControlUpdate update = ControlUpdate::Now);
     int ScrollMaximum() const { return scrollMaximum_; }
+    void SyncScrollControl();
 
     void SelectChannel(int channel);
     void OnCheck1Click();

@@ -171,6 +171,7 @@ void Form1::BuildInfoTab(QWidget* page) {
     Text5 = Place(new QPlainTextEdit(page), QStringLiteral("Text5"), Twips(120, 480, 10575, 4575));
     Text5->setFont(MonoFont(8.25));
     Text5->setReadOnly(true);
+    Text5->setUndoRedoEnabled(false);  // a log: nothing to undo, and undo steps cost memory
     Text5->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text5->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -6,30 +6,52 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "ui/form1.h"
 
 namespace kx {
 
-void FormPort::OnSessionLogAppended(std::string_view text) {
+FormPort::FormPort(Form1& form) : form_(form), refreshTimer_(new QTimer(&form)) {
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(kRefreshMilliseconds);
+    QObject::connect(refreshTimer_, &QTimer::timeout, &form, [this] { Flush(); });
+}
+
+void FormPort::ScheduleFlush() {
+    if (!refreshTimer_->isActive()) refreshTimer_->start();
+}
+
+void FormPort::Flush() {
+    refreshTimer_->stop();
     if (form_.isEnding()) return;
-    QString lines = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // Insert at the end only: rewriting the whole text per line would cost time that grows
-    // with the square of the log.
-    QTextCursor end(form_.Text5->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(lines);
+    if (!pendingLog_.isEmpty()) {
+        // Insert at the end only: rewriting the whole text would cost time that grows with
+        // the square of the log.
+        QTextCursor end(form_.Text5->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(pendingLog_);
+        pendingLog_.clear();
+    }
+    form_.SyncScrollControl();
+}
+
+void FormPort::OnSessionLogAppended(std::string_view text) {
+    pendingLog_ += QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
+                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ScheduleFlush();
 }
 
 void FormPort::OnSessionLogCleared() {
+    pendingLog_.clear();
     if (form_.isEnding()) return;
     form_.Text5->clear();
 }
 
 void FormPort::SetScrollMaximum(int maximum) {
     if (form_.isEnding()) return;
-    form_.SetScrollMaximum(maximum);
+    form_.SetScrollMaximum(maximum, Form1::ControlUpdate::Deferred);
+    ScheduleFlush();
 }
 
 void FormPort::SetProgressVisible(bool visible) {
@@ -40,11 +62,15 @@ void FormPort::SetProgressVisible(bool visible) {
 void FormPort::SetProgressMaximum(int maximum) {
     if (form_.isEnding()) return;
     form_.ProgressBar1->setMaximum(maximum);
+    progressStep_ = std::max(1, maximum / std::max(1, form_.ProgressBar1->width()));
 }
 
 void FormPort::SetProgressValue(int value) {
     if (form_.isEnding()) return;
-    form_.ProgressBar1->setValue(value);
+    // Values the bar would draw at the same pixel are skipped.
+    if (value % progressStep_ == 0 || value <= 1 || value >= form_.ProgressBar1->maximum()) {
+        form_.ProgressBar1->setValue(value);
+    }
 }
 
 void FormPort::SetBusyPointer(bool busy) {
@@ -85,6 +111,7 @@ void FormPort::OnDigipeaterMessageAdded() {
 
 void FormPort::OnLiveFrameDecoded() {
     if (form_.isEnding()) return;
+    Flush();
     form_.SelectChannel(form_.session().SelectedChannel);
 }
 

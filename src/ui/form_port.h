@@ -1,15 +1,26 @@
 #pragma once
 // What the core tells the main window while it loads and decodes.
+//
+// A load yields to the event loop once per frame, so every widget change made per frame is
+// repainted per frame. The session log lines and the scroll bar's range are therefore
+// collected and shown together, at the latest kRefreshMilliseconds later and at the end of
+// every file and live frame; the progress bar moves only when it would move on screen.
+
+#include <QString>
 
 #include "decode/window_port.h"
+
+class QTimer;
 
 namespace kx {
 
 class Form1;
 
 class FormPort : public WindowPort {
-  public:
-    explicit FormPort(Form1& form) : form_(form) {}
+public:
+    static constexpr int kRefreshMilliseconds = 100;
+
+    explicit FormPort(Form1& form);
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnSessionLogCleared() override;
@@ -25,8 +36,16 @@ class FormPort : public WindowPort {
     void OnDigipeaterMessageAdded() override;
     void OnLiveFrameDecoded() override;
 
-  private:
+    // Shows the collected session log lines and the scroll bar's range now.
+    void Flush();
+
+private:
+    void ScheduleFlush();
+
     Form1& form_;
+    QTimer* refreshTimer_;
+    QString pendingLog_;
+    int progressStep_ = 1;
     bool busy_ = false;
 };
 

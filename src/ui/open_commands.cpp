@@ -1,16 +1,15 @@
 #include "ui/open_commands.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "sources/open_files.h"
 #include "ui/form1.h"
-#include "ui/form_port.h"
 
 namespace kx {
 
@@ -59,13 +58,13 @@ namespace {
 // Keeps both open commands disabled while a load runs: a second load started during one of
 // the first load's yields would append the rest of the first selection to its records.
 class OpenCommandsDisabled {
-  public:
+public:
     explicit OpenCommandsDisabled(Form1& form) : form_(form) { SetEnabled(false); }
     ~OpenCommandsDisabled() { SetEnabled(true); }
     OpenCommandsDisabled(const OpenCommandsDisabled&) = delete;
     OpenCommandsDisabled& operator=(const OpenCommandsDisabled&) = delete;
 
-  private:
+private:
     void SetEnabled(bool enabled) {
         form_.MnuOpenKISSFile->setEnabled(enabled);
         form_.MnuOpenServerLog->setEnabled(enabled);

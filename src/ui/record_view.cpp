@@ -49,11 +49,15 @@ void Form1::OnHScroll1Change() {
     if (scrollMaximum_ > 0) ShowRecord(HScroll1->value());
 }
 
-void Form1::SetScrollMaximum(int maximum) {
+void Form1::SetScrollMaximum(int maximum, ControlUpdate update) {
     scrollMaximum_ = maximum;
+    if (update == ControlUpdate::Now) SyncScrollControl();
+}
+
+void Form1::SyncScrollControl() {
     // The control keeps its minimum of 1; with no records it stays at 1 and the counter and
     // the record view go by the logical maximum.
-    HScroll1->setMaximum(std::max(maximum, 1));
+    HScroll1->setMaximum(std::max(scrollMaximum_, 1));
 }
 
 }  // namespace kx
