@@ -4,6 +4,8 @@
 //
 //   window_bench [LOG.kss]    (without a log, one of 10000 frames is generated first)
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -25,6 +27,29 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the process so far, in ms: on a busy machine it shows what wall time hides.
+double ProcessorMilliseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct Timing {
+    double wall;
+    double processor;
+};
+
+// Runs `work` `repeats` times; the time of one run.
+template <typename Work>
+Timing Measure(int repeats, Work work) {
+    const double processorStart = ProcessorMilliseconds();
+    const auto wallStart = Clock::now();
+    for (int i = 0; i < repeats; ++i) work(i);
+    return {MillisecondsSince(wallStart) / repeats,
+            (ProcessorMilliseconds() - processorStart) / repeats};
 }
 
 // Peak resident memory of the process, in MB (VmHWM).
@@ -67,34 +92,32 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     form.Chooser = kx::FixedFileChooser({log});
 
-    const auto loadStart = Clock::now();
-    form.MnuOpenKISSFile->trigger();
-    form.MSChart1->repaint();
-    const double loadMs = MillisecondsSince(loadStart);
+    const Timing load = Measure(1, [&](int) {
+        form.MnuOpenKISSFile->trigger();
+        form.MSChart1->repaint();
+    });
     const int records = session->Store.RecordCount;
 
     constexpr int kRepeats = 50;
-    const auto selectStart = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) {
+    const Timing select = Measure(kRepeats, [&](int i) {
         form.SelectChannel(1 + i % 50);
         form.MSChart1->repaint();
-    }
-    const double selectMs = MillisecondsSince(selectStart) / kRepeats;
-
-    const auto groupStart = Clock::now();
-    for (int i = 0; i < kRepeats; ++i) {
+    });
+    const Timing group = Measure(kRepeats, [&](int) {
         SendShift(QEvent::KeyPress);
         form.SelectChannel(29);
         SendShift(QEvent::KeyRelease);
         form.MSChart1->repaint();
-    }
-    const double groupMs = MillisecondsSince(groupStart) / kRepeats;
+    });
 
-    std::printf("records loaded:                          %d\n", records);
-    std::printf("load through Open KISS File, chart drawn: %8.1f ms   (target < 500 ms)\n", loadMs);
-    std::printf("SelectChannel redraw:                     %8.2f ms   (target < 5 ms)\n", selectMs);
-    std::printf("group chart (Shift + SelectChannel):      %8.2f ms   (target < 10 ms)\n", groupMs);
-    std::printf("peak memory:                              %8.1f MB   (target < 150 MB)\n",
-                PeakMegabytes());
+    std::printf("records loaded: %d                            wall        processor   target\n",
+                records);
+    const auto row = [](const char* what, const Timing& t, const char* target) {
+        std::printf("%-42s %8.2f ms  %8.2f ms   %s\n", what, t.wall, t.processor, target);
+    };
+    row("load through Open KISS File, chart drawn", load, "< 500 ms");
+    row("SelectChannel, chart repainted", select, "< 5 ms");
+    row("group chart (Shift + SelectChannel)", group, "< 10 ms");
+    std::printf("%-42s %8.1f MB                 < 150 MB\n", "peak memory", PeakMegabytes());
     return records == 10000 && form.MSChart1->SeriesCount() == 3 ? 0 : 1;
 }
