@@ -6,27 +6,6 @@
 
 namespace kx {
 
-namespace {
-
-// The assembler's arithmetic over positions start..end of bytes (1-based), already checked.
-inline double AssembleCheckedRange(const std::uint8_t* bytes, std::int32_t start, std::int32_t end,
-                                   bool isUnsigned) {
-    double value = bytes[start - 1];
-    double weight = 1;
-    for (std::int32_t p = start + 1; p <= end; ++p) {
-        const int b = bytes[p - 1];
-        weight *= 256;
-        if (p == end && b > 127 && !isUnsigned) {
-            value += (b - 256) * weight;
-        } else {
-            value += b * weight;
-        }
-    }
-    return value;
-}
-
-}  // namespace
-
 double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t start,
                             std::int32_t end, bool isUnsigned, const MessageNotifier& notify) {
     const auto last = static_cast<std::int32_t>(bytes.size());
@@ -38,32 +17,18 @@ double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t st
     // Positions are 1-based; the loop counter of the assembler is 16-bit, so positions above
     // 32767 cannot be assembled either.
     if (start < 1 || end > last || end > 32767) return 0;
-    return AssembleCheckedRange(bytes.data(), start, end, isUnsigned);
+    return detail::AssembleCheckedRange(bytes.data(), start, end, isUnsigned);
 }
 
-namespace {
+namespace detail {
 
-[[noreturn]] void ThrowOutOfRange(std::int16_t i) {
+void ThrowReadOutOfRange(std::int16_t i) {
     throw std::out_of_range("frame buffer index " + std::to_string(i) + " out of range");
 }
 
-inline void CheckRange(std::int16_t i, int width) {
-    if (i < 0 || i + width - 1 > 255) [[unlikely]]
-        ThrowOutOfRange(i);
-}
+}  // namespace detail
 
-// Copies `Width` bytes starting at index i into a little-endian scratch sequence and
-// assembles it, as AssembleLittleEndian(scratch, 1, Width, IsUnsigned) does.
-template <int Width, bool BigEndian, bool IsUnsigned>
-double ReadInteger(const FrameBufferBytes& f, std::int16_t i) {
-    CheckRange(i, Width);
-    std::array<std::uint8_t, Width> scratch{};
-    for (int k = 0; k < Width; ++k) {
-        const std::uint8_t b = f[static_cast<std::size_t>(i + k)];
-        scratch[static_cast<std::size_t>(BigEndian ? Width - 1 - k : k)] = b;
-    }
-    return AssembleCheckedRange(scratch.data(), 1, Width, IsUnsigned);
-}
+namespace {
 
 template <typename T>
 T ReadFloat(const FrameBufferBytes& f, std::int16_t i, bool bigEndian) {
@@ -82,44 +47,6 @@ T ReadFloat(const FrameBufferBytes& f, std::int16_t i, bool bigEndian) {
 }
 
 }  // namespace
-
-std::uint8_t ReadU8(const FrameBufferBytes& f, std::int16_t i) {
-    CheckRange(i, 1);
-    return f[static_cast<std::size_t>(i)];
-}
-
-std::int16_t ReadS8(const FrameBufferBytes& f, std::int16_t i) {
-    const int b = ReadU8(f, i);
-    return static_cast<std::int16_t>(b > 127 ? b - 256 : b);
-}
-
-double ReadU16LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<2, false, true>(f, i);
-}
-double ReadS16LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<2, false, false>(f, i);
-}
-double ReadU16BE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<2, true, true>(f, i);
-}
-double ReadS16BE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<2, true, false>(f, i);
-}
-double ReadU24LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<3, false, true>(f, i);
-}
-double ReadU32LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<4, false, true>(f, i);
-}
-double ReadS32LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<4, false, false>(f, i);
-}
-double ReadU32BE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<4, true, true>(f, i);
-}
-double ReadS32BE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadInteger<4, true, false>(f, i);
-}
 
 float ReadF32LE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<float>(f, i, false); }
 float ReadF32BE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<float>(f, i, true); }

@@ -29,19 +29,85 @@ double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t st
                             std::int32_t end, bool isUnsigned,
                             const MessageNotifier& notify = {});
 
+namespace detail {
+
+// The assembler's arithmetic over positions start..end of bytes (1-based), already checked.
+inline double AssembleCheckedRange(const std::uint8_t* bytes, std::int32_t start, std::int32_t end,
+                                   bool isUnsigned) {
+    double value = bytes[start - 1];
+    double weight = 1;
+    for (std::int32_t p = start + 1; p <= end; ++p) {
+        const int b = bytes[p - 1];
+        weight *= 256;
+        if (p == end && b > 127 && !isUnsigned) {
+            value += (b - 256) * weight;
+        } else {
+            value += b * weight;
+        }
+    }
+    return value;
+}
+
+[[noreturn]] void ThrowReadOutOfRange(std::int16_t i);
+
+inline void CheckReadRange(std::int16_t i, int width) {
+    if (i < 0 || i + width - 1 > 255) [[unlikely]]
+        ThrowReadOutOfRange(i);
+}
+
+// Copies `Width` bytes starting at index i into a little-endian scratch sequence and
+// assembles it, as AssembleLittleEndian(scratch, 1, Width, IsUnsigned) does. Inline, so that
+// the decoder's 52 reads per frame compile to a few instructions each.
+template <int Width, bool BigEndian, bool IsUnsigned>
+double ReadInteger(const FrameBufferBytes& f, std::int16_t i) {
+    CheckReadRange(i, Width);
+    std::array<std::uint8_t, Width> scratch{};
+    for (int k = 0; k < Width; ++k) {
+        const std::uint8_t b = f[static_cast<std::size_t>(i + k)];
+        scratch[static_cast<std::size_t>(BigEndian ? Width - 1 - k : k)] = b;
+    }
+    return AssembleCheckedRange(scratch.data(), 1, Width, IsUnsigned);
+}
+
+}  // namespace detail
+
 // Integer readers. Each throws std::out_of_range when a byte of its field lies outside the
 // buffer; they never clamp or wrap the index.
-std::uint8_t ReadU8(const FrameBufferBytes& f, std::int16_t i);
-std::int16_t ReadS8(const FrameBufferBytes& f, std::int16_t i);
-double ReadU16LE(const FrameBufferBytes& f, std::int16_t i);
-double ReadS16LE(const FrameBufferBytes& f, std::int16_t i);
-double ReadU16BE(const FrameBufferBytes& f, std::int16_t i);
-double ReadS16BE(const FrameBufferBytes& f, std::int16_t i);
-double ReadU24LE(const FrameBufferBytes& f, std::int16_t i);
-double ReadU32LE(const FrameBufferBytes& f, std::int16_t i);
-double ReadS32LE(const FrameBufferBytes& f, std::int16_t i);
-double ReadU32BE(const FrameBufferBytes& f, std::int16_t i);
-double ReadS32BE(const FrameBufferBytes& f, std::int16_t i);
+inline std::uint8_t ReadU8(const FrameBufferBytes& f, std::int16_t i) {
+    detail::CheckReadRange(i, 1);
+    return f[static_cast<std::size_t>(i)];
+}
+inline std::int16_t ReadS8(const FrameBufferBytes& f, std::int16_t i) {
+    const int b = ReadU8(f, i);
+    return static_cast<std::int16_t>(b > 127 ? b - 256 : b);
+}
+inline double ReadU16LE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<2, false, true>(f, i);
+}
+inline double ReadS16LE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<2, false, false>(f, i);
+}
+inline double ReadU16BE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<2, true, true>(f, i);
+}
+inline double ReadS16BE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<2, true, false>(f, i);
+}
+inline double ReadU24LE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<3, false, true>(f, i);
+}
+inline double ReadU32LE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<4, false, true>(f, i);
+}
+inline double ReadS32LE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<4, false, false>(f, i);
+}
+inline double ReadU32BE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<4, true, true>(f, i);
+}
+inline double ReadS32BE(const FrameBufferBytes& f, std::int16_t i) {
+    return detail::ReadInteger<4, true, false>(f, i);
+}
 
 // Float readers take the bytes as an IEEE-754 bit pattern. A byte outside the buffer reads
 // as 0; they never fail.
