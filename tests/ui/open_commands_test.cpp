@@ -135,7 +135,6 @@ TEST_F(WindowTest, OpenCommandsAreDisabledWhileALoadRuns) {
     QTimer::singleShot(0, [&] {
         enabledDuringLoad =
             form->MnuOpenKISSFile->isEnabled() || form->MnuOpenServerLog->isEnabled();
-        const FileChooser first = form->Chooser;
         form->Chooser = [&](ReaderKind) -> std::optional<QStringList> {
             secondLoadStarted = true;
             return std::nullopt;
