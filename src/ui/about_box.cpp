@@ -13,13 +13,6 @@
 namespace kx {
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
-QRect Twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
-}
-
 QLabel* AddLabel(QWidget* parent, const QString& text, const QRect& rect, const QFont& font) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(rect);

@@ -11,12 +11,12 @@
 #include <limits>
 
 #include "decode/number_text.h"
+#include "ui/window_look.h"
 
 namespace kx {
 
 namespace {
 
-constexpr double kTwipsPerPixel = 15;
 constexpr float kDefaultLinePenWidth = 30;  // series 2 and 3 have no pen width of their own
 constexpr int kAxisFontPixels = 10;
 constexpr int kSmallestLabelPixels = 8;
@@ -36,7 +36,7 @@ double NotANumber() {
 }
 
 int PenPixels(float twips) {
-    const double pixels = twips / kTwipsPerPixel;
+    const double pixels = twips / double(kTwipsPerPixel);
     if (!(pixels >= 1)) return 1;  // also NaN
     return static_cast<int>(std::lround(std::min(pixels, 20.0)));
 }

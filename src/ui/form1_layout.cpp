@@ -25,13 +25,6 @@
 namespace kx {
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
-QRect Twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
-}
-
 // The tab panel places its pages below the tab strip; the controls of a page are laid out
 // relative to the whole panel, so each page tells where it begins.
 class TabPanel : public QTabWidget {

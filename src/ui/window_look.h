@@ -3,12 +3,20 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 
 namespace kx {
 
 inline const QColor kWindowColour(240, 240, 240);
 inline const QColor kGreyText(128, 128, 128);
 inline const QColor kLampSilver(192, 192, 192);
+
+// Layout positions are given in twips, 15 to the pixel at 96 dpi.
+inline constexpr int kTwipsPerPixel = 15;
+inline QRect Twips(int left, int top, int width, int height) {
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+            height / kTwipsPerPixel};
+}
 
 // The dialog font of the layout, or the nearest narrow sans-serif font installed.
 QFont SansFont(double points, bool bold = false);
