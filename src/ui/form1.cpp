@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "ui/about_box.h"
+#include "ui/export_commands.h"
 #include "ui/form_port.h"
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
@@ -80,6 +81,10 @@ void Form1::ConnectControls() {
             [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
     connect(MenuFileExit, &QAction::triggered, this, &Form1::EndProgram);
     connect(MnuInfo, &QAction::triggered, this, &Form1::ShowAboutBox);
+    connect(WriteCSVFile, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
+    connect(WriteTLMFile, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
+    connect(MnuWriteMagFile, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
+    connect(Command1, &QPushButton::clicked, this, [this] { SaveScreenshot(*this); });
     for (int i = 0; i < kChannelCount; ++i) {
         connect(Option1[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { SelectChannel(i); });

@@ -18,6 +18,7 @@
 #include "ui/about_box.h"
 #include "ui/open_commands.h"
 #include "ui/option_button.h"
+#include "ui/screenshot.h"
 
 class QAction;
 class QCheckBox;
@@ -109,6 +110,8 @@ class Form1 : public QMainWindow {
 
     // Picks the files of an open command; the default shows the file dialog.
     FileChooser Chooser;
+    // The converter the screenshot starts, and its "not found" message box.
+    ScreenshotConverter Converter;
 
     Session& session() { return session_; }
     WindowPort& port();
