@@ -7,13 +7,11 @@
 #include <optional>
 #include <ostream>
 
+#include "app/live_command.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
-#ifdef KX_WITH_LIVE
-#include "app/live_command.h"
-#endif
 #include "sources/file_io.h"
 #include "sources/open_files.h"
 
@@ -144,14 +142,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (AsksForLive(args)) {
-#ifdef KX_WITH_LIVE
-        return RunLiveCommand(args, out, err);
-#else
-        err << "kestralix-decode: --live needs the build with Qt (KX_BUILD_GUI=ON)\n";
-        return 2;
-#endif
-    }
+    if (AsksForLive(args)) return RunLiveCommand(args, out, err);
     Options options;
     try {
         std::string helpOrVersion;

@@ -1,20 +1,23 @@
 #include "app/live_command.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <cstring>
 #include <ostream>
 
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
-#include "sources/connection_state.h"
-#include "sources/kiss_tcp_client.h"
+#include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 
 namespace kx {
@@ -107,13 +110,43 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
     return options;
 }
 
-// The application object the socket needs, made here unless the caller has one.
-std::unique_ptr<QCoreApplication> EnsureApplication() {
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "kestralix-decode";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
+// The folder that holds this program.
+std::string ProgramFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// A connected TCP socket to host:port, or -1 with `reason` set.
+int ConnectTo(const LiveOptions& options, std::string& reason) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(options.port);
+    if (const int rc = ::getaddrinfo(options.host.c_str(), service.c_str(), &hints, &found)) {
+        reason = ::gai_strerror(rc);
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        if (options.seconds) {
+            // Give up connecting when the run's time is over.
+            const double whole = std::floor(*options.seconds);
+            timeval limit{static_cast<time_t>(whole),
+                          static_cast<suseconds_t>((*options.seconds - whole) * 1e6)};
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        }
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(found);
+    return fd;
 }
 
 }  // namespace
@@ -132,10 +165,8 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 2;
     }
 
-    const std::unique_ptr<QCoreApplication> app = EnsureApplication();
     LiveLogSettings log;
-    log.folder =
-        options.logDir ? *options.logDir : QCoreApplication::applicationDirPath().toStdString();
+    log.folder = options.logDir ? *options.logDir : ProgramFolder();
     std::error_code ec;
     if (!std::filesystem::is_directory(log.folder, ec)) {
         err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";
@@ -143,13 +174,18 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     const std::string server = options.host + ":" + std::to_string(options.port);
+    std::string reason;
+    const int fd = ConnectTo(options, reason);
+    if (fd < 0) {
+        err << "kestralix-decode: cannot connect to " << server << ": " << reason << std::endl;
+        return 1;
+    }
+
     Session session;
     WindowPort port;
     const std::string& separator = UserDecimalSeparator();
-
-    KissTcpClient client;
-    client.SetServer(options.host, options.port);
-    client.SetFrameHandler([&](std::string_view frame) {
+    KissStreamDeframer deframer;
+    const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(session, port, log, frame);
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
@@ -165,47 +201,48 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             err << session.Digipeater.Messages.back() << std::endl;
             session.Digipeater.Messages.clear();
         }
-    });
+    };
 
-    QEventLoop loop;
-    bool connected = false;
-    bool timeUp = false;
-    QObject::connect(&client, &KissTcpClient::StateChanged, &loop, [&](int code) {
-        if (code == kStateConnected) connected = true;
-        if (code == kStateError) {
-            err << "kestralix-decode: "
-                << (connected ? "lost the connection to " : "cannot connect to ") << server
-                << std::endl;
-            loop.exit(1);
-        } else if (code == kStatePeerClosing) {
-            if (options.seconds && !timeUp) {
-                err << "kestralix-decode: the server " << server << " closed the connection before "
+    using Clock = std::chrono::steady_clock;
+    const std::optional<Clock::time_point> deadline =
+        options.seconds ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(
+                                                               *options.seconds)))
+                        : std::nullopt;
+    int status = 0;
+    std::string buffer(64 * 1024, '\0');
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) break;
+            timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+        }
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;  // the deadline is checked above
+        const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? std::strerror(errno) : "closed the connection";
+            if (deadline) {
+                err << "kestralix-decode: the server " << server << " " << why << " before "
                     << *options.seconds << " s had passed" << std::endl;
-                loop.exit(1);
-            } else {
-                loop.exit(0);
+                status = 1;
+            } else if (n < 0) {
+                err << "kestralix-decode: lost the connection to " << server << ": " << why
+                    << std::endl;
+                status = 1;
             }
+            break;
         }
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timeUp = true;
-        if (connected) {
-            loop.exit(0);
-        } else {
-            err << "kestralix-decode: cannot connect to " << server << " within "
-                << *options.seconds << " s" << std::endl;
-            loop.exit(1);
+        for (const std::string& frame :
+             deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            handleFrame(frame);
         }
-    });
-    if (options.seconds) {
-        deadline.start(static_cast<int>(std::min(*options.seconds * 1000, 2e9)));
     }
-    // Connect from inside the loop, so a failure reported at once still ends it.
-    QTimer::singleShot(0, &client, [&client] { client.Connect(); });
-    const int status = loop.exec();
-    client.Close();
+    ::close(fd);
     return status;
 }
 
