@@ -44,7 +44,8 @@ std::string CsvRecordLine(const TelemetryRecord& record, const std::string& deci
 
 ExportOutcome WriteCsvFile(const Session& session) {
     if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
-    return WriteExport(ExportPath(session.CurrentInputPath, ".csv"), CsvExportText(session.Store));
+    return WriteExportBesideInput(session, ExportPath(session.CurrentInputPath, ".csv"),
+                                  CsvExportText(session.Store));
 }
 
 }  // namespace kx

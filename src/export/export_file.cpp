@@ -1,5 +1,7 @@
 #include "export/export_file.h"
 
+#include <filesystem>
+
 #include "sources/file_io.h"
 
 namespace kx {
@@ -17,6 +19,24 @@ ExportOutcome WriteExport(const std::string& path, const std::string& bytes) {
     const std::string error = WriteFileAtomically(path, bytes);
     if (!error.empty()) return {false, path, "cannot write " + path + ": " + error};
     return {true, path, path + " has been written"};
+}
+
+bool IsLoadedFile(const Session& session, const std::string& path) {
+    for (const std::string& loaded : session.SelectionList) {
+        std::error_code ec;
+        if (loaded == path || std::filesystem::equivalent(loaded, path, ec)) return true;
+    }
+    return false;
+}
+
+ExportOutcome KeepLoadedFile(const std::string& path) {
+    return {false, path, "cannot write " + path + ": it is a loaded input file"};
+}
+
+ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
+                                     const std::string& bytes) {
+    if (IsLoadedFile(session, path)) return KeepLoadedFile(path);
+    return WriteExport(path, bytes);
 }
 
 }  // namespace kx

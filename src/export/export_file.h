@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "decode/session.h"
+
 namespace kx {
 
 inline constexpr const char* kNoInputFileText = "no input file";
@@ -22,5 +24,17 @@ struct ExportOutcome {
 
 // Writes `bytes` atomically to `path`: "<path> has been written", or the reason it failed.
 ExportOutcome WriteExport(const std::string& path, const std::string& bytes);
+
+// Whether `path` is one of the files the records were loaded from (the selection list). The
+// exports and the screenshot never replace those: the CSV export of a SatNOGS file "pass.csv"
+// would otherwise be written over the file itself.
+bool IsLoadedFile(const Session& session, const std::string& path);
+
+// The refusal to replace a loaded file.
+ExportOutcome KeepLoadedFile(const std::string& path);
+
+// WriteExport to `path`, unless `path` is a loaded file.
+ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
+                                     const std::string& bytes);
 
 }  // namespace kx

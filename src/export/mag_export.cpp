@@ -42,7 +42,8 @@ std::string MagFileText(const RecordStore& store) {
 
 ExportOutcome WriteMagFile(const Session& session) {
     if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
-    return WriteExport(ExportPath(session.CurrentInputPath, "_mag.csv"), MagFileText(session.Store));
+    return WriteExportBesideInput(session, ExportPath(session.CurrentInputPath, "_mag.csv"),
+                                  MagFileText(session.Store));
 }
 
 }  // namespace kx

@@ -33,7 +33,8 @@ std::string TlmReportText(const RecordViewTexts& view) {
 
 ExportOutcome WriteTlmFile(Session& session, const RecordViewTexts& view) {
     if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultTlmInputPath;
-    return WriteExport(ExportPath(session.CurrentInputPath, ".tlm"), TlmReportText(view));
+    return WriteExportBesideInput(session, ExportPath(session.CurrentInputPath, ".tlm"),
+                                  TlmReportText(view));
 }
 
 }  // namespace kx

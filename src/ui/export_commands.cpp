@@ -2,11 +2,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <algorithm>
-#include <functional>
 
 #include "export/csv_export.h"
 #include "export/mag_export.h"
+#include "export/tlm_report.h"
 #include "ui/form1.h"
 
 namespace kx {
@@ -15,19 +14,6 @@ namespace {
 // Widget texts came from bytes through Latin-1; this turns them back into the same bytes.
 std::string Latin1Bytes(const QString& text) {
     return text.toLatin1().toStdString();
-}
-
-// Runs `write` unless the file named after the input with `suffix` is a loaded file.
-void RunExport(Form1& form, const char* suffix, const std::function<ExportOutcome()>& write) {
-    const Session& session = form.session();
-    if (!session.CurrentInputPath.empty()) {
-        const std::string path = ExportPath(session.CurrentInputPath, suffix);
-        if (IsLoadedFile(session, path)) {
-            form.port().SetStatusText(KeptLoadedFileText(path));
-            return;
-        }
-    }
-    form.port().SetStatusText(write().statusText);
 }
 
 }  // namespace
@@ -41,26 +27,16 @@ RecordViewTexts RecordViewOnScreen(const Form1& form) {
     return view;
 }
 
-bool IsLoadedFile(const Session& session, const std::string& path) {
-    const std::vector<std::string>& loaded = session.SelectionList;
-    return std::find(loaded.begin(), loaded.end(), path) != loaded.end();
-}
-
-std::string KeptLoadedFileText(const std::string& path) {
-    return "cannot write " + path + ": it is a loaded input file";
-}
-
 void WriteCsvFileCommand(Form1& form) {
-    RunExport(form, ".csv", [&form] { return WriteCsvFile(form.session()); });
+    form.port().SetStatusText(WriteCsvFile(form.session()).statusText);
 }
 
 void WriteTlmFileCommand(Form1& form) {
-    RunExport(form, ".tlm",
-              [&form] { return WriteTlmFile(form.session(), RecordViewOnScreen(form)); });
+    form.port().SetStatusText(WriteTlmFile(form.session(), RecordViewOnScreen(form)).statusText);
 }
 
 void WriteMagFileCommand(Form1& form) {
-    RunExport(form, "_mag.csv", [&form] { return WriteMagFile(form.session()); });
+    form.port().SetStatusText(WriteMagFile(form.session()).statusText);
 }
 
 }  // namespace kx

@@ -14,13 +14,6 @@ class Form1;
 // What the record view shows at this moment: Label3 and the 52 value boxes, as bytes.
 RecordViewTexts RecordViewOnScreen(const Form1& form);
 
-// Whether `path` is one of the files the records were loaded from. The exports and the
-// screenshot never replace those: the CSV export of a SatNOGS file "pass.csv" would otherwise
-// be written over the file itself.
-bool IsLoadedFile(const Session& session, const std::string& path);
-// The status text when an output would replace a loaded file.
-std::string KeptLoadedFileText(const std::string& path);
-
 // "Write CSV File", "Write TLM File", "Write Mag File".
 void WriteCsvFileCommand(Form1& form);
 void WriteTlmFileCommand(Form1& form);

@@ -82,11 +82,7 @@ void SaveScreenshot(Form1& form) {
     Session& session = form.session();
     if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultScreenshotInputPath;
     const std::string name = ScreenshotName(session.ImagePath, session.CurrentInputPath);
-    if (IsLoadedFile(session, name)) {
-        form.port().SetStatusText(KeptLoadedFileText(name));
-        return;
-    }
-    const ExportOutcome saved = WriteExport(name, BitmapBytes(picture));
+    const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(picture));
     if (!saved.written) {
         form.port().SetStatusText(saved.statusText);
         return;

@@ -105,6 +105,17 @@ TEST_F(DecodeCommandTest, WritesTheCsvBesideTheLastFileByDefault) {
     EXPECT_EQ(lines[1].rfind("2023-04-01 08:15:30.125 UTC;1;", 0), 0u);
 }
 
+// The CSV export of a SatNOGS file "x.csv" is named "x.csv" too: it must not replace its input.
+TEST_F(DecodeCommandTest, NeverWritesTheDefaultExportOverALoadedFile) {
+    const std::string input = dir.File("pass.csv");
+    const std::string line = "2022-11-09 19:50:46|" + std::string(202, '0') + "\r\n";
+    test::WriteBytes(input, line);
+    EXPECT_EQ(Run({"--satnogs", input}), 1);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: cannot write " + input + ": it is a loaded input file\n");
+    EXPECT_EQ(test::ReadBytes(input), line);
+}
+
 TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {
     const std::string csv = dir.File("o.csv"), mag = dir.File("o_mag.csv"),
                       messages = dir.File("m.txt"), calls = dir.File("c.txt");
