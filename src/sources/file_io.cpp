@@ -88,7 +88,9 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
         ::umask(mask);
         ::fchmod(fd, 0666 & ~mask);
     }
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
+    // waiting for the disk would cost more than writing the whole export.
+    const bool written = WriteAll(fd, bytes);
     const std::string writeError = written ? std::string() : ErrnoText();
     if (::close(fd) != 0 && written) {
         const std::string reason = ErrnoText();
