@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <regex>
+#include <vector>
 
 #include "decode/clock.h"
 #include "decode/number_text.h"
@@ -85,6 +89,31 @@ TEST(DefaultNumberText, WritesFifteenSignificantDigitsLikePercentG) {
         {44.9999998769603, "44.9999998769603"},
     };
     for (const auto& c : cases) EXPECT_EQ(DefaultNumberText(c.value, "."), c.text) << c.text;
+}
+
+// The number text takes shortcuts for whole numbers and for whole hundredths and millionths;
+// every value the decoder can store, and random bit patterns, must still match printf.
+TEST(DefaultNumberText, MatchesPrintfOnDecodedAndRandomValues) {
+    const auto printfText = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.15G", v);
+        return std::string(v == 0 ? "0" : text);
+    };
+    std::vector<double> values;
+    for (int raw = -32768; raw <= 32767; raw += 7) {
+        values.push_back(raw / 100.0);                  // gyroscopes
+        values.push_back(100 * (raw / 10.0 - 1066));    // magnetometer
+        values.push_back(raw * 65537.0 / 1000000);      // GPS
+    }
+    std::mt19937_64 random(20221109);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = random();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        values.push_back(v);
+        values.push_back(std::ldexp(static_cast<double>(bits >> 11), -40));
+    }
+    for (double v : values) ASSERT_EQ(DefaultNumberText(v, "."), printfText(v)) << v;
 }
 
 TEST(DefaultNumberText, UsesTheGivenDecimalSeparator) {
