@@ -8,6 +8,9 @@
 namespace kx {
 
 KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
+    // Take a burst a bounded slice at a time, so the window's events run between slices;
+    // the rest waits in the connection (TCP holds the server back), nothing is lost.
+    socket_.setReadBufferSize(kReadSliceBytes);
     connect(&socket_, &QTcpSocket::readyRead, this, &KissTcpClient::OnReadyRead);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &KissTcpClient::OnError);
     connect(&socket_, &QTcpSocket::stateChanged, this, [this] { emit StateChanged(State()); });

@@ -22,6 +22,9 @@ public:
     // Called with each complete frame, as received between two FENDs.
     using FrameHandler = std::function<void(std::string_view frame)>;
 
+    // The most bytes handled in one turn of the event loop: about 150 telemetry frames.
+    static constexpr qint64 kReadSliceBytes = 16 * 1024;
+
     explicit KissTcpClient(QObject* parent = nullptr);
     ~KissTcpClient() override;
 
