@@ -232,8 +232,10 @@ TEST_F(HostileServerTest, ABurstOf10000FramesIsHandledWholeAndTheEventLoopRunsOn
     ASSERT_TRUE(WaitForRecords(kFrames));
     ExpectLogged(telemetry);
     EXPECT_GT(ticks, ticksAtLastFrame) << "the event loop does not run on after the burst";
-    // How long the loop waited, and how many frames were handled in one go, depend on how
-    // the system hands over the burst: reported for the record, not asserted.
+    // The client takes the burst a slice at a time, so the loop runs while it is handled.
+    EXPECT_GT(ticksAtLastFrame, ticksAtFirstFrame) << "the event loop waited for the whole burst";
+    // How long the loop waited, and how many frames were handled in one go, depend on the
+    // machine: reported for the record, not asserted.
     RecordProperty("longest_timer_gap_ms", static_cast<int>(longestGapMs));
     RecordProperty("most_frames_between_ticks", mostFramesBetweenTicks);
     RecordProperty("timer_ticks_during_burst", ticksAtLastFrame - ticksAtFirstFrame);
