@@ -84,10 +84,15 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
             config.ServerLabelText = "[" + serverText + ":" + portText + "]";
         } else if (key == "TCP_PORT") {
             if (!ParsePort(value, config.TcpPort)) {
+                // The last TCP_PORT counts: a bad one sets the port back to 0, no stale
+                // port from an earlier line stays in force or in the label.
                 config.Ignored.push_back("TCP_PORT \"" + value + "\" is not a port number");
-                continue;
+                config.TcpPort = 0;
+                portText.clear();
+                if (config.ServerLabelText.empty()) continue;
+            } else {
+                portText = value;
             }
-            portText = value;
             config.ServerLabelText = "[" + serverText + ":" + portText + "]";
         } else if (key == "SCREENSHOT") {
             config.ScreenshotVisible = UpperCase(value) == "YES";

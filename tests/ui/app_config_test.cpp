@@ -47,6 +47,8 @@ TEST(AppConfig, ReadsSettingsLineByLine) {
         {"port out of range", "TCP_PORT=70000", "/opt/kestralix/", "", 0, true, "", 1},
         {"key twice takes the last", "TCP_PORT=1\r\nTCP_PORT=2", "/opt/kestralix/", "", 2, true,
          "[:2]", 0},
+        {"a bad last port sets it back to 0", "TCP_SERVER=tnc\r\nTCP_PORT=8001\r\nTCP_PORT=x",
+         "/opt/kestralix/", "tnc", 0, true, "[tnc:]", 1},
     };
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.name);
