@@ -216,11 +216,17 @@ TEST_F(WindowTest, NoRecordsLeaveThePreviousChart) {
     session->Store.At(2).ChannelValues[7] = 42;
     form->DrawChannelChart(7);
     session->Store.RecordCount = 0;
+    form->Text1[7]->setText("kept");
     form->DrawChannelChart(8);
     form->DrawGroupChart(ChartGroup(35));
     ASSERT_EQ(form->MSChart1->RowCount(), 3);
     EXPECT_EQ(form->MSChart1->Value(1, 0), 42);
     EXPECT_EQ(form->MSChart1->LegendText(0), "MPPT Y Temp");
+    // Neither shows record 1; the three-channel group still does, without handing data over.
+    EXPECT_EQ(form->Text1[7]->text(), "kept");
+    form->DrawGroupChart(ChartGroup(28));
+    EXPECT_EQ(form->MSChart1->RowCount(), 3);
+    EXPECT_EQ(form->Text1[7]->text(), "0");
 }
 
 TEST(ChartGroups, TableOfGroups) {
