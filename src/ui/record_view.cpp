@@ -51,7 +51,9 @@ void Form1::OnHScroll1Change() {
 
 void Form1::SetScrollMaximum(int maximum, ControlUpdate update) {
     scrollMaximum_ = maximum;
-    if (update == ControlUpdate::Now) SyncScrollControl();
+    // A maximum below the bar's value pulls the bar back at once, as the control itself would;
+    // only a growing range may wait for the next refresh.
+    if (update == ControlUpdate::Now || maximum < HScroll1->value()) SyncScrollControl();
 }
 
 void Form1::SyncScrollControl() {

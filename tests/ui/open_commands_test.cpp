@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 
 #include "window_fixture.h"
@@ -61,9 +62,13 @@ TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
     form->MnuOpenKISSFile->trigger();
     const int once = RecordCount();
     form->Text1[0]->setText("stale");
+    form->HScroll1->setValue(5);
     form->MnuOpenKISSFile->trigger();
     EXPECT_EQ(RecordCount(), once);
     EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
+    // The first record of the new load brings the bar's maximum down to 1, and with it the bar.
+    EXPECT_EQ(form->HScroll1->value(), 1);
+    EXPECT_EQ(form->Text2->text(), QString("#1 / %1").arg(once));
 }
 
 TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
