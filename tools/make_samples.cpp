@@ -34,7 +34,7 @@ constexpr double kDeg = kPi / 180.0;
 // Random numbers
 
 class Rng {
-  public:
+public:
     explicit Rng(std::uint32_t seed) : engine_(seed) {}
 
     std::uint32_t Next() { return static_cast<std::uint32_t>(engine_()); }
@@ -53,7 +53,7 @@ class Rng {
 
     bool Chance(double probability) { return Unit() < probability; }
 
-  private:
+private:
     std::mt19937 engine_;
 };
 

@@ -40,8 +40,8 @@ constexpr const char* kUsage =
 enum class Output { Csv, Mag, Tlm, Log, Messages, Calls };
 
 const std::map<std::string, Output, std::less<>> kOutputOptions = {
-    {"--csv", Output::Csv},  {"--mag", Output::Mag},           {"--tlm", Output::Tlm},
-    {"--log", Output::Log},  {"--messages", Output::Messages}, {"--calls", Output::Calls},
+    {"--csv", Output::Csv}, {"--mag", Output::Mag},           {"--tlm", Output::Tlm},
+    {"--log", Output::Log}, {"--messages", Output::Messages}, {"--calls", Output::Calls},
 };
 
 struct Options {
@@ -180,8 +180,10 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             << kUsage;
         return 2;
     }
-    const int shown = options.record ? static_cast<int>(*options.record) : (recordCount > 0 ? 1 : 0);
-    const RecordViewTexts view = shown > 0 ? ViewOfRecord(session.Store.At(shown)) : RecordViewTexts{};
+    const int shown =
+        options.record ? static_cast<int>(*options.record) : (recordCount > 0 ? 1 : 0);
+    const RecordViewTexts view =
+        shown > 0 ? ViewOfRecord(session.Store.At(shown)) : RecordViewTexts{};
 
     if (options.outputs.empty()) {
         const ExportOutcome outcome = WriteCsvFile(session);

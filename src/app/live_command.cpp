@@ -9,9 +9,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <optional>
-#include <cstring>
 #include <ostream>
 
 #include "decode/number_text.h"
@@ -205,16 +205,17 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     using Clock = std::chrono::steady_clock;
     const std::optional<Clock::time_point> deadline =
-        options.seconds ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(
-                                                               *options.seconds)))
-                        : std::nullopt;
+        options.seconds
+            ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(*options.seconds)))
+            : std::nullopt;
     int status = 0;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
         int timeoutMs = -1;
         if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             if (left.count() <= 0) break;
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }

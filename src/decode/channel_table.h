@@ -88,7 +88,8 @@ inline constexpr std::array<ChannelDef, kChannelCount> kChannelTable{{
     {48, "Antenna Status", "", ShownAs::Number, 98, FieldReader::U16BE, Scaling::Raw, 0},
     {49, "ACS State Flag", "", ShownAs::Number, 100, FieldReader::U8, Scaling::Raw, 0},
     {50, "ACS Param Flag", "", ShownAs::Number, 101, FieldReader::U8, Scaling::Raw, 0},
-    {51, "Transponder Status", "", ShownAs::StateWord, 5, FieldReader::TransponderRule, Scaling::Raw, 0},
+    {51, "Transponder Status", "", ShownAs::StateWord, 5, FieldReader::TransponderRule,
+     Scaling::Raw, 0},
 }};
 
 }  // namespace kx

@@ -30,8 +30,12 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
     const unsigned day = doy - (153 * mp + 2) / 5 + 1;
     const unsigned month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-    return {year, month, day, static_cast<unsigned>(rest / 3600),
-            static_cast<unsigned>(rest / 60 % 60), static_cast<unsigned>(rest % 60)};
+    return {year,
+            month,
+            day,
+            static_cast<unsigned>(rest / 3600),
+            static_cast<unsigned>(rest / 60 % 60),
+            static_cast<unsigned>(rest % 60)};
 }
 
 // Writes v into out[0..width-1] as zero-padded decimal digits.
@@ -83,7 +87,9 @@ std::string ReceptionTimestampText(UtcMillis now) {
     return text;
 }
 
-std::string ReceptionTimestampText() { return ReceptionTimestampText(UtcNow()); }
+std::string ReceptionTimestampText() {
+    return ReceptionTimestampText(UtcNow());
+}
 
 std::string FormatUnixSeconds(double seconds) {
     if (!std::isfinite(seconds)) return {};

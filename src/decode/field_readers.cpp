@@ -48,10 +48,18 @@ T ReadFloat(const FrameBufferBytes& f, std::int16_t i, bool bigEndian) {
 
 }  // namespace
 
-float ReadF32LE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<float>(f, i, false); }
-float ReadF32BE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<float>(f, i, true); }
-double ReadF64LE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<double>(f, i, false); }
-double ReadF64BE(const FrameBufferBytes& f, std::int16_t i) { return ReadFloat<double>(f, i, true); }
+float ReadF32LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadFloat<float>(f, i, false);
+}
+float ReadF32BE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadFloat<float>(f, i, true);
+}
+double ReadF64LE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadFloat<double>(f, i, false);
+}
+double ReadF64BE(const FrameBufferBytes& f, std::int16_t i) {
+    return ReadFloat<double>(f, i, true);
+}
 
 namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";

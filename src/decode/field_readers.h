@@ -26,8 +26,7 @@ inline constexpr const char* kStartBehindEndMessage =
 // A start behind the end, or a negative start, notifies kStartBehindEndMessage and gives -1;
 // any other position outside the sequence gives 0.
 double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t start,
-                            std::int32_t end, bool isUnsigned,
-                            const MessageNotifier& notify = {});
+                            std::int32_t end, bool isUnsigned, const MessageNotifier& notify = {});
 
 namespace detail {
 

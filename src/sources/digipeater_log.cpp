@@ -19,7 +19,8 @@ void AddDigipeaterMessage(Session& session, WindowPort& port, std::string_view t
     const bool listed =
         sender.empty() || std::find(calls.begin(), calls.end(), sender) != calls.end();
     if (!listed && sender != kSatelliteCall) {
-        calls.insert(std::upper_bound(calls.begin(), calls.end(), sender, LessIgnoringCase), sender);
+        calls.insert(std::upper_bound(calls.begin(), calls.end(), sender, LessIgnoringCase),
+                     sender);
     }
     port.OnDigipeaterMessageAdded();
 }

@@ -12,7 +12,9 @@ namespace kx {
 
 namespace {
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
 
 // Writes all of `bytes` to fd, retrying short writes.
 bool WriteAll(int fd, const std::string& bytes) {

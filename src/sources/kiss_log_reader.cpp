@@ -17,7 +17,8 @@ bool ReadTimestamp(std::string_view f, std::string& time) {
     if (f.size() == 9) {
         // Binary form: milliseconds since 1970, unsigned big-endian.
         std::uint64_t millis = 0;
-        for (std::size_t k = 1; k < 9; ++k) millis = (millis << 8) | static_cast<unsigned char>(f[k]);
+        for (std::size_t k = 1; k < 9; ++k)
+            millis = (millis << 8) | static_cast<unsigned char>(f[k]);
         time = FormatUnixSeconds(static_cast<double>(millis) / 1000);
         return true;
     }

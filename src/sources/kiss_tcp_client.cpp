@@ -51,20 +51,13 @@ void KissTcpClient::Close() {
 int KissTcpClient::State() const {
     if (endState_) return *endState_;
     switch (socket_.state()) {
-        case QAbstractSocket::UnconnectedState:
-            return kStateClosed;
-        case QAbstractSocket::HostLookupState:
-            return kStateResolvingHost;
-        case QAbstractSocket::ConnectingState:
-            return kStateConnecting;
-        case QAbstractSocket::ConnectedState:
-            return kStateConnected;
-        case QAbstractSocket::BoundState:
-            return kStateOpen;
-        case QAbstractSocket::ListeningState:
-            return kStateListening;
-        case QAbstractSocket::ClosingState:
-            return kStatePeerClosing;
+        case QAbstractSocket::UnconnectedState: return kStateClosed;
+        case QAbstractSocket::HostLookupState: return kStateResolvingHost;
+        case QAbstractSocket::ConnectingState: return kStateConnecting;
+        case QAbstractSocket::ConnectedState: return kStateConnected;
+        case QAbstractSocket::BoundState: return kStateOpen;
+        case QAbstractSocket::ListeningState: return kStateListening;
+        case QAbstractSocket::ClosingState: return kStatePeerClosing;
     }
     return kStateError;
 }

@@ -11,7 +11,7 @@ namespace kx {
 class Info : public QDialog {
     Q_OBJECT
 
-  public:
+public:
     explicit Info(QWidget* parent = nullptr);
 
     QLabel* Label2 = nullptr;   // the version line

@@ -45,7 +45,7 @@ class LivePanel;
 class Form1 : public QMainWindow {
     Q_OBJECT
 
-  public:
+public:
     // Runs the start-up: channel catalogue, settings of `config`.
     Form1(Session& session, const AppConfig& config, QWidget* parent = nullptr);
     ~Form1() override;
@@ -164,10 +164,10 @@ class Form1 : public QMainWindow {
     bool isEnding() const { return ending_; }
     void EndProgram();
 
-  protected:
+protected:
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void BuildMenus();
     void BuildTopStrip(QWidget* inner);
     void BuildTabPanel(QWidget* inner);

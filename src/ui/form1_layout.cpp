@@ -28,7 +28,7 @@ namespace {
 // The tab panel places its pages below the tab strip; the controls of a page are laid out
 // relative to the whole panel, so each page tells where it begins.
 class TabPanel : public QTabWidget {
-  public:
+public:
     using QTabWidget::QTabWidget;
 
     QPoint PageOrigin() const {

@@ -55,8 +55,7 @@ bool KeyStateFilter::eventFilter(QObject* watched, QEvent* event) {
             shift_.down = false;
             rightButton_.down = false;
             break;
-        default:
-            break;
+        default: break;
     }
     return QObject::eventFilter(watched, event);
 }

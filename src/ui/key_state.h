@@ -11,7 +11,7 @@ namespace kx {
 class KeyStateFilter : public QObject {
     Q_OBJECT
 
-  public:
+public:
     enum class Key { Shift, RightButton };
 
     // Installs itself on the application, which must exist.
@@ -23,10 +23,10 @@ class KeyStateFilter : public QObject {
     // held but already reported reads -32768.
     std::int16_t Query(Key key);
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     struct State {
         bool down = false;
         bool pressedSinceQuery = false;

@@ -11,12 +11,12 @@ namespace kx {
 class OptionButton : public QRadioButton {
     Q_OBJECT
 
-  public:
+public:
     explicit OptionButton(QWidget* parent = nullptr) : QRadioButton(parent) {
         setAutoExclusive(false);
     }
 
-  protected:
+protected:
     void nextCheckState() override { setChecked(true); }
 };
 

@@ -101,9 +101,9 @@ TEST(DefaultNumberText, MatchesPrintfOnDecodedAndRandomValues) {
     };
     std::vector<double> values;
     for (int raw = -32768; raw <= 32767; raw += 7) {
-        values.push_back(raw / 100.0);                  // gyroscopes
-        values.push_back(100 * (raw / 10.0 - 1066));    // magnetometer
-        values.push_back(raw * 65537.0 / 1000000);      // GPS
+        values.push_back(raw / 100.0);                // gyroscopes
+        values.push_back(100 * (raw / 10.0 - 1066));  // magnetometer
+        values.push_back(raw * 65537.0 / 1000000);    // GPS
     }
     std::mt19937_64 random(20221109);
     for (int i = 0; i < 100000; ++i) {

@@ -10,7 +10,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 class DigipeaterTest : public testing::Test {
-  protected:
+protected:
     void Add(const std::string& text) { AddDigipeaterMessage(session, port, text); }
     const Lines& Messages() const { return session.Digipeater.Messages; }
     const Lines& Calls() const { return session.Digipeater.UniqueCalls; }

@@ -142,7 +142,7 @@ TEST(TlmReportText, ShowsTheRecordAsTheRecordViewDoes) {
 }
 
 class WriteExportTest : public testing::Test {
-  protected:
+protected:
     test::TempDir dir;
     Session session;
 };
@@ -183,7 +183,7 @@ TEST_F(WriteExportTest, TheTlmReportDefaultsToKestralixTlmAndKeepsThatName) {
 
 // Lowers the file-size limit so that writes fail part-way, as on a full disk.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -198,7 +198,7 @@ class FileSizeLimit {
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-  private:
+private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };

@@ -32,7 +32,7 @@ TEST(UnescapeKiss, RunsItsTwoPassesInOrder) {
 }
 
 class ClassifyFrameTest : public testing::Test {
-  protected:
+protected:
     bool Classify(const std::string& frame) {
         test::HandOver(session, frame, "rx");
         return ClassifyFrame(session, port, frame);

@@ -21,7 +21,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 class DecodeCommandTest : public testing::Test {
-  protected:
+protected:
     DecodeCommandTest() {
         std::string first = test::ZeroFrame();
         test::SetFrameBytes(first, 9, {0x63, 0x6B, 0xA9, 0x00});  // 2022-11-09 13:20:00

@@ -29,7 +29,7 @@ std::string TaggedFrame(int tag, std::size_t length = 101) {
 }
 
 class KissLogTest : public testing::Test {
-  protected:
+protected:
     // Writes `content` to a file and loads it.
     void Load(const std::string& content, const std::string& name = "log.kss") {
         const std::string path = dir.File(name);

@@ -28,7 +28,7 @@ TEST(SetSelection, SortsThePathsIgnoringCase) {
 }
 
 class LoadSelectionTest : public testing::Test {
-  protected:
+protected:
     test::TempDir dir;
     Session session;
     test::RecordingPort port;

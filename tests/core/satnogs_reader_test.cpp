@@ -33,7 +33,7 @@ const std::string kX = Line("2022-11-10 07:40:02", TaggedHex(2));
 const std::string kY = Line("2022-11-10 07:40:01", TaggedHex(1));
 
 class SatnogsTest : public testing::Test {
-  protected:
+protected:
     void Load(const std::string& content) {
         path = dir.File("export.csv");
         test::WriteBytes(path, content);
@@ -168,7 +168,7 @@ TEST_F(SatnogsTest, NoTruncationOfAGoodLineIsMisread) {
 }
 
 class NormaliseLineEndsTest : public testing::Test {
-  protected:
+protected:
     std::string Normalise(const std::string& content) {
         test::WriteBytes(path, content);
         EXPECT_EQ(NormaliseLineEnds(path), "");

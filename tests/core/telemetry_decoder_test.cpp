@@ -16,7 +16,7 @@ using test::SetFrameBytes;
 using test::ZeroFrame;
 
 class DecoderTest : public testing::Test {
-  protected:
+protected:
     // Decodes `frame` into a fresh record and returns it.
     const TelemetryRecord& DecodeOne(const std::string& frame) {
         Decode(session, port, frame);

@@ -34,7 +34,7 @@ void Decode(Session& session, WindowPort& port, std::string_view frame,
 
 // A window port that remembers what the core told it.
 class RecordingPort : public WindowPort {
-  public:
+public:
     std::string status;
     int scrollMaximum = -1;
     int finishLoads = 0;
@@ -56,7 +56,7 @@ class RecordingPort : public WindowPort {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-  public:
+public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -68,19 +68,19 @@ class TempDir {
     // Names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const;
 
-  private:
+private:
     std::filesystem::path path_;
 };
 
 // Makes `dir` the working folder for the life of the object.
 class ScopedCurrentDir {
-  public:
+public:
     explicit ScopedCurrentDir(const std::filesystem::path& dir);
     ~ScopedCurrentDir();
     ScopedCurrentDir(const ScopedCurrentDir&) = delete;
     ScopedCurrentDir& operator=(const ScopedCurrentDir&) = delete;
 
-  private:
+private:
     std::filesystem::path previous_;
 };
 

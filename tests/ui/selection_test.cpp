@@ -38,7 +38,7 @@ void SendRightButton(QWidget* target, QEvent::Type type) {
 }
 
 class SelectionTest : public WindowTest {
-  protected:
+protected:
     void SetUp() override {
         WindowTest::SetUp();
         form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});

@@ -18,7 +18,7 @@ namespace kx::test {
 void EnsureApplication();
 
 class WindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 
