@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/clock.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -56,56 +58,6 @@ public:
 private:
     std::mt19937 engine_;
 };
-
-// ---------------------------------------------------------------------------------------------
-// Calendar (proleptic Gregorian, UTC, no leap seconds)
-
-struct Civil {
-    int year;
-    unsigned month;
-    unsigned day;
-};
-
-Civil CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    const auto year =
-        static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0));
-    return {year, month, day};
-}
-
-std::int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yoe = static_cast<unsigned>(year - era * 400);
-    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-// "YYYY-MM-DD HH:MM:SS" and, when wanted, ".mmm".
-std::string FormatUtc(std::int64_t unixMs, bool withMillis) {
-    const std::int64_t seconds = unixMs / 1000;
-    const std::int64_t days = seconds / 86400;
-    const std::int64_t secondOfDay = seconds % 86400;
-    const Civil c = CivilFromDays(days);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", c.year, c.month, c.day,
-                  static_cast<int>(secondOfDay / 3600), static_cast<int>(secondOfDay / 60 % 60),
-                  static_cast<int>(secondOfDay % 60));
-    std::string out = text;
-    if (withMillis) {
-        std::snprintf(text, sizeof text, ".%03d", static_cast<int>(unixMs % 1000));
-        out += text;
-    }
-    return out;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Vectors
@@ -156,7 +108,7 @@ constexpr double kStationLonDeg = 13.4;
 constexpr double kVisibleArcDeg = 20.0;  // ground arc of about 2 degrees elevation at 500 km
 
 // 2022-11-09 00:00:00 UTC, where the orbit elements below are given.
-const std::int64_t kEpochUnix = DaysFromCivil(2022, 11, 9) * 86400;
+const std::int64_t kEpochUnix = 1667952000;  // 2022-11-09 00:00:00 UTC
 constexpr double kNodeAtEpochDeg = 202.0;  // ascending node near 22:30 local solar time
 constexpr double kArgLatAtEpochDeg = 37.0;
 
@@ -523,7 +475,7 @@ constexpr std::uint8_t kTfesc = 0xDD;
 void AppendKiss(std::string& out, const Received& r) {
     out += static_cast<char>(kFend);
     out += static_cast<char>(0x09);
-    out += FormatUtc(r.rxMs, true);
+    out += kx::ReceptionTimestampText(kx::UtcMillis{r.rxMs});
     out += " UTC";
     out += static_cast<char>(kFend);
 
@@ -545,7 +497,7 @@ void AppendKiss(std::string& out, const Received& r) {
 
 std::string SatnogsLine(const Received& r) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string line = FormatUtc(r.rxMs, false);
+    std::string line = kx::FormatUnixSeconds(static_cast<double>(r.rxMs / 1000));
     line += '|';
     for (const std::uint8_t b : r.bytes) {
         line += digits[b >> 4];
