@@ -25,6 +25,26 @@ QString RowLabel(const TelemetryRecord& record) {
 
 }  // namespace
 
+void Form1::HandChartData(const std::vector<int>& channels) {
+    const int rows = session_.Store.RecordCount;
+    const std::size_t series = channels.size();
+    std::vector<double> grid(static_cast<std::size_t>(rows) * series);
+    std::vector<QString> labels(static_cast<std::size_t>(rows));
+    for (int r = 1; r <= rows; ++r) {
+        const TelemetryRecord& record = session_.Store.At(r);
+        const auto row = static_cast<std::size_t>(r - 1);
+        for (std::size_t s = 0; s < series; ++s) {
+            grid[row * series + s] = record.ChannelValues[static_cast<std::size_t>(channels[s])];
+        }
+        labels[row] = RowLabel(record);
+    }
+    std::vector<QString> legend;
+    for (int channel : channels)
+        legend.push_back(Option1[static_cast<std::size_t>(channel)]->text());
+    MSChart1->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
+                      std::move(legend));
+}
+
 int CategorySpacing(int rows) {
     if (rows <= kAutomaticLabellingRows) return 0;
     const int quotient = rows / 50;
@@ -48,16 +68,7 @@ void Form1::DrawChannelChart(int channel) {
     } else {
         MSChart1->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
-    std::vector<double> grid(static_cast<std::size_t>(rows));
-    std::vector<QString> labels(static_cast<std::size_t>(rows));
-    for (int r = 1; r <= rows; ++r) {
-        const TelemetryRecord& record = session_.Store.At(r);
-        grid[static_cast<std::size_t>(r - 1)] =
-            record.ChannelValues[static_cast<std::size_t>(channel)];
-        labels[static_cast<std::size_t>(r - 1)] = RowLabel(record);
-    }
-    MSChart1->SetData(rows, 1, std::move(grid), std::move(labels),
-                      {Option1[static_cast<std::size_t>(channel)]->text()});
+    HandChartData({channel});
     ShowRecord(1);
 }
 
@@ -69,21 +80,7 @@ void Form1::DrawGroupChart(const std::vector<int>& channels) {
     if (rows == 0 && series == 2) return;
     MSChart1->SetLabelSpacing(CategorySpacing(rows));
     for (int s = 1; s <= series; ++s) MSChart1->SetSeriesColour(s, GroupSeriesColour(s));
-    if (rows > 0) {
-        std::vector<double> grid(static_cast<std::size_t>(rows * series));
-        std::vector<QString> labels(static_cast<std::size_t>(rows));
-        for (int r = 1; r <= rows; ++r) {
-            const TelemetryRecord& record = session_.Store.At(r);
-            for (int s = 0; s < series; ++s) {
-                grid[static_cast<std::size_t>((r - 1) * series + s)] =
-                    record.ChannelValues[static_cast<std::size_t>(channels[s])];
-            }
-            labels[static_cast<std::size_t>(r - 1)] = RowLabel(record);
-        }
-        std::vector<QString> legend;
-        for (int channel : channels) legend.push_back(Option1[channel]->text());
-        MSChart1->SetData(rows, series, std::move(grid), std::move(labels), std::move(legend));
-    }
+    if (rows > 0) HandChartData(channels);
     ShowRecord(1);
 }
 

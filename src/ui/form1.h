@@ -168,6 +168,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Hands the chart one row per record and one series per channel, named by its caption.
+    void HandChartData(const std::vector<int>& channels);
     void BuildMenus();
     void BuildTopStrip(QWidget* inner);
     void BuildTabPanel(QWidget* inner);
