@@ -13,32 +13,39 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
+#include "sources/reconnect_delay.h"
 
 namespace kx {
 
 namespace {
 
 constexpr const char* kLiveUsage =
-    "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
+    "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (default DIR: the\n"
     "program folder) and then its CSV export line is written to standard output; relayed\n"
     "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
     "connection. Exit status: 0 done, 1 could not connect or the server went away before\n"
-    "SECONDS, 2 a usage error.\n";
+    "SECONDS, 2 a usage error.\n"
+    "\n"
+    "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
+    "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
+    "ever without --for); each attempt is reported on standard error.\n";
 
 struct LiveOptions {
     std::string host;
     int port = 0;
     std::optional<double> seconds;
     std::optional<std::string> logDir;
+    bool reconnect = false;
 };
 
 struct UsageError {
@@ -81,6 +88,10 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
         if (arg == "--help" || arg == "-h") {
             help = true;
             return options;
+        }
+        if (arg == "--reconnect") {
+            options.reconnect = true;
+            continue;
         }
         std::optional<std::string> value;
         if (const auto eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
@@ -174,13 +185,6 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     const std::string server = options.host + ":" + std::to_string(options.port);
-    std::string reason;
-    const int fd = ConnectTo(options, reason);
-    if (fd < 0) {
-        err << "kestralix-decode: cannot connect to " << server << ": " << reason << std::endl;
-        return 1;
-    }
-
     Session session;
     WindowPort port;
     const std::string& separator = UserDecimalSeparator();
@@ -197,9 +201,10 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
         }
-        if (outcome.relayed) {
+        if (outcome.relayed && !session.Digipeater.Messages.empty()) {
             err << session.Digipeater.Messages.back() << std::endl;
             session.Digipeater.Messages.clear();
+            session.Digipeater.Listed.clear();
         }
     };
 
@@ -209,41 +214,88 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(*options.seconds)))
             : std::nullopt;
+    // Milliseconds until the deadline: -1 without one, 0 once it has passed.
+    const auto millisecondsLeft = [&]() -> long long {
+        if (!deadline) return -1;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        return std::max<long long>(left.count(), 0);
+    };
+    ReconnectDelay delay;
+    // Reports `what` and waits for the next attempt; false when the run's time ends first.
+    const auto waitToRetry = [&](const std::string& what) {
+        const ReconnectDelay::Duration wait = delay.Next();
+        err << "kestralix-decode: " << what << "; trying again in " << wait.count() / 1000 << " s"
+            << std::endl;
+        const long long left = millisecondsLeft();
+        if (left >= 0 && left <= wait.count()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            return false;
+        }
+        std::this_thread::sleep_for(wait);
+        return true;
+    };
+
     int status = 0;
     std::string buffer(64 * 1024, '\0');
-    for (;;) {
-        int timeoutMs = -1;
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-            if (left.count() <= 0) break;
-            timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
-        }
-        pollfd wait{fd, POLLIN, 0};
-        const int ready = ::poll(&wait, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;  // the deadline is checked above
-        const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string why = n < 0 ? std::strerror(errno) : "closed the connection";
-            if (deadline) {
-                err << "kestralix-decode: the server " << server << " " << why << " before "
-                    << *options.seconds << " s had passed" << std::endl;
-                status = 1;
-            } else if (n < 0) {
-                err << "kestralix-decode: lost the connection to " << server << ": " << why
-                    << std::endl;
-                status = 1;
+    for (;;) {  // one connection per turn; more than one only with --reconnect
+        std::string reason;
+        const int fd = ConnectTo(options, reason);
+        if (fd < 0) {
+            const std::string what = "cannot connect to " + server + ": " + reason;
+            if (!options.reconnect) {
+                err << "kestralix-decode: " << what << std::endl;
+                return 1;
             }
-            break;
+            if (!waitToRetry(what)) break;
+            continue;
         }
-        for (const std::string& frame :
-             deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
-            handleFrame(frame);
+        if (options.reconnect) err << "kestralix-decode: connected to " << server << std::endl;
+        delay.Reset();
+        deframer.Reset();
+
+        std::optional<ssize_t> ended;  // how the connection ended before the deadline
+        int readError = 0;
+        while (!ended) {
+            const long long left = millisecondsLeft();
+            if (left == 0) break;
+            const int timeoutMs = static_cast<int>(std::min<long long>(left, 1 << 30));
+            pollfd wait{fd, POLLIN, 0};
+            const int ready = ::poll(&wait, 1, timeoutMs);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) continue;  // the deadline is checked above
+            const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                ended = n;
+                readError = errno;
+                break;
+            }
+            for (const std::string& frame :
+                 deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+                handleFrame(frame);
+            }
         }
+        const std::string why =
+            ended && *ended < 0 ? std::strerror(readError) : "closed the connection";
+        ::close(fd);
+        if (!ended) break;  // the run's time is over
+        if (options.reconnect) {
+            const std::string what = *ended < 0 ? "lost the connection to " + server + ": " + why
+                                                : "the server " + server + " " + why;
+            if (!waitToRetry(what)) break;
+            continue;
+        }
+        if (deadline) {
+            err << "kestralix-decode: the server " << server << " " << why << " before "
+                << *options.seconds << " s had passed" << std::endl;
+            status = 1;
+        } else if (*ended < 0) {
+            err << "kestralix-decode: lost the connection to " << server << ": " << why
+                << std::endl;
+            status = 1;
+        }
+        break;
     }
-    ::close(fd);
     return status;
 }
 

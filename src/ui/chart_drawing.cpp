@@ -59,9 +59,17 @@ QColor GroupSeriesColour(int series) {
     return kColours[series - 1];
 }
 
+void Form1::ShowEmptyChart() {
+    MSChart1->SetData(0, 0, {}, {}, {});
+    ClearRecordView();
+}
+
 void Form1::DrawChannelChart(int channel) {
     const int rows = session_.Store.RecordCount;
-    if (rows == 0) return;  // the previous chart stays
+    if (rows == 0) {
+        ShowEmptyChart();
+        return;
+    }
     MSChart1->SetLabelSpacing(CategorySpacing(rows));
     if (Check1->isChecked()) {
         MSChart1->SetStyle(ChannelChart::Style::Bars, kBarPenWidth);
@@ -69,19 +77,20 @@ void Form1::DrawChannelChart(int channel) {
         MSChart1->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
     HandChartData({channel});
-    ShowRecord(1);
+    ShowRecordOnScreen();
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
     const int rows = session_.Store.RecordCount;
-    const int series = static_cast<int>(channels.size());
-    // With no records the two-channel chart ends before it changes anything; the
-    // three-channel one sets its colours and still shows record 1. Neither hands data over.
-    if (rows == 0 && series == 2) return;
+    if (rows == 0) {
+        ShowEmptyChart();
+        return;
+    }
     MSChart1->SetLabelSpacing(CategorySpacing(rows));
+    const int series = static_cast<int>(channels.size());
     for (int s = 1; s <= series; ++s) MSChart1->SetSeriesColour(s, GroupSeriesColour(s));
-    if (rows > 0) HandChartData(channels);
-    ShowRecord(1);
+    HandChartData(channels);
+    ShowRecordOnScreen();
 }
 
 }  // namespace kx

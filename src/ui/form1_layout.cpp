@@ -142,6 +142,8 @@ void Form1::BuildChannelGrid(QWidget* page) {
             Place(new QLineEdit(page), IndexedName("Text1", i), Twips(2040 + left, top, 735, 285));
         Label1[index] =
             Place(new QLabel(page), IndexedName("Label1", i), Twips(2880 + left, top, 495, 255));
+        // Values are shown, not entered: selectable and copyable, never edited.
+        Text1[index]->setReadOnly(true);
         SetColour(*Text1[index], QPalette::Base, QColor(255, 255, 255));
     }
     Option1[0]->setChecked(true);
@@ -196,8 +198,10 @@ void Form1::BuildChartFrame(QWidget* inner) {
 }
 
 void Form1::BuildBottomStrip(QWidget* inner) {
+    // In the gap between the chart frame and the bottom strip, so that it hides neither the
+    // "S" button nor the scroll bar.
     ProgressBar1 = Place(new QProgressBar(inner), QStringLiteral("ProgressBar1"),
-                         Twips(120, 10920, 10815, 255));
+                         Twips(120, 10965, 10815, 150));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
@@ -212,6 +216,8 @@ void Form1::BuildBottomStrip(QWidget* inner) {
                      Twips(9600, 11160, 1335, 375));
     HScroll1->setRange(1, kInitialScrollMaximum);
     HScroll1->setValue(1);
+    HScroll1->setPageStep(kRecordPageStep);
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

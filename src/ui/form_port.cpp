@@ -90,13 +90,17 @@ void FormPort::SetRecordCounterText(const std::string& text) {
 
 void FormPort::SetStatusText(const std::string& text) {
     if (form_.isEnding()) return;
-    // Status texts name paths, which are in the file system's encoding.
-    form_.Text4->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+    // Status texts name paths, which are in the file system's encoding. A full store reports
+    // every further frame of a file: the same text is not set again.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
+    if (form_.Text4->text() != shown) form_.Text4->setText(shown);
 }
 
 void FormPort::YieldToEvents() {
     if (form_.isEnding()) return;
+    if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldMilliseconds) return;
     QCoreApplication::processEvents();
+    sinceYield_.start();
 }
 
 void FormPort::FinishLoad() {
@@ -109,10 +113,19 @@ void FormPort::OnDigipeaterMessageAdded() {
     form_.ShowDigipeaterLists();
 }
 
+void FormPort::BeginLiveFrame() {
+    liveFollowsNewest_ = form_.ShowsNewestRecord();
+    liveRecordsBefore_ = form_.session().Store.RecordCount;
+}
+
 void FormPort::OnLiveFrameDecoded() {
     if (form_.isEnding()) return;
     Flush();
-    form_.SelectChannel(form_.session().SelectedChannel);
+    const int records = form_.session().Store.RecordCount;
+    const bool added = !liveRecordsBefore_ || records > *liveRecordsBefore_;
+    const bool follow = liveRecordsBefore_ && liveFollowsNewest_;
+    liveRecordsBefore_.reset();
+    form_.ShowLiveFrame(follow, added);
 }
 
 }  // namespace kx

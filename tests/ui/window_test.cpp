@@ -115,7 +115,13 @@ TEST_F(WindowTest, LaysOutTheControlsAtTheirPlaces) {
     EXPECT_EQ(form->Frame1->geometry(), QRect(8, 400, 721, 329));
     EXPECT_EQ(form->MSChart1->geometry(), QRect(8, 16, 705, 305));
     EXPECT_EQ(form->Check1->geometry().topLeft(), QPoint(672, 304));
-    EXPECT_EQ(form->ProgressBar1->geometry(), QRect(8, 728, 721, 17));
+    // The progress bar sits between the chart frame and the bottom strip, covering nothing.
+    EXPECT_EQ(form->ProgressBar1->geometry(), QRect(8, 731, 721, 10));
+    for (const QWidget* other : std::initializer_list<const QWidget*>{
+             form->Frame1, form->Command1, form->Text4, form->Text2, form->HScroll1}) {
+        EXPECT_FALSE(form->ProgressBar1->geometry().intersects(other->geometry()))
+            << other->objectName().toStdString();
+    }
     EXPECT_EQ(form->Command1->geometry().size(), QSize(33, 21));
     EXPECT_EQ(form->Text4->geometry(), QRect(48, 744, 505, 19));
     EXPECT_EQ(form->Text2->geometry(), QRect(568, 744, 65, 19));
