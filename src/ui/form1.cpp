@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -70,7 +71,11 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     Timer1->start();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // Converters still running end with the window, while it can still tell that it is going.
+    ending_ = true;
+    qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
+}
 
 WindowPort& Form1::port() {
     return *port_;

@@ -117,8 +117,8 @@ void StartConverter(Form1& form, const std::string& bitmapName) {
     auto* converter = new QProcess(&form);
     const std::string program =
         QFileInfo(form.Converter.program).fileName().toLocal8Bit().toStdString();
-    // The window may be closing when a converter ends: its destruction ends the converter,
-    // and nothing is reported to a window that is going.
+    // A converter may end while the window is closing (the window's end ends the converter):
+    // nothing is reported to a window that is going.
     const QPointer<Form1> window(&form);
     const auto report = [window, converter, bitmapName, program](ConverterOutcome outcome,
                                                                  int exitCode) {

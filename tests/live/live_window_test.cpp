@@ -81,10 +81,11 @@ TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
     peer->write(wire.data(), static_cast<qint64>(wire.size()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 2; }, kWaitMs));
 
-    // The chart is drawn again over all records; the view shows record 1.
+    // The chart is drawn again over all records; the view follows the newest record.
     EXPECT_EQ(form->MSChart1->RowCount(), 2);
     EXPECT_EQ(form->MSChart1->Value(1, 0), 9);
-    EXPECT_EQ(form->Text1[0]->text(), "7");
+    EXPECT_EQ(form->Text1[0]->text(), "9");
+    EXPECT_EQ(form->Text2->text(), "#2 / 2");
     const std::string time = session->Store.At(2).RxTimestamp;
     EXPECT_EQ(form->Text4->text().toStdString(),
               "104 bytes has been added to " + DailyLogPath(temp.path().toStdString(), time));
@@ -114,9 +115,14 @@ TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
     QTcpSocket* peer = TickAndAccept();
     ASSERT_NE(peer, nullptr);
     peer->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return ShownAfterTick() == "Peer is closing the connection"; }, kWaitMs));
-    EXPECT_EQ(Lamp(), QColor(255, 255, 0));
+    // The status line says who closed it; the lamp shows the socket closed.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return form->Text4->text().contains("closed"); }, kWaitMs));
+    EXPECT_EQ(
+        form->Text4->text().toStdString(),
+        "the server 127.0.0.1:" + std::to_string(server.serverPort()) + " closed the connection");
+    EXPECT_EQ(ShownAfterTick(), "Closed");
+    EXPECT_EQ(Lamp(), QColor(192, 192, 192));
 
     AppendSessionLog(*session, form->port(), "kept\r\n");
     form->Check5->setChecked(false);
@@ -140,6 +146,10 @@ TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return ShownAfterTick() == "Error"; }, kWaitMs))
             << c.host << ":" << c.port;
         EXPECT_EQ(Lamp(), QColor(255, 0, 0));
+        // The reason and the server are in the status line.
+        EXPECT_TRUE(form->Text4->text().startsWith(QString::fromStdString(
+            "cannot connect to " + c.host + ":" + std::to_string(c.port) + ": ")))
+            << form->Text4->text().toStdString();
         form->Check5->setChecked(false);
         EXPECT_EQ(form->Label2->text(), "Closed");
     }

@@ -285,8 +285,9 @@ TEST_F(ScreenshotTest, WithoutInputAndConverterTheDefaultBitmapStaysWithTheMessa
 
     const std::string bitmap = TempPath(QStringLiteral("pics/kestralix_screenshot.bmp"));
     EXPECT_EQ(StatusAfter(bitmap + " saved"),
-              bitmap + " saved; converting it failed: kx-no-such-converter was not found or "
-                       "could not be started");
+              bitmap +
+                  " saved; converting it failed: kx-no-such-converter was not found or "
+                  "could not be started");
     EXPECT_EQ(seenText, "nconvert.exe not found");
     EXPECT_EQ(seenTitle, "Error");
     EXPECT_EQ(seenIcon, QMessageBox::Warning);
