@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 
@@ -99,6 +100,14 @@ Info::Info(QWidget* parent)
     QPalette grey = Label11->palette();
     grey.setColor(QPalette::WindowText, kGreyText);
     Label11->setPalette(grey);
+
+    // Below the disclaimer's text, at the right edge of its box.
+    Close = new QPushButton(QStringLiteral("Close"), this);
+    Close->setObjectName(QStringLiteral("Close"));
+    Close->setGeometry(Twips(4200, 4440, 1215, 375));
+    Close->setFont(SansFont(8.25));
+    Close->setDefault(true);
+    connect(Close, &QPushButton::clicked, this, &QDialog::close);
 
     auto* picture = new QLabel(this);
     picture->setGeometry(Twips(5535, 240, 1710, 4500));

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 namespace kx {
 
@@ -16,6 +17,7 @@ public:
 
     QLabel* Label2 = nullptr;   // the version line
     QLabel* Label11 = nullptr;  // the disclaimer
+    QPushButton* Close = nullptr;
 };
 
 }  // namespace kx

@@ -235,6 +235,16 @@ TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     form->MnuInfo->trigger();
     EXPECT_EQ(form->aboutBox(), first);
     EXPECT_EQ(form->findChildren<Info*>().size(), 1);
+
+    // Its Close button closes it, inside the box and clear of the texts above it.
+    EXPECT_EQ(first->Close->text(), "Close");
+    EXPECT_TRUE(first->rect().contains(first->Close->geometry()));
+    EXPECT_GT(first->Close->geometry().top(), first->Label11->geometry().top() + 60);
+    first->Close->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->aboutBox(), nullptr);  // closed and gone
+    form->MnuInfo->trigger();
+    EXPECT_TRUE(form->aboutBox()->isVisible());
 }
 
 TEST_F(WindowTest, ExitClosesWindowAndAboutBox) {
