@@ -109,6 +109,7 @@ TEST_F(ExportCommandsTest, TlmReportFollowsTheRecordOnScreen) {
     for (const int record : {3, RecordCount(), 1}) {
         SCOPED_TRACE(record);
         form->HScroll1->setValue(record);
+        form->Option1[5]->click();  // a chart drawing keeps the record the counter names
         form->WriteTLMFile->trigger();
         const std::string bytes = ReadBytes(report);
         EXPECT_EQ(bytes, HeadlessOutput(input, ReaderKind::KissLog, QStringLiteral("--tlm"),
