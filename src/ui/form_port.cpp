@@ -25,20 +25,21 @@ void FormPort::ScheduleFlush() {
 void FormPort::Flush() {
     refreshTimer_->stop();
     if (form_.isEnding()) return;
-    if (!pendingLog_.isEmpty()) {
+    if (!pendingLog_.empty()) {
         // Insert at the end only: rewriting the whole text would cost time that grows with
         // the square of the log.
         QTextCursor end(form_.Text5->document());
         end.movePosition(QTextCursor::End);
-        end.insertText(pendingLog_);
+        end.insertText(QString::fromLatin1(pendingLog_.data(),
+                                           static_cast<qsizetype>(pendingLog_.size()))
+                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         pendingLog_.clear();
     }
     form_.SyncScrollControl();
 }
 
 void FormPort::OnSessionLogAppended(std::string_view text) {
-    pendingLog_ += QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
-                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pendingLog_ += text;  // turned into widget text once per refresh
     ScheduleFlush();
 }
 
@@ -62,15 +63,18 @@ void FormPort::SetProgressVisible(bool visible) {
 void FormPort::SetProgressMaximum(int maximum) {
     if (form_.isEnding()) return;
     form_.ProgressBar1->setMaximum(maximum);
-    progressStep_ = std::max(1, maximum / std::max(1, form_.ProgressBar1->width()));
 }
 
 void FormPort::SetProgressValue(int value) {
-    if (form_.isEnding()) return;
-    // Values the bar would draw at the same pixel are skipped.
-    if (value % progressStep_ == 0 || value <= 1 || value >= form_.ProgressBar1->maximum()) {
-        form_.ProgressBar1->setValue(value);
-    }
+    // The bar repaints itself at once on every visible change: it is moved only when the
+    // window gets to show it, at the next yield.
+    pendingProgress_ = value;
+}
+
+void FormPort::ShowPendingProgress() {
+    if (!pendingProgress_) return;
+    form_.ProgressBar1->setValue(*pendingProgress_);
+    pendingProgress_.reset();
 }
 
 void FormPort::SetBusyPointer(bool busy) {
@@ -99,12 +103,14 @@ void FormPort::SetStatusText(const std::string& text) {
 void FormPort::YieldToEvents() {
     if (form_.isEnding()) return;
     if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldMilliseconds) return;
+    ShowPendingProgress();
     QCoreApplication::processEvents();
     sinceYield_.start();
 }
 
 void FormPort::FinishLoad() {
     if (form_.isEnding()) return;
+    ShowPendingProgress();
     form_.FinishLoad();
 }
 

@@ -7,11 +7,12 @@
 // dozens of frames). Widget changes made per frame would still be repainted at every turn:
 // the session log lines and the scroll bar's range are collected and shown together, at the
 // latest kRefreshMilliseconds later and at the end of every file and live frame; the progress
-// bar moves only when it would move on screen.
+// bar moves only when events run.
 
 #include <QElapsedTimer>
 #include <QString>
 #include <optional>
+#include <string>
 
 #include "decode/window_port.h"
 
@@ -51,12 +52,13 @@ public:
 
 private:
     void ScheduleFlush();
+    void ShowPendingProgress();
 
     Form1& form_;
     QTimer* refreshTimer_;
     QElapsedTimer sinceYield_;
-    QString pendingLog_;
-    int progressStep_ = 1;
+    std::string pendingLog_;
+    std::optional<int> pendingProgress_;
     // Set by BeginLiveFrame for the next decoded live frame only.
     bool liveFollowsNewest_ = false;
     std::optional<int> liveRecordsBefore_;
