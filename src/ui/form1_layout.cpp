@@ -207,10 +207,11 @@ void Form1::BuildBottomStrip(QWidget* inner) {
 
     Command1 = Place(new QPushButton(QStringLiteral("S"), inner), QStringLiteral("Command1"),
                      Twips(120, 11160, 495, 315));
+    // The counter takes room from the status line so that "#10000 / 10000 (full)" fits whole.
     Text4 = Place(StripTextBox(inner, kGreyText), QStringLiteral("Text4"),
-                  Twips(720, 11160, 7575, 285));
+                  Twips(720, 11160, 6480, 285));
     Text2 = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
-                  QStringLiteral("Text2"), Twips(8520, 11160, 975, 285));
+                  QStringLiteral("Text2"), Twips(7320, 11160, 2175, 285));
     Text2->setAlignment(Qt::AlignRight);
     HScroll1 = Place(new QScrollBar(Qt::Horizontal, inner), QStringLiteral("HScroll1"),
                      Twips(9600, 11160, 1335, 375));

@@ -123,8 +123,11 @@ TEST_F(WindowTest, LaysOutTheControlsAtTheirPlaces) {
             << other->objectName().toStdString();
     }
     EXPECT_EQ(form->Command1->geometry().size(), QSize(33, 21));
-    EXPECT_EQ(form->Text4->geometry(), QRect(48, 744, 505, 19));
-    EXPECT_EQ(form->Text2->geometry(), QRect(568, 744, 65, 19));
+    EXPECT_EQ(form->Text4->geometry(), QRect(48, 744, 432, 19));
+    EXPECT_EQ(form->Text2->geometry(), QRect(488, 744, 145, 19));
+    // The longest counter fits whole.
+    EXPECT_LE(form->Text2->fontMetrics().horizontalAdvance("#10000 / 10000 (full)") + 8,
+              form->Text2->width());
     EXPECT_EQ(form->HScroll1->geometry(), QRect(640, 744, 89, 25));
     EXPECT_EQ(form->Label3->geometry(), QRect(168, 384, 265, 17));
     EXPECT_EQ(form->Label4->geometry(), QRect(440, 384, 281, 17));
