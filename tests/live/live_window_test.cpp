@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 
 #include "kiss_log_builder.h"
 #include "sources/frame_classifier.h"
@@ -153,6 +154,45 @@ TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
         form->Check5->setChecked(false);
         EXPECT_EQ(form->Label2->text(), "Closed");
     }
+}
+
+// TCP_RECONNECT=YES: a server that goes away and comes back gets the window back by itself
+// until "TCP client" is unticked.
+TEST_F(LiveWindowTest, ReconnectsWithTcpReconnectUntilUnticked) {
+    const quint16 port = server.serverPort();
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    Restart("TCP_SERVER=127.0.0.1\r\nTCP_PORT=" + std::to_string(port) +
+            "\r\nTCP_RECONNECT=YES\r\n");
+    form->livePanel().logSettings().folder = temp.path().toStdString();
+    form->livePanel().SetReconnectDelay(
+        ReconnectDelay(std::chrono::milliseconds(50), std::chrono::milliseconds(200)));
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+
+    server.close();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->Text4->text().contains("connection refused; trying again"); }, kWaitMs));
+    EXPECT_EQ(ShownAfterTick(), "Error");
+    delete peer;
+
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
+    peer = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAfterTick() == "Connected"; }, kWaitMs));
+    EXPECT_EQ(form->Text4->text().toStdString(), "connected to " + where);
+    const std::string frame = test::KissDataFrame(Telemetry(3));
+    peer->write(frame.data(), static_cast<qint64>(frame.size()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 1; }, kWaitMs));
+
+    server.close();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->livePanel().client().RetryPending(); }, kWaitMs));
+    form->Check5->setChecked(false);
+    EXPECT_FALSE(form->livePanel().client().RetryPending());
+    EXPECT_EQ(form->Label2->text(), "Closed");
+    delete peer;
 }
 
 TEST_F(LiveWindowTest, Timer1ShowsTheStateAboutOnceASecond) {
