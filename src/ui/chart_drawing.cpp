@@ -59,34 +59,19 @@ QColor GroupSeriesColour(int series) {
     return kColours[series - 1];
 }
 
-void Form1::ShowEmptyChart() {
-    MSChart1->SetData(0, 0, {}, {}, {});
-    ClearRecordView();
-}
-
 void Form1::DrawChannelChart(int channel) {
-    const int rows = session_.Store.RecordCount;
-    if (rows == 0) {
-        ShowEmptyChart();
-        return;
-    }
-    MSChart1->SetLabelSpacing(CategorySpacing(rows));
+    MSChart1->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
     if (Check1->isChecked()) {
         MSChart1->SetStyle(ChannelChart::Style::Bars, kBarPenWidth);
     } else {
         MSChart1->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
-    HandChartData({channel});
+    HandChartData({channel});  // with no records an empty chart: nothing old stays on screen
     ShowRecordOnScreen();
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
-    const int rows = session_.Store.RecordCount;
-    if (rows == 0) {
-        ShowEmptyChart();
-        return;
-    }
-    MSChart1->SetLabelSpacing(CategorySpacing(rows));
+    MSChart1->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
     const int series = static_cast<int>(channels.size());
     for (int s = 1; s <= series; ++s) MSChart1->SetSeriesColour(s, GroupSeriesColour(s));
     HandChartData(channels);

@@ -154,7 +154,6 @@ public:
     // empty chart and empty boxes.
     void DrawChannelChart(int channel);
     void DrawGroupChart(const std::vector<int>& channels);  // two or three channels
-    void ShowEmptyChart();
 
     // After a live frame was decoded: a new record moves the bar to it when `followNewest`
     // (the bar was on the last record, or nothing was loaded), then SelectedChannel is

@@ -89,7 +89,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     ResetForLoad(session_, port());
     // Nothing of the previous load stays on screen, even when this one loads nothing.
     SetScrollMaximum(0);
-    ShowEmptyChart();
+    DrawChannelChart(session_.SelectedChannel);
     OnHScroll1Change();
     ListConfigWarningsOnce();
 
