@@ -142,7 +142,7 @@ std::string WriteOut(std::ostream& out, std::string_view bytes) {
 }
 
 int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
-    err << "kestralix-decode: cannot write to standard output: " << reason << "\n";
+    err << "kestralix-decode: cannot write standard output: " << reason << "\n";
     return 1;
 }
 
