@@ -44,14 +44,19 @@ std::string TimestampFrame(std::string_view receptionTimestamp) {
 
 namespace {
 
+// The session log of a full store: a line of time, hex text and line end per record.
+constexpr std::uint64_t kFullStoreLogBytes = std::uint64_t{RecordStore::kCapacity} * 256;
+
 // One file's frames, piece by piece, after its FEND count has been logged.
 class KissLogLoad {
 public:
     KissLogLoad(Session& session, WindowPort& port, long fends, std::uint64_t size)
         : session_(session), port_(port) {
         // Each frame's log line is about twice its size in the file: room for all of them, so
-        // that the log is not copied while it grows.
-        session.SessionLog.reserve(session.SessionLog.size() + 2 * size + 64);
+        // that the log is not copied while it grows; but never more than a full store's lines,
+        // whatever the size of the file.
+        const std::uint64_t room = std::min<std::uint64_t>(2 * size, kFullStoreLogBytes) + 64;
+        session.SessionLog.reserve(session.SessionLog.size() + static_cast<std::size_t>(room));
         AppendSessionLog(session, port, "kiss frames: " + std::to_string(fends) + "\r\n");
         port.SetProgressVisible(true);
         if (fends >= 1) port.SetProgressMaximum(static_cast<int>(fends));
