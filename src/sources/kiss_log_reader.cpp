@@ -30,20 +30,6 @@ void ReadTimestamp(std::string_view f, std::string& time) {
     time.assign(f.substr(utc + 1 - 25, 27));
 }
 
-}  // namespace
-
-std::string TimestampFrame(std::string_view receptionTimestamp) {
-    std::string frame;
-    frame += kFend;
-    frame += kTimestampCommand;
-    frame += receptionTimestamp;
-    frame += " UTC";
-    frame += kFend;
-    return frame;
-}
-
-namespace {
-
 // The session log of a full store: a line of time, hex text and line end per record.
 constexpr std::uint64_t kFullStoreLogBytes = std::uint64_t{RecordStore::kCapacity} * 256;
 
@@ -104,6 +90,16 @@ long CountFends(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string TimestampFrame(std::string_view receptionTimestamp) {
+    std::string frame;
+    frame += kFend;
+    frame += kTimestampCommand;
+    frame += receptionTimestamp;
+    frame += " UTC";
+    frame += kFend;
+    return frame;
+}
 
 std::string LoadKissLog(Session& session, WindowPort& port, const std::string& path) {
     InputFile input = InputFile::Open(path);
