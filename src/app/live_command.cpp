@@ -18,6 +18,7 @@
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
+#include "sources/file_io.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
@@ -33,8 +34,9 @@ constexpr const char* kLiveUsage =
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (default DIR: the\n"
     "program folder) and then its CSV export line is written to standard output; relayed\n"
     "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
-    "connection. Exit status: 0 done, 1 could not connect or the server went away before\n"
-    "SECONDS, 2 a usage error.\n"
+    "connection. A frame that cannot be appended to the log is not written out, and the run\n"
+    "stops. Exit status: 0 done, 1 could not connect, the server went away before SECONDS,\n"
+    "or the log or standard output could not be written, 2 a usage error.\n"
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
@@ -183,21 +185,44 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";
         return 1;
     }
+    // Every frame printed must be in the log: a folder that cannot take the log is found now,
+    // not after the first frame.
+    if (const std::string reason = FolderWritableReason(log.folder); !reason.empty()) {
+        err << "kestralix-decode: cannot write to the log folder " << log.folder << ": " << reason
+            << "\n";
+        return 1;
+    }
 
     const std::string server = options.host + ":" + std::to_string(options.port);
+    std::string reason;
+    int fd = ConnectTo(options, reason);
+    if (fd < 0 && !options.reconnect) {
+        err << "kestralix-decode: cannot connect to " << server << ": " << reason << std::endl;
+        return 1;
+    }
+
     Session session;
     WindowPort port;
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
+    // False when the run must stop: a frame that did not reach the log is not printed, and
+    // the run ends rather than print frames the log does not hold.
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(session, port, log, frame);
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
                 << outcome.logError << std::endl;
+            return false;
         }
         if (outcome.recordAdded) {
+            errno = 0;
             out << CsvRecordLine(session.Store.At(session.Store.RecordCount), separator)
                 << std::flush;
+            if (!out) {
+                err << "kestralix-decode: cannot write standard output: "
+                    << (errno != 0 ? std::strerror(errno) : "write failed") << std::endl;
+                return false;
+            }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
         }
@@ -206,6 +231,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             session.Digipeater.Messages.clear();
             session.Digipeater.Listed.clear();
         }
+        return true;
     };
 
     using Clock = std::chrono::steady_clock;
@@ -214,88 +240,84 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(*options.seconds)))
             : std::nullopt;
-    // Milliseconds until the deadline: -1 without one, 0 once it has passed.
-    const auto millisecondsLeft = [&]() -> long long {
-        if (!deadline) return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-        return std::max<long long>(left.count(), 0);
-    };
     ReconnectDelay delay;
-    // Reports `what` and waits for the next attempt; false when the run's time ends first.
-    const auto waitToRetry = [&](const std::string& what) {
-        const ReconnectDelay::Duration wait = delay.Next();
-        err << "kestralix-decode: " << what << "; trying again in " << wait.count() / 1000 << " s"
-            << std::endl;
-        const long long left = millisecondsLeft();
-        if (left >= 0 && left <= wait.count()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(left));
-            return false;
+    // --reconnect: reports `what`, waits for the next attempt and connects again, as often as
+    // it takes; false when the run's time is over first.
+    const auto reconnect = [&](std::string what) {
+        for (;;) {
+            const ReconnectDelay::Duration wait = delay.Next();
+            err << "kestralix-decode: " << what << "; trying again in " << wait.count() / 1000
+                << " s" << std::endl;
+            if (deadline && Clock::now() + wait >= *deadline) {
+                std::this_thread::sleep_until(*deadline);
+                return false;
+            }
+            std::this_thread::sleep_for(wait);
+            std::string why;
+            fd = ConnectTo(options, why);
+            if (fd >= 0) {
+                err << "kestralix-decode: connected to " << server << std::endl;
+                delay.Reset();
+                deframer.Reset();
+                return true;
+            }
+            what = "cannot connect to " + server + ": " + why;
         }
-        std::this_thread::sleep_for(wait);
-        return true;
     };
+    if (fd < 0 && !reconnect("cannot connect to " + server + ": " + reason)) return 0;
 
     int status = 0;
     std::string buffer(64 * 1024, '\0');
-    for (;;) {  // one connection per turn; more than one only with --reconnect
-        std::string reason;
-        const int fd = ConnectTo(options, reason);
-        if (fd < 0) {
-            const std::string what = "cannot connect to " + server + ": " + reason;
-            if (!options.reconnect) {
-                err << "kestralix-decode: " << what << std::endl;
-                return 1;
-            }
-            if (!waitToRetry(what)) break;
-            continue;
+    for (;;) {
+        int timeoutMs = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0) break;
+            timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
-        if (options.reconnect) err << "kestralix-decode: connected to " << server << std::endl;
-        delay.Reset();
-        deframer.Reset();
-
-        std::optional<ssize_t> ended;  // how the connection ended before the deadline
-        int readError = 0;
-        while (!ended) {
-            const long long left = millisecondsLeft();
-            if (left == 0) break;
-            const int timeoutMs = static_cast<int>(std::min<long long>(left, 1 << 30));
-            pollfd wait{fd, POLLIN, 0};
-            const int ready = ::poll(&wait, 1, timeoutMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) continue;  // the deadline is checked above
-            const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                ended = n;
-                readError = errno;
+        pollfd wait{fd, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) continue;  // the deadline is checked above
+        const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? std::strerror(errno) : "closed the connection";
+            if (options.reconnect) {
+                ::close(fd);
+                fd = -1;
+                if (reconnect(n < 0 ? "lost the connection to " + server + ": " + why
+                                    : "the server " + server + " " + why)) {
+                    continue;
+                }
                 break;
             }
-            for (const std::string& frame :
-                 deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
-                handleFrame(frame);
+            if (deadline) {
+                err << "kestralix-decode: the server " << server << " " << why << " before "
+                    << *options.seconds << " s had passed" << std::endl;
+                status = 1;
+            } else if (n < 0) {
+                err << "kestralix-decode: lost the connection to " << server << ": " << why
+                    << std::endl;
+                status = 1;
+            }
+            break;
+        }
+        bool failed = false;
+        for (const std::string& frame :
+             deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            if (!handleFrame(frame)) {
+                failed = true;
+                break;
             }
         }
-        const std::string why =
-            ended && *ended < 0 ? std::strerror(readError) : "closed the connection";
-        ::close(fd);
-        if (!ended) break;  // the run's time is over
-        if (options.reconnect) {
-            const std::string what = *ended < 0 ? "lost the connection to " + server + ": " + why
-                                                : "the server " + server + " " + why;
-            if (!waitToRetry(what)) break;
-            continue;
-        }
-        if (deadline) {
-            err << "kestralix-decode: the server " << server << " " << why << " before "
-                << *options.seconds << " s had passed" << std::endl;
+        if (failed) {
             status = 1;
-        } else if (*ended < 0) {
-            err << "kestralix-decode: lost the connection to " << server << ": " << why
-                << std::endl;
-            status = 1;
+            break;
         }
-        break;
     }
+    if (fd >= 0) ::close(fd);
     return status;
 }
 
