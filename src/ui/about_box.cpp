@@ -101,17 +101,17 @@ Info::Info(QWidget* parent)
     grey.setColor(QPalette::WindowText, kGreyText);
     Label11->setPalette(grey);
 
-    // Below the disclaimer's text, at the right edge of its box.
-    Close = new QPushButton(QStringLiteral("Close"), this);
-    Close->setObjectName(QStringLiteral("Close"));
-    Close->setGeometry(Twips(4200, 4440, 1215, 375));
-    Close->setFont(SansFont(8.25));
-    Close->setDefault(true);
-    connect(Close, &QPushButton::clicked, this, &QDialog::close);
-
     auto* picture = new QLabel(this);
     picture->setGeometry(Twips(5535, 240, 1710, 4500));
     picture->setPixmap(SatellitePicture(picture->size()));
+
+    // Below the picture, clear of the texts on the left.
+    Close = new QPushButton(QStringLiteral("Close"), this);
+    Close->setObjectName(QStringLiteral("Close"));
+    Close->setGeometry(Twips(6030, 4770, 1215, 300));
+    Close->setFont(SansFont(8.25));
+    Close->setDefault(true);
+    connect(Close, &QPushButton::clicked, this, &QDialog::close);
 
     // The two texts set whenever the box is loaded.
     Label2->setText(QString::fromLatin1(kProgramVersionText));

@@ -15,9 +15,9 @@ class Info : public QDialog {
 public:
     explicit Info(QWidget* parent = nullptr);
 
+    QPushButton* Close = nullptr;
     QLabel* Label2 = nullptr;   // the version line
     QLabel* Label11 = nullptr;  // the disclaimer
-    QPushButton* Close = nullptr;
 };
 
 }  // namespace kx

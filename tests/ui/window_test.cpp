@@ -239,10 +239,10 @@ TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     EXPECT_EQ(form->aboutBox(), first);
     EXPECT_EQ(form->findChildren<Info*>().size(), 1);
 
-    // Its Close button closes it, inside the box and clear of the texts above it.
+    // Its Close button closes it; it lies inside the box, clear of the texts on the left.
     EXPECT_EQ(first->Close->text(), "Close");
     EXPECT_TRUE(first->rect().contains(first->Close->geometry()));
-    EXPECT_GT(first->Close->geometry().top(), first->Label11->geometry().top() + 60);
+    EXPECT_GT(first->Close->geometry().left(), first->Label11->geometry().right());
     first->Close->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->aboutBox(), nullptr);  // closed and gone
