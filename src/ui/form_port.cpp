@@ -30,9 +30,9 @@ void FormPort::Flush() {
         // the square of the log.
         QTextCursor end(form_.Text5->document());
         end.movePosition(QTextCursor::End);
-        end.insertText(QString::fromLatin1(pendingLog_.data(),
-                                           static_cast<qsizetype>(pendingLog_.size()))
-                           .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        end.insertText(
+            QString::fromLatin1(pendingLog_.data(), static_cast<qsizetype>(pendingLog_.size()))
+                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         pendingLog_.clear();
     }
     form_.SyncScrollControl();
