@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/folders.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
@@ -28,11 +29,12 @@ constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
-    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (default DIR: the\n"
-    "program folder) and then its CSV export line is written to standard output; relayed\n"
-    "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
-    "connection. Exit status: 0 done, 1 could not connect or the server went away before\n"
-    "SECONDS, 2 a usage error.\n";
+    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss and then its CSV\n"
+    "export line is written to standard output; relayed messages go to standard error.\n"
+    "Default DIR: the program folder when a conf.ini lies there, else\n"
+    "$XDG_DATA_HOME/kestralix (~/.local/share/kestralix), made when missing.\n"
+    "Ends after SECONDS, or when the server closes the connection. Exit status: 0 done,\n"
+    "1 could not connect or the server went away before SECONDS, 2 a usage error.\n";
 
 struct LiveOptions {
     std::string host;
@@ -110,13 +112,6 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
     return options;
 }
 
-// The folder that holds this program.
-std::string ProgramFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
 // A connected TCP socket to host:port, or -1 with `reason` set.
 int ConnectTo(const LiveOptions& options, std::string& reason) {
     addrinfo hints{};
@@ -166,7 +161,15 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     LiveLogSettings log;
-    log.folder = options.logDir ? *options.logDir : ProgramFolder();
+    log.folder =
+        options.logDir ? *options.logDir : FindProgramFolders(ProgramFolder()).liveLogFolder;
+    // The per-user folder is made on first use; a --log-dir must exist.
+    if (const std::string why = options.logDir ? std::string() : CreateFolder(log.folder);
+        !why.empty()) {
+        err << "kestralix-decode: cannot create the log folder " << log.folder << ": " << why
+            << "\n";
+        return 1;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(log.folder, ec)) {
         err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";

@@ -1,12 +1,15 @@
 #pragma once
-// The About box: program title, maker, version line and disclaimer. Modeless; the main window
-// keeps one instance and shows it again on every "Info".
+// The About box: program title, maker, version line, disclaimer and the folders in use.
+// Modeless; the main window keeps one instance and shows it again on every "Info".
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 
 namespace kx {
+
+struct AppConfig;
 
 class Info : public QDialog {
     Q_OBJECT
@@ -16,6 +19,10 @@ public:
 
     QLabel* Label2 = nullptr;   // the version line
     QLabel* Label11 = nullptr;  // the disclaimer
+    QLabel* LabelFolders = nullptr;
+
+    // Where the settings came from, where the live log and (by default) screenshots go.
+    void ShowFolders(const AppConfig& config, const std::string& imagePath);
 };
 
 }  // namespace kx

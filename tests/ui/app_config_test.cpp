@@ -72,12 +72,25 @@ TEST(AppConfig, SaysWhatWasIgnored) {
 TEST(AppConfig, MissingFileGivesTheDefaults) {
     const std::string folder =
         (std::filesystem::temp_directory_path() / "kestralix-no-such-folder").string();
-    const AppConfig config = ReadAppConfig(folder);
-    EXPECT_EQ(config.ImagePath, folder + "/");
-    EXPECT_EQ(config.TcpPort, 0);
-    EXPECT_TRUE(config.ScreenshotVisible);
-    EXPECT_EQ(IgnoredSettingsText(config),
-              "conf.ini: cannot read " + folder + "/conf.ini, defaults used");
+    // A portable conf.ini that went missing is reported; a per-user one that was never
+    // written is the normal case.
+    const struct {
+        ProgramFolders folders;
+        std::string ignored;
+    } cases[] = {
+        {{true, folder + "/conf.ini", folder},
+         "conf.ini: cannot read " + folder + "/conf.ini, defaults used"},
+        {{false, folder + "/config/kestralix/conf.ini", folder + "/data/kestralix"}, ""},
+    };
+    for (const auto& c : cases) {
+        const AppConfig config = ReadAppConfig(c.folders, "/pics");
+        EXPECT_EQ(config.ImagePath, "/pics/");
+        EXPECT_EQ(config.TcpPort, 0);
+        EXPECT_TRUE(config.ScreenshotVisible);
+        EXPECT_EQ(config.ConfigFile, c.folders.configFile);
+        EXPECT_EQ(config.LiveLogFolder, c.folders.liveLogFolder);
+        EXPECT_EQ(IgnoredSettingsText(config), c.ignored);
+    }
 }
 
 }  // namespace
