@@ -1,8 +1,10 @@
 # The version lives in project(VERSION) and its release date in KX_RELEASE_DATE (YYYY-MM-DD);
 # everything that shows them (the programs, the About box, the manual pages, the AppStream
-# release) is generated from these two.
+# release) is generated from these two. KX_APP_ID names the desktop entry, the icon and the
+# AppStream component (a domain of the KESTRALIX ground-station project, reversed).
 
 set(KX_RELEASE_DATE 2022-11-09)
+set(KX_APP_ID net.kestralix.decoder)
 
 if(NOT KX_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
     message(FATAL_ERROR "KX_RELEASE_DATE must be YYYY-MM-DD, not ${KX_RELEASE_DATE}")

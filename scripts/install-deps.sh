@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev shared-mime-info
 )
 
 missing=()

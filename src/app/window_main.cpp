@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestralix"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kx::kAppId));
 
     const kx::AppConfig config = kx::ReadWindowConfig(kx::ProgramFolder());
     auto session = std::make_unique<kx::Session>();
