@@ -161,14 +161,16 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     LiveLogSettings log;
-    log.folder =
-        options.logDir ? *options.logDir : FindProgramFolders(ProgramFolder()).liveLogFolder;
-    // The per-user folder is made on first use; a --log-dir must exist.
-    if (const std::string why = options.logDir ? std::string() : CreateFolder(log.folder);
-        !why.empty()) {
-        err << "kestralix-decode: cannot create the log folder " << log.folder << ": " << why
-            << "\n";
-        return 1;
+    if (options.logDir) {
+        log.folder = *options.logDir;  // must exist: checked below
+    } else {
+        // The default folder is made on first use.
+        log.folder = FindProgramFolders(ProgramFolder()).liveLogFolder;
+        if (const std::string why = CreateFolder(log.folder); !why.empty()) {
+            err << "kestralix-decode: cannot create the log folder " << log.folder << ": " << why
+                << "\n";
+            return 1;
+        }
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(log.folder, ec)) {

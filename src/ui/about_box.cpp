@@ -9,7 +9,6 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
-#include "app/app_config.h"
 #include "app/version.h"
 #include "ui/window_look.h"
 
@@ -124,13 +123,14 @@ Info::Info(QWidget* parent)
     if (QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
 }
 
-void Info::ShowFolders(const AppConfig& config, const std::string& imagePath) {
+void Info::ShowFolders(const std::string& configFile, const std::string& liveLogFolder,
+                       const std::string& imagePath) {
     const auto path = [](const std::string& bytes) {
         return QFile::decodeName(QByteArray::fromStdString(bytes));
     };
     const QStringList lines = {
-        QStringLiteral("Settings: ") + path(config.ConfigFile),
-        QStringLiteral("Live log: ") + path(config.LiveLogFolder) + QLatin1Char('/'),
+        QStringLiteral("Settings: ") + path(configFile),
+        QStringLiteral("Live log: ") + path(liveLogFolder) + QLatin1Char('/'),
         QStringLiteral("Screenshots: ") + path(imagePath),
     };
     // A long path loses its middle on screen; the tooltip holds it whole.

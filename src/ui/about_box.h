@@ -9,8 +9,6 @@ class QLabel;
 
 namespace kx {
 
-struct AppConfig;
-
 class Info : public QDialog {
     Q_OBJECT
 
@@ -21,8 +19,9 @@ public:
     QLabel* Label11 = nullptr;  // the disclaimer
     QLabel* LabelFolders = nullptr;
 
-    // Where the settings came from, where the live log and (by default) screenshots go.
-    void ShowFolders(const AppConfig& config, const std::string& imagePath);
+    // Where the settings came from, and where the live log and screenshots go.
+    void ShowFolders(const std::string& configFile, const std::string& liveLogFolder,
+                     const std::string& imagePath);
 };
 
 }  // namespace kx

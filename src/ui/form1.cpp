@@ -141,7 +141,8 @@ void Form1::ShowDigipeaterLists() {
 void Form1::ShowAboutBox() {
     if (aboutBox_ == nullptr) {
         aboutBox_ = new Info(this);
-        aboutBox_->ShowFolders(config_, session_.ImagePath);
+        aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,
+                               session_.ImagePath);
     }
     aboutBox_->show();
     aboutBox_->raise();
