@@ -29,12 +29,11 @@ constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
-    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss and then its CSV\n"
-    "export line is written to standard output; relayed messages go to standard error.\n"
-    "Default DIR: the program folder when a conf.ini lies there, else\n"
-    "$XDG_DATA_HOME/kestralix (~/.local/share/kestralix), made when missing.\n"
-    "Ends after SECONDS, or when the server closes the connection. Exit status: 0 done,\n"
-    "1 could not connect or the server went away before SECONDS, 2 a usage error.\n";
+    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
+    "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
+    "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
+    "connection. Exit status: 0 done, 1 could not connect or the server went away before\n"
+    "SECONDS, 2 a usage error.\n";
 
 struct LiveOptions {
     std::string host;
