@@ -116,7 +116,7 @@ TEST(AppConfig, AConfIniThatIsNoFileGivesTheDefaults) {
             }
             if (!read && fifo) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
         });
-        const AppConfig config = ReadAppConfig(folder);
+        const AppConfig config = ReadAppConfig({true, path, folder}, folder);
         read = true;
         release.join();
         EXPECT_EQ(IgnoredSettingsText(config), "conf.ini: cannot read " + path + ", defaults used");
