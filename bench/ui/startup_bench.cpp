@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -24,7 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
+#include "app/folders.h"
+#include "app/version.h"
+#include "app/window_config.h"
 #include "decode/session.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
@@ -74,9 +75,9 @@ private:
 // The child: the window's main() with watches on the first paint and on the chart.
 int RunChild(long long startNs, int argc, char** argv) {
     QApplication app(argc, argv);
-    const std::string programFolder =
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    const kx::AppConfig config = kx::ReadAppConfig(programFolder);
+    QApplication::setApplicationName(QStringLiteral("kestralix"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kx::kAppId));
+    const kx::AppConfig config = kx::ReadWindowConfig(kx::ProgramFolder());
     auto session = std::make_unique<kx::Session>();
     kx::Form1 form(*session, config);
     const QStringList files = QCoreApplication::arguments().mid(3);

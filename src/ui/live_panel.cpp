@@ -1,12 +1,11 @@
 #include "ui/live_panel.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
+#include "app/folders.h"
 #include "decode/telemetry_decoder.h"
 #include "sources/connection_state.h"
 #include "ui/form1.h"
@@ -15,7 +14,7 @@
 namespace kx {
 
 LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
-    log_.folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    log_.folder = form.config().LiveLogFolder;
     client_.SetFrameHandler([this](std::string_view frame) { HandleFrame(frame); });
     client_.SetReportHandler([this](const std::string& text) {
         if (!form_.isEnding()) form_.port().SetStatusText(text);
@@ -26,6 +25,8 @@ LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
 
 void LivePanel::HandleFrame(std::string_view frame) {
     if (form_.isEnding()) return;
+    // The per-user folder is made on first use; a failed append then says why.
+    CreateFolder(log_.folder);
     auto& port = static_cast<FormPort&>(form_.port());
     port.BeginLiveFrame();
     const LiveFrameOutcome outcome = HandleLiveFrame(form_.session(), port, log_, frame);
