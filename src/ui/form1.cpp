@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "ui/about_box.h"
+#include "ui/channel_chart.h"
 #include "ui/export_commands.h"
 #include "ui/form_port.h"
 #include "ui/key_state.h"
@@ -91,6 +92,8 @@ void Form1::ConnectControls() {
     }
     connect(Check1, &QCheckBox::clicked, this, &Form1::OnCheck1Click);
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::OnHScroll1Change);
+    connect(MSChart1, &ChannelChart::RecordClicked, HScroll1, &QScrollBar::setValue);
+    connect(MSChart1, &ChannelChart::StatusMessage, Text4, &QLineEdit::setText);
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {

@@ -193,6 +193,7 @@ void Form1::BuildChartFrame(QWidget* inner) {
                    Twips(10080, 4560, 495, 255));
     Check1->setFont(font());
     Check1->setChecked(true);
+    MSChart1->SetKeepClearOf(Check1);  // the check box stands over the chart's corner
 }
 
 void Form1::BuildBottomStrip(QWidget* inner) {
