@@ -481,7 +481,9 @@ ChannelChart::Layout ChannelChart::ComputeLayout() const {
     const int gridLines = (height() - top - roughBottom) / kValueGridPitch;
     switch (kind_) {
         case ValueKind::Number:
-            layout.scale = MakeNumberScale(lo, hi, style_ == Style::Bars, gridLines);
+            // Bars stand on zero; a zoomed view follows its values, bars stand on the axis.
+            layout.scale = MakeNumberScale(lo, hi, style_ == Style::Bars && !zoomed_, gridLines);
+            layout.baseline = std::clamp(0.0, layout.scale.lo, layout.scale.hi);
             break;
         case ValueKind::Date:
             layout.scale = MakeDateScale(lo, hi, gridLines);

@@ -40,10 +40,10 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       keyState_(new KeyStateFilter(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));
-    // Fixed single border: a minimise button, no maximise button.
+    // Opens at the layout's size, which is also the smallest; larger sizes go to the chart.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, kWindowColour);
     setPalette(windowPalette);
@@ -53,14 +53,16 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("InnerArea"));
     inner->setAutoFillBackground(true);
-    inner->setFixedSize(kInnerWidth, kInnerHeight);
+    inner->setMinimumSize(kInnerWidth, kInnerHeight);
     setCentralWidget(inner);
     BuildTopStrip(inner);
     BuildTabPanel(inner);
     BuildTimestampLine(inner);
     BuildChartFrame(inner);
     BuildBottomStrip(inner);
-    setFixedSize(kInnerWidth, kInnerHeight + menuBar()->sizeHint().height());
+    StretchChartWithWindow(inner);
+    setMinimumSize(kInnerWidth, kInnerHeight + menuBar()->sizeHint().height());
+    resize(minimumSize());
     ConnectControls();
 
     ApplyChannelCatalogue();
