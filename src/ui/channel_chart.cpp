@@ -105,8 +105,11 @@ ValueScale MakeStateScale(bool bars) {
 // so that no two of them overlap: horizontal when all candidate rows fit that way, otherwise
 // whichever way labels more rows. A fixed spacing first shrinks the font before it gives up
 // rows. Labelled rows are multiples of the step, so panning does not move them along.
+// `guessFirst` starts the thinning from the first label's width instead of measuring every
+// row: a zoomed view may show thousands of rows on every step of the wheel.
 LabelPlan PlanCategoryLabels(const std::vector<QString>& labels, int spacing, double plotWidth,
-                             double rowsShown, int first, int end, const QFont& font) {
+                             double rowsShown, int first, int end, const QFont& font,
+                             bool guessFirst = false) {
     LabelPlan plan;
     plan.font = font;
     const int base = spacing > 0 ? spacing : 1;
@@ -120,7 +123,7 @@ LabelPlan PlanCategoryLabels(const std::vector<QString>& labels, int spacing, do
 
     // Horizontal: the widest labelled text decides, and thinning may narrow the widest.
     const QFontMetrics metrics(font);
-    int horizontalStep = 1;
+    int horizontalStep = guessFirst ? labelsPerStep(metrics.horizontalAdvance(labels[first])) : 1;
     for (;;) {
         int widest = 0;
         const int every = horizontalStep * base;
@@ -506,7 +509,7 @@ ChannelChart::Layout ChannelChart::ComputeLayout() const {
         labelDepth = 2 * axisMetrics.height();  // the time, and the date where it changes
     } else {
         layout.labels = zoomed_ ? PlanCategoryLabels(rowLabels_, 0, plotWidth, viewHi_ - viewLo_,
-                                                     first, end, layout.axisFont)
+                                                     first, end, layout.axisFont, true)
                                 : PlanCategoryLabels(rowLabels_, labelSpacing_, plotWidth, rows_, 0,
                                                      rows_, layout.axisFont);
         const QFontMetrics labelMetrics(layout.labels.font);
