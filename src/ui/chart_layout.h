@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "decode/number_text.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_time.h"
 #include "ui/window_look.h"
@@ -38,6 +39,10 @@ inline const QColor kZeroLineColour(160, 160, 160);
 inline const QColor kTextColour(40, 40, 40);
 inline const QColor kGapColour(246, 246, 246);
 inline const QColor kNoteColour(128, 128, 128);
+
+inline QString ValueText(double value) {
+    return QString::fromStdString(DefaultNumberText(value));
+}
 
 inline double NotANumber() {
     return std::numeric_limits<double>::quiet_NaN();
