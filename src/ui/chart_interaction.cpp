@@ -129,9 +129,8 @@ void ChannelChart::contextMenuEvent(QContextMenuEvent* event) {
     timeAxis->setCheckable(true);
     timeAxis->setChecked(timeAxis_);
     connect(timeAxis, &QAction::toggled, this, &ChannelChart::SetTimeAxis);
-    QAction* reset = menu.addAction(QStringLiteral("Reset zoom"));
-    reset->setEnabled(zoomed_);
-    connect(reset, &QAction::triggered, this, &ChannelChart::ResetZoom);
+    connect(menu.addAction(QStringLiteral("Reset zoom")), &QAction::triggered, this,
+            &ChannelChart::ResetZoom);
     connect(menu.addAction(QStringLiteral("Copy chart")), &QAction::triggered, this,
             &ChannelChart::CopyImage);
     connect(menu.addAction(QStringLiteral("Save chart as\u2026")), &QAction::triggered, this,

@@ -457,6 +457,10 @@ TEST_F(ChartAnalysisTest, ContextMenuOffersItsItemsInOrder) {
     });
     EXPECT_TRUE(chart_->TimeAxis());
 
+    chart_->ZoomAt(4, chart_->PlotArea().center().x());
+    openMenu([&](QMenu* menu) { menu->actions()[1]->trigger(); });
+    EXPECT_FALSE(chart_->IsZoomed());
+
     QString saved;
     QTemporaryDir temp;
     chart_->SaveNameChooser = [&] { return saved = temp.filePath("menu.svg"); };
