@@ -143,8 +143,9 @@ BENCHMARK(BM_ZoomPanStep)
     ->Unit(benchmark::kMillisecond);
 
 // The mouse moves a few pixels over 10000 records on the time axis: the nearest record is
-// found, its readout text made, and the chart repainted with the cursor line over the kept
-// drawing on the shown widget. The first variant only finds the record and makes the readout.
+// found, its readout text made, and the strips of the old and the new cursor line painted over
+// the kept drawing on the shown widget. The first variant only finds the record and makes the
+// readout.
 void BM_Hover(benchmark::State& state) {
     const bool repaint = state.range(0) != 0;
     kx::ChannelChart chart;
@@ -161,7 +162,7 @@ void BM_Hover(benchmark::State& state) {
         QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(&chart, &move);
         benchmark::DoNotOptimize(chart.ReadoutText(chart.HoveredRow()));
-        if (repaint) chart.repaint();
+        if (repaint) QApplication::processEvents();  // paints the cursor strips on screen
     }
     state.SetLabel(repaint ? "pick + readout + repaint" : "pick + readout");
 }

@@ -119,8 +119,18 @@ void ChannelChart::leaveEvent(QEvent* /*event*/) {
 
 void ChannelChart::SetHover(int row) {
     if (row == hoverRow_) return;
+    // The drawing is kept: only the strips of the old and the new cursor line are painted.
+    const QRect plot = PlotArea();
+    const auto strip = [&](int r) {
+        const int position = r >= 0 && r < rows_ ? positionOfRow_[static_cast<std::size_t>(r)] : -1;
+        if (position < 0) return QRect();
+        const int x =
+            static_cast<int>(std::lround(PixelOf(xs_[static_cast<std::size_t>(position)])));
+        return QRect(x - 6, plot.top() - 6, 13, plot.height() + 12);
+    };
+    update(strip(hoverRow_));
     hoverRow_ = row;
-    update();  // the drawing is kept; only the cursor line is drawn anew
+    update(strip(hoverRow_));
 }
 
 void ChannelChart::contextMenuEvent(QContextMenuEvent* event) {
