@@ -142,6 +142,35 @@ BENCHMARK(BM_ZoomPanStep)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// Handing over new data, as every selection and live frame does: the drawing order, the gaps
+// and the range summaries are built again (the data itself is made once, and copied in).
+// args: series, 0 row slots / 1 time axis.
+void BM_SetData(benchmark::State& state) {
+    const int series = static_cast<int>(state.range(0));
+    kx::ChannelChart source;
+    Fill(source, 10000, series);
+    std::vector<double> grid;
+    std::vector<QString> labels;
+    kx::ChannelChart::RecordTimes times;
+    for (int r = 0; r < 10000; ++r) {
+        for (int s = 0; s < series; ++s) grid.push_back(source.Value(r, s));
+        labels.push_back(source.RowLabel(r));
+        times.reception.push_back(kFirstReception + (r / 600) * 5400.0 + (r % 600) * 8.0);
+        times.onBoard.push_back(times.reception.back() - 2);
+    }
+    kx::ChannelChart chart;
+    chart.resize(705, 305);
+    chart.SetTimeAxis(state.range(1) != 0);
+    for (auto _ : state) {
+        chart.SetData(10000, series, grid, labels, {"Gyroscope X", "Gyroscope Y", "Gyroscope Z"},
+                      times);
+    }
+}
+BENCHMARK(BM_SetData)
+    ->ArgNames({"series", "time"})
+    ->ArgsProduct({{1, 3}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
 // The mouse moves a few pixels over 10000 records on the time axis: the nearest record is
 // found, its readout text made, and the strips of the old and the new cursor line painted over
 // the kept drawing on the shown widget. The first variant only finds the record and makes the
