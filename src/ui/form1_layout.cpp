@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "ui/channel_chart.h"
@@ -75,7 +77,10 @@ class GrowWithArea : public QObject {
 public:
     enum class Rule { Stretch, MoveDown, StretchAcrossMoveDown, MoveDownRight };
 
-    GrowWithArea(QWidget* area, QSize layoutSize) : QObject(area), layoutSize_(layoutSize) {
+    // `placeControls` adds the controls when the area is first resized (shown), so that
+    // controls made after the layout are placed too.
+    GrowWithArea(QWidget* area, QSize layoutSize, std::function<void(GrowWithArea&)> placeControls)
+        : QObject(area), layoutSize_(layoutSize), placeControls_(std::move(placeControls)) {
         area->installEventFilter(this);
     }
 
@@ -86,6 +91,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
+            if (placeControls_) std::exchange(placeControls_, nullptr)(*this);
             const QSize size = static_cast<QWidget*>(watched)->size();
             Apply(std::max(0, size.width() - layoutSize_.width()),
                   std::max(0, size.height() - layoutSize_.height()));
@@ -115,6 +121,7 @@ private:
     }
 
     QSize layoutSize_;
+    std::function<void(GrowWithArea&)> placeControls_;
     std::vector<Control> controls_;
 };
 
@@ -277,26 +284,28 @@ void Form1::BuildBottomStrip(QWidget* inner) {
 namespace kx {
 
 void Form1::StretchChartWithWindow(QWidget* inner) {
-    using Rule = GrowWithArea::Rule;
-    auto* grow = new GrowWithArea(inner, inner->minimumSize());
-    grow->Add(Frame1, Rule::Stretch);
-    grow->Add(MSChart1, Rule::Stretch);
-    grow->Add(Check1, Rule::MoveDownRight);
-    // Everything below the chart frame stays below it: full-width bars and the status line
-    // widen, the counter and the scroll bar stay at the right edge.
-    const QRect frame = Frame1->geometry();
-    const int statusRight = Text4->geometry().right();
-    for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QRect place = child->geometry();
-        if (place.top() <= frame.bottom()) continue;
-        if (child == Text4 || (place.left() <= frame.left() && place.right() >= frame.right())) {
-            grow->Add(child, Rule::StretchAcrossMoveDown);
-        } else if (place.left() > statusRight) {
-            grow->Add(child, Rule::MoveDownRight);
-        } else {
-            grow->Add(child, Rule::MoveDown);
+    new GrowWithArea(inner, inner->minimumSize(), [this, inner](GrowWithArea& grow) {
+        using Rule = GrowWithArea::Rule;
+        grow.Add(Frame1, Rule::Stretch);
+        grow.Add(MSChart1, Rule::Stretch);
+        grow.Add(Check1, Rule::MoveDownRight);
+        // Everything below the chart frame stays below it: full-width bars and the status line
+        // widen, the counter and the scroll bar stay at the right edge.
+        const QRect frame = Frame1->geometry();
+        const int statusRight = Text4->geometry().right();
+        for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = child->geometry();
+            if (place.top() <= frame.bottom()) continue;
+            if (child == Text4 ||
+                (place.left() <= frame.left() && place.right() >= frame.right())) {
+                grow.Add(child, Rule::StretchAcrossMoveDown);
+            } else if (place.left() > statusRight) {
+                grow.Add(child, Rule::MoveDownRight);
+            } else {
+                grow.Add(child, Rule::MoveDown);
+            }
         }
-    }
+    });
 }
 
 }  // namespace kx
