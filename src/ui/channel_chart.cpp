@@ -41,7 +41,7 @@ void ChannelChart::SetData(int rows, int series, std::vector<double> grid,
     times_ = std::move(times);
     times_.reception.resize(rows, NotANumber());
     times_.onBoard.resize(rows, NotANumber());
-    units_.resize(series);
+    units_.assign(static_cast<size_t>(series), QString());  // until SetSeriesUnits names them
     hoverRow_ = -1;
     BuildOrder();
 
