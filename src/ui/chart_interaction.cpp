@@ -149,11 +149,13 @@ void ChannelChart::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void ChannelChart::SaveChartAs() {
-    const QString path = SaveNameChooser
-                             ? SaveNameChooser()
-                             : QFileDialog::getSaveFileName(
-                                   this, QStringLiteral("Save chart as"), QString(),
-                                   QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"));
+    const QString path =
+        SaveNameChooser
+            ? SaveNameChooser()
+            : QFileDialog::getSaveFileName(
+                  this, QStringLiteral("Save chart as"), QString(),
+                  QStringLiteral(
+                      "PNG image, name@2x.png for twice the size (*.png);;SVG drawing (*.svg)"));
     if (!path.isEmpty()) SaveImage(path);
 }
 
