@@ -17,6 +17,7 @@
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
+#include "sources/file_io.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 
@@ -31,8 +32,9 @@ constexpr const char* kLiveUsage =
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (default DIR: the\n"
     "program folder) and then its CSV export line is written to standard output; relayed\n"
     "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
-    "connection. Exit status: 0 done, 1 could not connect or the server went away before\n"
-    "SECONDS, 2 a usage error.\n";
+    "connection. A frame that cannot be appended to the log is not written out, and the run\n"
+    "stops. Exit status: 0 done, 1 could not connect, the server went away before SECONDS,\n"
+    "or the log or standard output could not be written, 2 a usage error.\n";
 
 struct LiveOptions {
     std::string host;
@@ -172,6 +174,13 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";
         return 1;
     }
+    // Every frame printed must be in the log: a folder that cannot take the log is found now,
+    // not after the first frame.
+    if (const std::string reason = FolderWritableReason(log.folder); !reason.empty()) {
+        err << "kestralix-decode: cannot write to the log folder " << log.folder << ": " << reason
+            << "\n";
+        return 1;
+    }
 
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
@@ -185,15 +194,24 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     WindowPort port;
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
+    // False when the run must stop: a frame that did not reach the log is not printed, and
+    // the run ends rather than print frames the log does not hold.
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(session, port, log, frame);
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
                 << outcome.logError << std::endl;
+            return false;
         }
         if (outcome.recordAdded) {
+            errno = 0;
             out << CsvRecordLine(session.Store.At(session.Store.RecordCount), separator)
                 << std::flush;
+            if (!out) {
+                err << "kestralix-decode: cannot write standard output: "
+                    << (errno != 0 ? std::strerror(errno) : "write failed") << std::endl;
+                return false;
+            }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
         }
@@ -201,6 +219,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             err << session.Digipeater.Messages.back() << std::endl;
             session.Digipeater.Messages.clear();
         }
+        return true;
     };
 
     using Clock = std::chrono::steady_clock;
@@ -238,9 +257,17 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             }
             break;
         }
+        bool failed = false;
         for (const std::string& frame :
              deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
-            handleFrame(frame);
+            if (!handleFrame(frame)) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) {
+            status = 1;
+            break;
         }
     }
     ::close(fd);

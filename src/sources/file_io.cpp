@@ -30,17 +30,39 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Temporary files beside an export start with this; one is left only when the process dies
+// between naming it and the rename.
+constexpr const char* kTempPrefix = ".kx-write-";
+
+// Gives the unnamed file open as `fd` a fresh name in `folder`, set in `name`.
+bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = folder + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
     }
-    // Reads in blocks until the end, so that pipes and files that grow are read whole too.
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // Reads in blocks until the end, so that a file that grows is read whole too.
     char block[65536];
     for (;;) {
         const ssize_t n = ::read(fd, block, sizeof block);
@@ -78,8 +100,15 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
 
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + ".kx-write-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // The new content goes into an unnamed file of the target's folder, which vanishes when
+    // the process dies while writing; it is named only just before the rename. Where the file
+    // system has no unnamed files, a named one serves from the start.
+    std::string temp;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        temp = (slash == std::string::npos ? std::string() : folder) + kTempPrefix + "XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    }
     if (fd < 0) return ErrnoText();
 
     // Keep the permissions of a file being replaced; new files get the usual 0666 & ~umask.
@@ -92,32 +121,48 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
     }
     // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
     // waiting for the disk would cost more than writing the whole export.
-    const bool written = WriteAll(fd, bytes);
-    const std::string writeError = written ? std::string() : ErrnoText();
-    if (::close(fd) != 0 && written) {
-        const std::string reason = ErrnoText();
-        ::unlink(temp.c_str());
-        return reason;
+    std::string reason;
+    if (!WriteAll(fd, bytes) || (temp.empty() && !NameOpenFile(fd, folder, temp))) {
+        reason = ErrnoText();
     }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return writeError;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string reason = ErrnoText();
-        ::unlink(temp.c_str());
-        return reason;
-    }
-    return {};
+    if (::close(fd) != 0 && reason.empty()) reason = ErrnoText();
+    if (reason.empty() && ::rename(temp.c_str(), path.c_str()) != 0) reason = ErrnoText();
+    if (!reason.empty() && !temp.empty()) ::unlink(temp.c_str());
+    return reason;
 }
 
 std::string AppendToFile(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return ErrnoText();
-    const bool written = WriteAll(fd, bytes);
-    const std::string reason = written ? std::string() : ErrnoText();
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const std::string reason = ErrnoText();
+        ::close(fd);
+        return reason;
+    }
+    // A torn frame left at the end would be read together with the next frame appended, so a
+    // failed append is cut off again.
+    if (!WriteAll(fd, bytes)) {
+        const std::string reason = ErrnoText();
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+        ::close(fd);
+        return reason;
+    }
+    if (::close(fd) != 0) {
+        const std::string reason = ErrnoText();
+        [[maybe_unused]] const int cut = ::truncate(path.c_str(), before.st_size);
+        return reason;
+    }
+    return {};
+}
+
+std::string FolderWritableReason(const std::string& folder) {
+    std::string probe = folder + "/.kx-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return ErrnoText();
     ::close(fd);
-    return reason;
+    ::unlink(probe.c_str());
+    return {};
 }
 
 }  // namespace kx
