@@ -9,6 +9,7 @@ packages=(
     qt6-svg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev shared-mime-info
     xvfb xauth fonts-dejavu-core
 )
 
