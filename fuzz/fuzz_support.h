@@ -18,7 +18,6 @@ namespace kx::fuzz {
 // records, as they may in the program.
 inline Session& EmptySession() {
     static Session session;
-    session.Frame = CurrentFrame{};
     session.Store.RecordCount = 0;
     session.SessionLog.clear();
     session.Digipeater = DigipeaterLists{};

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view content = kx::fuzz::AsText(data, size);
     kx::Session& session = kx::fuzz::EmptySession();
     kx::WindowPort port;
-    kx::LoadKissLogBytes(session, port, content);
+    kx::FrameRouter router{session, port};
+    kx::LoadKissLogBytes(router, content);
 
     const auto fends = std::count(content.begin(), content.end(), kx::kFend);
     if (session.Store.RecordCount > std::max<std::ptrdiff_t>(fends - 1, 0)) __builtin_trap();

@@ -46,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kx::Session& session = kx::fuzz::EmptySession();
     kx::WindowPort port;
+    kx::FrameRouter router{session, port};
     std::int64_t now = kStartMillis;
     const kx::LiveLogSettings log{folder.Path().string(), [&now] { return kx::UtcMillis{now++}; }};
     int readableRecords = 0;
     std::string logPath;
     for (const std::string& frame : frames) {
-        const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(session, port, log, frame);
+        const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(router, log, frame);
         if (!outcome.telemetry) continue;
         if (!outcome.logError.empty()) __builtin_trap();
         logPath = outcome.logPath;
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (logPath.empty()) return 0;
 
     kx::Session& reread = kx::fuzz::EmptySession();
-    kx::LoadKissLog(reread, port, logPath);
+    kx::FrameRouter rereadRouter{reread, port};
+    kx::LoadKissLog(rereadRouter, logPath);
     if (reread.Store.RecordCount != readableRecords) __builtin_trap();
     return 0;
 }

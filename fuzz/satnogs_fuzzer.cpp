@@ -37,13 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     kx::Session& session = kx::fuzz::EmptySession();
     kx::WindowPort port;
-    if (!kx::LoadSatnogsCsv(session, port, path).empty()) __builtin_trap();
+    kx::FrameRouter router{session, port};
+    if (!kx::LoadSatnogsCsv(router, path).empty()) __builtin_trap();
     if (kx::ReadWholeFile(path) != std::string(content)) __builtin_trap();
     const std::string log = session.SessionLog;
 
     Write(path, WithLf(content));
     kx::Session& again = kx::fuzz::EmptySession();
-    kx::LoadSatnogsCsv(again, port, path);
+    kx::FrameRouter againRouter{again, port};
+    kx::LoadSatnogsCsv(againRouter, path);
     if (again.SessionLog != log) __builtin_trap();
     return 0;
 }

@@ -35,10 +35,11 @@ void BM_LoadKissLogBytes(benchmark::State& state) {
     const std::string log = MakeLog();
     kx::Session session;
     kx::WindowPort port;
+    kx::FrameRouter router{session, port};
     for (auto _ : state) {
         session.Store.RecordCount = 0;
         session.SessionLog.clear();
-        kx::LoadKissLogBytes(session, port, log);
+        kx::LoadKissLogBytes(router, log);
         benchmark::DoNotOptimize(session.Store.RecordCount);
     }
     if (session.Store.RecordCount != kFrames) state.SkipWithError("not every frame was decoded");

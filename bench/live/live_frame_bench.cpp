@@ -13,7 +13,8 @@ namespace {
 void BM_HandleLiveFrame(benchmark::State& state) {
     kx::Session session;
     kx::WindowPort port;
-    kx::LoadKissLogBytes(session, port, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
+    kx::FrameRouter router{session, port};
+    kx::LoadKissLogBytes(router, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
     const int held = session.Store.RecordCount;
 
     const auto folder = std::filesystem::temp_directory_path() / "kx-live-frame-bench";
@@ -25,7 +26,7 @@ void BM_HandleLiveFrame(benchmark::State& state) {
 
     for (auto _ : state) {
         session.Store.RecordCount = held;  // the frame becomes record 10000 each time
-        const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(session, port, log, received);
+        const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(router, log, received);
         if (!outcome.recordAdded || !outcome.logError.empty()) {
             state.SkipWithError("the frame was not decoded and logged");
         }

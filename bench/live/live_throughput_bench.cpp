@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
 
     kx::Session session;
     kx::WindowPort port;
+    kx::FrameRouter router{session, port};
     kx::LiveLogSettings log{dir.path().toStdString()};
     int received = 0;
     qint64 handlingNs = 0;
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     client.SetFrameHandler([&](std::string_view frame) {
         QElapsedTimer timer;
         timer.start();
-        if (kx::HandleLiveFrame(session, port, log, frame).recordAdded) ++received;
+        if (kx::HandleLiveFrame(router, log, frame).recordAdded) ++received;
         const qint64 ns = timer.nsecsElapsed();
         handlingNs += ns;
         slowestNs = std::max(slowestNs, ns);

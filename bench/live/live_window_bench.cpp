@@ -17,7 +17,8 @@ void BM_HandleLiveFrameInTheWindow(benchmark::State& state) {
     kx::Form1 form(session, kx::AppConfig{});
     form.show();
     kx::WindowPort quiet;
-    kx::LoadKissLogBytes(session, quiet, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
+    kx::FrameRouter quietRouter{session, quiet};
+    kx::LoadKissLogBytes(quietRouter, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
     const int held = session.Store.RecordCount;
     form.SelectChannel(1);
     QApplication::processEvents();
@@ -31,8 +32,7 @@ void BM_HandleLiveFrameInTheWindow(benchmark::State& state) {
 
     for (auto _ : state) {
         session.Store.RecordCount = held;  // the frame becomes record 10000 each time
-        const kx::LiveFrameOutcome outcome =
-            kx::HandleLiveFrame(session, form.port(), log, received);
+        const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(form.router(), log, received);
         QApplication::processEvents();  // the chart and the view are painted
         if (!outcome.recordAdded) state.SkipWithError("the frame was not decoded");
     }

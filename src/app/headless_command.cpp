@@ -212,6 +212,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     Session session;
     WindowPort port;
+    FrameRouter router(session, port);
     const ReaderKind reader = options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
     ResetForLoad(session, port);
     SetSelection(session, options.files, reader);
@@ -222,7 +223,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             return 1;
         }
     }
-    if (const std::string error = LoadSelection(session, port, reader); !error.empty()) {
+    if (const std::string error = LoadSelection(router, reader); !error.empty()) {
         err << "kestralix-decode: " << error << "\n";
         return 1;
     }

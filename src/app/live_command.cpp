@@ -207,12 +207,13 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     Session session;
     WindowPort port;
+    FrameRouter router(session, port);
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
     // False when the run must stop: a frame that did not reach the log is not printed, and
     // the run ends rather than print frames the log does not hold.
     const auto handleFrame = [&](std::string_view frame) {
-        const LiveFrameOutcome outcome = HandleLiveFrame(session, port, log, frame);
+        const LiveFrameOutcome outcome = HandleLiveFrame(router, log, frame);
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
                 << outcome.logError << std::endl;

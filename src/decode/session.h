@@ -1,5 +1,5 @@
 #pragma once
-// The program-wide state: the frame being handled, the records, the session log and the
+// The program-wide state: the records, the session log and the
 // lists the frame sources fill. The application owns one Session and passes it by reference.
 
 #include <initializer_list>
@@ -14,7 +14,7 @@
 
 namespace kx {
 
-// The frame a source has just handed over.
+// The frame being decoded: frame byte k at index k, its hex text and its reception time.
 struct CurrentFrame {
     FrameBufferBytes FrameBuffer{};
     std::string CurrentFrameHex;
@@ -32,7 +32,6 @@ struct DigipeaterLists {
 enum class ReaderKind { KissLog, SatnogsCsv };
 
 struct Session {
-    CurrentFrame Frame;
     RecordStore Store;
     std::string SessionLog;  // lines end with CR LF
     DigipeaterLists Digipeater;

@@ -49,9 +49,8 @@ std::string StoreFullCountText(const RecordStore& store) {
            " telemetry frames not decoded";
 }
 
-void DecodeTelemetryFrame(Session& session, WindowPort& port) {
+void DecodeTelemetryFrame(Session& session, WindowPort& port, const CurrentFrame& frame) {
     RecordStore& store = session.Store;
-    const CurrentFrame& frame = session.Frame;
     if (store.IsFull()) {
         ++store.FramesNotStored;
         port.SetStatusText(RecordStoreFullText());

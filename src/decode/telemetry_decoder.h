@@ -9,9 +9,8 @@ std::string RecordStoreFullText();
 // The same, with the number of telemetry frames that were not decoded because of it.
 std::string StoreFullCountText(const RecordStore& store);
 
-// Turns the telemetry frame in session.Frame.FrameBuffer into the next record of the store.
-// The frame source has already decided that the frame is telemetry (101 or 105 frame bytes)
-// and set CurrentRxTimestamp and CurrentFrameHex.
+// Turns the telemetry frame `frame` into the next record of the store. The frame router has
+// already decided that the frame is telemetry (101 or 105 frame bytes).
 //
 // Frame layout, byte k counted from 1 after the KISS command byte, multi-byte fields
 // big-endian:
@@ -24,6 +23,6 @@ std::string StoreFullCountText(const RecordStore& store);
 //
 // Bit 14 of the status word says whether channel 51 (transponder) is defined; when it is,
 // the channel is the lowest bit of byte 52, otherwise 2 ("UNDEF").
-void DecodeTelemetryFrame(Session& session, WindowPort& port);
+void DecodeTelemetryFrame(Session& session, WindowPort& port, const CurrentFrame& frame);
 
 }  // namespace kx

@@ -10,11 +10,14 @@ std::string_view DigipeaterSender(std::string_view text) {
     return text.substr(0, text.find('>'));
 }
 
-void AddDigipeaterMessage(Session& session, WindowPort& port, std::string_view text) {
+void AddDigipeaterMessage(Session& session, WindowPort& port, std::string_view rxTimestamp,
+                          std::string_view text) {
     DigipeaterLists& lists = session.Digipeater;
     // The same message at the same time is the same reception seen again (a file loaded
     // twice): it is listed once.
-    std::string line = session.Frame.CurrentRxTimestamp + "  " + std::string(text);
+    std::string line;
+    line.reserve(rxTimestamp.size() + 2 + text.size());
+    line.append(rxTimestamp).append("  ").append(text);
     if (!lists.Listed.insert(line).second) return;
     lists.Messages.push_back(std::move(line));
 

@@ -1,24 +1,25 @@
 #pragma once
-// Routes a frame to the telemetry decoder, to the digipeater list, or nowhere.
+// What kind of frame a frame is: telemetry by its length, a relayed text message by its
+// marker.
 
+#include <cstddef>
 #include <string_view>
 
-#include "decode/session.h"
+#include "sources/received_frame.h"
 
 namespace kx {
 
-enum class SourceKind { File, Live };
+// Frame lengths of a telemetry frame; the longer one comes only from files.
+inline constexpr std::size_t kTelemetryLength = 101;
+inline constexpr std::size_t kLongTelemetryLength = 105;
 
-// Frame bytes 4, 5, 6 of a relayed text message.
+// Frame bytes 4, 5, 6 of a relayed text message; its text follows them.
 inline constexpr std::string_view kDigipeaterMarker{"\x00\x1D\x03", 3};
+inline constexpr std::size_t kDigipeaterMarkerStart = 3;
+inline constexpr std::size_t kDigipeaterTextStart =
+    kDigipeaterMarkerStart + kDigipeaterMarker.size();
 
 bool IsTelemetryLength(std::size_t n, SourceKind kind);
 bool HasDigipeaterMarker(std::string_view frame);
-
-// The rule of the file sources. `frame` holds frame bytes 1 to n (no KISS command byte); the
-// source has filled the current frame state before the call. A telemetry length (101 or 105)
-// decodes, anything else is tested for the marker. Returns whether the frame was decoded as
-// telemetry. The live source applies its own order (live_frame_handler.h).
-bool ClassifyFrame(Session& session, WindowPort& port, std::string_view frame);
 
 }  // namespace kx

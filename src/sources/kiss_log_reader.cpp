@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "decode/clock.h"
-#include "sources/frame_classifier.h"
+#include "sources/frame_router.h"
 #include "sources/kiss.h"
 #include "sources/kiss_piece_splitter.h"
 
@@ -36,8 +36,10 @@ constexpr std::uint64_t kFullStoreLogBytes = std::uint64_t{RecordStore::kCapacit
 // One file's frames, piece by piece, after its FEND count has been logged.
 class KissLogLoad {
 public:
-    KissLogLoad(Session& session, WindowPort& port, long fends, std::uint64_t size)
-        : session_(session), port_(port) {
+    KissLogLoad(FrameRouter& router, long fends, std::uint64_t size)
+        : router_(router), port_(router.events()) {
+        Session& session = router.session();
+        WindowPort& port = router.events();
         // Each frame's log line is about twice its size in the file: room for all of them, so
         // that the log is not copied while it grows; but never more than a full store's lines,
         // whatever the size of the file.
@@ -59,26 +61,17 @@ public:
             unescaped_ = UnescapeKiss(piece);
             f = unescaped_;
         }
-        CurrentFrame& frame = session_.Frame;
         if (f[0] == kTimestampCommand) {
             ReadTimestamp(f, fileRxTimestamp_);
-            frame.CurrentRxTimestamp = fileRxTimestamp_;
             return;
         }
         // The file's own time, never one left by an earlier file or by a live frame decoded
         // during a yield.
-        frame.CurrentRxTimestamp = fileRxTimestamp_;
-        const std::string_view frameBytes = f.substr(1);
-        frame.CurrentFrameHex = HexBytesText(frameBytes);
-        const std::size_t stored = std::min(f.size(), frame.FrameBuffer.size());
-        for (std::size_t k = 0; k < stored; ++k) {
-            frame.FrameBuffer[k] = static_cast<std::uint8_t>(f[k]);
-        }
-        ClassifyFrame(session_, port_, frameBytes);
+        router_.Route({.bytes = f.substr(1), .rxTimestamp = fileRxTimestamp_});
     }
 
 private:
-    Session& session_;
+    FrameRouter& router_;
     WindowPort& port_;
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
@@ -101,12 +94,12 @@ std::string TimestampFrame(std::string_view receptionTimestamp) {
     return frame;
 }
 
-std::string LoadKissLog(Session& session, WindowPort& port, const std::string& path) {
+std::string LoadKissLog(FrameRouter& router, const std::string& path) {
     InputFile input = InputFile::Open(path);
-    return LoadKissLog(session, port, input);
+    return LoadKissLog(router, input);
 }
 
-std::string LoadKissLog(Session& session, WindowPort& port, InputFile& input) {
+std::string LoadKissLog(FrameRouter& router, InputFile& input) {
     // The FEND count is logged before the first frame, so the file is read twice, a block at
     // a time: a long log never sits in memory whole.
     if (!input.MakeSeekable()) return input.Error();
@@ -118,7 +111,7 @@ std::string LoadKissLog(Session& session, WindowPort& port, InputFile& input) {
     }
     if (input.Failed()) return input.Error();
 
-    KissLogLoad load(session, port, size == 0 ? -1 : fends, size);
+    KissLogLoad load(router, size == 0 ? -1 : fends, size);
     KissPieceSplitter splitter;
     const auto onPiece = [&load](std::string_view piece) { load.Piece(piece); };
     // Bytes appended after the count are left for the next load.
@@ -132,15 +125,15 @@ std::string LoadKissLog(Session& session, WindowPort& port, InputFile& input) {
         offset += block.size();
         splitter.Feed(block, onPiece);
     }
-    port.FinishLoad();
+    router.events().FinishLoad();
     return input.Error();
 }
 
-void LoadKissLogBytes(Session& session, WindowPort& port, std::string_view content) {
-    KissLogLoad load(session, port, content.empty() ? -1 : CountFends(content), content.size());
+void LoadKissLogBytes(FrameRouter& router, std::string_view content) {
+    KissLogLoad load(router, content.empty() ? -1 : CountFends(content), content.size());
     KissPieceSplitter splitter;
     splitter.Feed(content, [&load](std::string_view piece) { load.Piece(piece); });
-    port.FinishLoad();
+    router.events().FinishLoad();
 }
 
 }  // namespace kx

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "decode/clock.h"
-#include "decode/session.h"
+#include "sources/frame_router.h"
 
 namespace kx {
 
@@ -36,7 +36,7 @@ struct LiveFrameOutcome {
 // digipeater marker, telemetry or not, is then listed with a fresh reception time. Anything
 // else is dropped without a trace. A failed append still leaves the frame decoded and shown;
 // the status line then gives the reason.
-LiveFrameOutcome HandleLiveFrame(Session& session, WindowPort& port, const LiveLogSettings& log,
+LiveFrameOutcome HandleLiveFrame(FrameRouter& router, const LiveLogSettings& log,
                                  std::string_view received);
 
 }  // namespace kx

@@ -21,7 +21,9 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
     session.SelectionKind = chosenWith;
 }
 
-std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader) {
+std::string LoadSelection(FrameRouter& router, ReaderKind reader) {
+    Session& session = router.session();
+    WindowPort& port = router.events();
     const std::size_t count = session.SelectionList.size();
     for (std::size_t i = 0; i < count; ++i) {
         // Another open command may have refilled the list during a yield.
@@ -32,9 +34,9 @@ std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader)
         std::string error;
         if (reader == ReaderKind::KissLog) {
             port.YieldToEvents();
-            error = LoadKissLog(session, port, path);
+            error = LoadKissLog(router, path);
         } else {
-            error = LoadSatnogsCsv(session, port, path);
+            error = LoadSatnogsCsv(router, path);
         }
         if (!error.empty()) {
             port.SetBusyPointer(false);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "decode/session.h"
+#include "sources/frame_router.h"
 
 namespace kx {
 
@@ -19,6 +19,6 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
 // or the status text of the file that could not be read ("cannot read <path>: <reason>");
 // loading stops there. When the store was full, the session log ends with how many telemetry
 // frames were not decoded.
-std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader);
+std::string LoadSelection(FrameRouter& router, ReaderKind reader);
 
 }  // namespace kx

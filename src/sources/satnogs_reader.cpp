@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "decode/field_readers.h"
-#include "sources/frame_classifier.h"
 
 namespace kx {
 
@@ -139,27 +138,23 @@ std::string FrameFromHex(std::string_view hex) {
     return frame;
 }
 
-void DecodeLine(Session& session, WindowPort& port, std::string_view line) {
-    CurrentFrame& frame = session.Frame;
-    frame.CurrentRxTimestamp = std::string(line.substr(0, kTimeLength));
+void DecodeLine(FrameRouter& router, std::string_view line) {
     const std::string_view hex = line.size() > kHexStart ? line.substr(kHexStart) : "";
-    frame.CurrentFrameHex = std::string(hex);
     const std::string bytes = FrameFromHex(hex);
-    for (std::size_t j = 1; j <= bytes.size() && j < frame.FrameBuffer.size(); ++j) {
-        frame.FrameBuffer[j] = static_cast<std::uint8_t>(bytes[j - 1]);
-    }
-    ClassifyFrame(session, port, bytes);
+    router.Route({.bytes = bytes, .rxTimestamp = line.substr(0, kTimeLength), .hexText = hex});
 }
 
 }  // namespace
 
-std::string LoadSatnogsCsv(Session& session, WindowPort& port, const std::string& path) {
+std::string LoadSatnogsCsv(FrameRouter& router, const std::string& path) {
     InputFile input = InputFile::Open(path);
-    return LoadSatnogsCsv(session, port, input);
+    return LoadSatnogsCsv(router, input);
 }
 
-std::string LoadSatnogsCsv(Session& session, WindowPort& port, InputFile& input) {
+std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
     if (input.Failed()) return input.Error();
+    Session& session = router.session();
+    WindowPort& port = router.events();
     port.SetBusyPointer(true);
     port.SetProgressVisible(true);
     AppendSessionLog(session, port, "file: " + input.Name() + "\r\n");
@@ -193,7 +188,7 @@ std::string LoadSatnogsCsv(Session& session, WindowPort& port, InputFile& input)
         port.YieldToEvents();
         std::string_view line;
         if (!lines.Read(kept[static_cast<std::size_t>(k - 1)], line)) break;
-        DecodeLine(session, port, line);
+        DecodeLine(router, line);
     }
     port.FinishLoad();
     return input.Error();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "decode/session.h"
+#include "sources/frame_router.h"
 #include "sources/input_file.h"
 
 namespace kx {
@@ -14,9 +14,9 @@ namespace kx {
 // block at a time (never held whole). Ends with FinishLoad once the "file: " line is logged.
 // Returns an empty text, or "cannot read <path>: <reason>": a file that cannot be opened
 // changes nothing, and one whose read fails part-way keeps the records before the failure.
-std::string LoadSatnogsCsv(Session& session, WindowPort& port, const std::string& path);
+std::string LoadSatnogsCsv(FrameRouter& router, const std::string& path);
 
 // The same, over an input already open (a stream is first copied to a temporary file).
-std::string LoadSatnogsCsv(Session& session, WindowPort& port, InputFile& input);
+std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input);
 
 }  // namespace kx

@@ -40,6 +40,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       session_(session),
       config_(config),
       port_(std::make_unique<FormPort>(*this)),
+      router_(session, *port_),
       keyState_(new KeyStateFilter(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));

@@ -15,6 +15,7 @@
 #include "app/app_config.h"
 #include "decode/channel_table.h"
 #include "decode/session.h"
+#include "sources/frame_router.h"
 #include "ui/about_box.h"
 #include "ui/open_commands.h"
 #include "ui/option_button.h"
@@ -121,6 +122,8 @@ public:
 
     Session& session() { return session_; }
     WindowPort& port();
+    // Every frame a file or the live client delivers goes through it.
+    FrameRouter& router() { return router_; }
     KeyStateFilter& keyState() { return *keyState_; }
     LivePanel& livePanel() { return *livePanel_; }  // the "TCP client" and its state display
     // The inner area below the menu bar.
@@ -214,6 +217,7 @@ private:
     Session& session_;
     AppConfig config_;
     std::unique_ptr<FormPort> port_;
+    FrameRouter router_;
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;
     QPointer<Info> aboutBox_;

@@ -29,7 +29,7 @@ void LivePanel::HandleFrame(std::string_view frame) {
     CreateFolder(log_.folder);
     auto& port = static_cast<FormPort&>(form_.port());
     port.BeginLiveFrame();
-    const LiveFrameOutcome outcome = HandleLiveFrame(form_.session(), port, log_, frame);
+    const LiveFrameOutcome outcome = HandleLiveFrame(form_.router(), log_, frame);
     if (outcome.telemetry && !outcome.recordAdded) {
         // The append's report would hide that the frame is not shown: both stay in view
         // until the next load.

@@ -102,7 +102,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
         }
         SetSelection(session_, LocalPaths(*chosen), reader);
     }
-    const std::string error = LoadSelection(session_, port(), reader);
+    const std::string error = LoadSelection(router_, reader);
     if (!error.empty()) port().SetStatusText(error);
 }
 

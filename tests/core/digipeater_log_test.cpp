@@ -11,7 +11,9 @@ using Lines = std::vector<std::string>;
 
 class DigipeaterTest : public testing::Test {
 protected:
-    void Add(const std::string& text) { AddDigipeaterMessage(session, port, text); }
+    void Add(const std::string& text, const std::string& rxTimestamp = "") {
+        AddDigipeaterMessage(session, port, rxTimestamp, text);
+    }
     const Lines& Messages() const { return session.Digipeater.Messages; }
     const Lines& Calls() const { return session.Digipeater.UniqueCalls; }
 
@@ -28,13 +30,11 @@ TEST(DigipeaterSender, IsTheTextBeforeTheFirstAngleBracket) {
 }
 
 TEST_F(DigipeaterTest, ListsEveryMessageAndEachSenderOnce) {
-    session.Frame.CurrentRxTimestamp = "2022-11-09 19:50:46";
-    Add("AB1CD>CQ:HELLO");
+    Add("AB1CD>CQ:HELLO", "2022-11-09 19:50:46");
     EXPECT_EQ(Messages(), Lines{"2022-11-09 19:50:46  AB1CD>CQ:HELLO"});
     EXPECT_EQ(Calls(), Lines{"AB1CD"});
 
-    session.Frame.CurrentRxTimestamp = "later";
-    Add("AB1CD>CQ:AGAIN");
+    Add("AB1CD>CQ:AGAIN", "later");
     EXPECT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[1], "later  AB1CD>CQ:AGAIN");
     EXPECT_EQ(Calls(), Lines{"AB1CD"});

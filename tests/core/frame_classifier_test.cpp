@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sources/frame_router.h"
 #include "sources/kiss.h"
 #include "test_support.h"
 
@@ -31,11 +32,10 @@ TEST(UnescapeKiss, RunsItsTwoPassesInOrder) {
     for (const auto& c : cases) EXPECT_EQ(UnescapeKiss(c.escaped), c.expected) << c.name;
 }
 
-class ClassifyFrameTest : public testing::Test {
+class FrameRouterTest : public testing::Test {
 protected:
-    bool Classify(const std::string& frame) {
-        test::HandOver(session, frame, "rx");
-        return ClassifyFrame(session, port, frame);
+    bool Classify(const std::string& frame, SourceKind source = SourceKind::File) {
+        return router.Route({.bytes = frame, .rxTimestamp = "rx", .source = source});
     }
     static std::string Marked(std::size_t length, const std::string& text = "") {
         std::string frame = test::ZeroFrame(length);
@@ -46,6 +46,7 @@ protected:
 
     Session session;
     test::RecordingPort port;
+    FrameRouter router{session, port};
 };
 
 TEST(IsTelemetryLength, AcceptsBothLengthsFromFilesAndOnlyTheShortOneLive) {
@@ -56,7 +57,7 @@ TEST(IsTelemetryLength, AcceptsBothLengthsFromFilesAndOnlyTheShortOneLive) {
     EXPECT_FALSE(IsTelemetryLength(102, SourceKind::File));
 }
 
-TEST_F(ClassifyFrameTest, DecodesTheTelemetryLengths) {
+TEST_F(FrameRouterTest, DecodesTheTelemetryLengths) {
     const struct {
         std::size_t length;
         bool telemetry;
@@ -69,7 +70,7 @@ TEST_F(ClassifyFrameTest, DecodesTheTelemetryLengths) {
     EXPECT_TRUE(session.Digipeater.Messages.empty());
 }
 
-TEST_F(ClassifyFrameTest, ListsMarkedFramesThatAreNotTelemetry) {
+TEST_F(FrameRouterTest, ListsMarkedFramesThatAreNotTelemetry) {
     Classify(Marked(102, std::string(96, 'x')));
     Classify(Marked(6));                     // marker and nothing after it
     Classify(Bytes({0, 0, 0, 0x00, 0x1D}));  // marker cut short
@@ -79,13 +80,35 @@ TEST_F(ClassifyFrameTest, ListsMarkedFramesThatAreNotTelemetry) {
     EXPECT_EQ(session.Store.RecordCount, 0);
 }
 
-TEST_F(ClassifyFrameTest, DecodesMarkedTelemetryFramesWithoutListingThem) {
+TEST_F(FrameRouterTest, DecodesMarkedTelemetryFramesWithoutListingThem) {
     EXPECT_TRUE(Classify(Marked(101, "AB>CD")));
     EXPECT_EQ(session.Store.RecordCount, 1);
     EXPECT_TRUE(session.Digipeater.Messages.empty());
 }
 
-TEST_F(ClassifyFrameTest, DropsOtherFramesWithoutATrace) {
+TEST_F(FrameRouterTest, LiveFramesAreDecodedAtTheShortLengthOnlyAndNeverListed) {
+    EXPECT_TRUE(Classify(test::ZeroFrame(101), SourceKind::Live));
+    EXPECT_FALSE(Classify(test::ZeroFrame(105), SourceKind::Live));
+    EXPECT_FALSE(Classify(Marked(102, "AB>CD"), SourceKind::Live));
+    EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_TRUE(session.Digipeater.Messages.empty());
+
+    router.ListRelayedMessage({.bytes = Marked(102, "AB>CD"), .rxTimestamp = "later"});
+    EXPECT_EQ(session.Digipeater.Messages[0].substr(0, 12), "later  AB>CD");
+}
+
+TEST_F(FrameRouterTest, DecodesEachFrameFromItsOwnBytesAndTime) {
+    std::string first = test::ZeroFrame(105);
+    test::SetFrameBytes(first, 13, {0x12, 0x34});
+    Classify(first);
+    router.Route({.bytes = test::ZeroFrame(101), .rxTimestamp = "second"});
+    ASSERT_EQ(session.Store.RecordCount, 2);
+    EXPECT_EQ(session.Store.At(2).ChannelValues[0], 0);
+    EXPECT_EQ(session.Store.At(2).RxTimestamp, "second");
+    EXPECT_EQ(test::LogLines(session.SessionLog).back(), "second | " + std::string(202, '0'));
+}
+
+TEST_F(FrameRouterTest, DropsOtherFramesWithoutATrace) {
     Classify(Bytes({1, 2, 3, 0x00, 0x1D, 0x04, 'A'}));
     Classify(Bytes({1, 2, 3, 0x03, 0x1D, 0x00, 'A'}));
     EXPECT_EQ(session.Store.RecordCount, 0);

@@ -133,7 +133,8 @@ TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {
 
     Session session;
     WindowPort port;
-    LoadKissLog(session, port, log);
+    FrameRouter router{session, port};
+    LoadKissLog(router, log);
     EXPECT_EQ(test::ReadBytes(csv), CsvExportText(session.Store));
     EXPECT_EQ(test::LogLines(test::ReadBytes(mag)).size(), 3u);
 }

@@ -81,8 +81,9 @@ TEST(InputReading, RefusesWhatIsNoFileWithTheRealReason) {
             SCOPED_TRACE(c.path + (reader == ReaderKind::KissLog ? " (KISS)" : " (SatNOGS)"));
             Session session;
             test::RecordingPort port;
+            FrameRouter router{session, port};
             SetSelection(session, {c.path}, reader);
-            EXPECT_EQ(LoadSelection(session, port, reader), expected);
+            EXPECT_EQ(LoadSelection(router, reader), expected);
             EXPECT_EQ(session.SessionLog, "");
             EXPECT_EQ(port.finishLoads, 0);
         }
@@ -170,8 +171,11 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
 
     Session fromMemory, fromFile, fromPipe;
     WindowPort port;
-    LoadKissLogBytes(fromMemory, port, log);
-    EXPECT_EQ(LoadKissLog(fromFile, port, dir.File("long.kss")), "");
+    FrameRouter fromPipeRouter{fromPipe, port};
+    FrameRouter fromFileRouter{fromFile, port};
+    FrameRouter fromMemoryRouter{fromMemory, port};
+    LoadKissLogBytes(fromMemoryRouter, log);
+    EXPECT_EQ(LoadKissLog(fromFileRouter, dir.File("long.kss")), "");
 
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
@@ -181,7 +185,7 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
     });
     InputFile pipe = InputFile::Adopt(ends[0], "pipe");
     EXPECT_FALSE(pipe.IsSeekable());
-    EXPECT_EQ(LoadKissLog(fromPipe, port, pipe), "");
+    EXPECT_EQ(LoadKissLog(fromPipeRouter, pipe), "");
     writer.join();
 
     ASSERT_EQ(fromMemory.Store.RecordCount, 3000);

@@ -8,6 +8,7 @@
 #include "sources/frame_classifier.h"
 #include "sources/kiss.h"
 #include "sources/live_frame_handler.h"
+#include "sources/open_files.h"
 #include "test_support.h"
 
 namespace kx {
@@ -34,7 +35,13 @@ protected:
     void Load(const std::string& content, const std::string& name = "log.kss") {
         const std::string path = dir.File(name);
         test::WriteBytes(path, content);
-        LoadKissLog(session, port, path);
+        LoadKissLog(router, path);
+    }
+    // Decodes a frame with a time of its own, as a live frame or an earlier file would, and
+    // starts a fresh load.
+    void DecodeEarlierFrame(Session& into, FrameRouter& through) {
+        through.Route({.bytes = TaggedFrame(0), .rxTimestamp = "held before"});
+        ResetForLoad(into, port);
     }
     const TelemetryRecord& Record(int n) const { return session.Store.At(n); }
     std::vector<std::string> Log() const { return test::LogLines(session.SessionLog); }
@@ -42,11 +49,12 @@ protected:
     test::TempDir dir;
     Session session;
     test::RecordingPort port;
+    FrameRouter router{session, port};
 };
 
 // A time held from before the load (an earlier file, the live client) never reaches a record.
 TEST_F(KissLogTest, ADataFrameBeforeAnyTimestampHasNoReceptionTime) {
-    session.Frame.CurrentRxTimestamp = "held before";
+    DecodeEarlierFrame(session, router);
     Load(KissDataFrame(TaggedFrame(7)));
     ASSERT_EQ(session.Store.RecordCount, 1);
     EXPECT_EQ(Record(1).RxTimestamp, "");
@@ -54,8 +62,6 @@ TEST_F(KissLogTest, ADataFrameBeforeAnyTimestampHasNoReceptionTime) {
     EXPECT_EQ(Log().at(0), "kiss frames: 2");
     EXPECT_EQ(Log().at(1), " | " + std::string(24, '0') + "0007" + std::string(174, '0'));
     EXPECT_EQ(port.finishLoads, 1);
-    // The command byte lands at index 0.
-    EXPECT_EQ(session.Frame.FrameBuffer[0], 0);
 }
 
 TEST_F(KissLogTest, ATextTimestampFrameTimesTheFramesAfterIt) {
@@ -86,7 +92,7 @@ TEST_F(KissLogTest, ABinaryTimestampGivesWholeSecondsWithoutUtc) {
 }
 
 TEST_F(KissLogTest, AnEightCharacterTextTimestampIsReadAsBinary) {
-    session.Frame.CurrentRxTimestamp = "held before";
+    DecodeEarlierFrame(session, router);
     // "00:00:00" as eight big-endian bytes is far beyond any writable date: the time is empty.
     Load(std::string("\xC0\x09") + "00:00:00" + "\xC0" + KissDataFrame(TaggedFrame(1)));
     ASSERT_EQ(session.Store.RecordCount, 1);
@@ -110,10 +116,11 @@ TEST_F(KissLogTest, TakesTheTwentySevenCharactersEndingInTheFirstUtc) {
     };
     for (const auto& c : cases) {
         Session fresh;
-        fresh.Frame.CurrentRxTimestamp = "held before";
+        FrameRouter freshRouter{fresh, port};
+        DecodeEarlierFrame(fresh, freshRouter);
         test::WriteBytes(dir.File("t.kss"),
                          "\xC0\x09" + c.text + "\xC0" + KissDataFrame(TaggedFrame(1)));
-        LoadKissLog(fresh, port, dir.File("t.kss"));
+        LoadKissLog(freshRouter, dir.File("t.kss"));
         ASSERT_EQ(fresh.Store.RecordCount, 1) << c.name;
         EXPECT_EQ(fresh.Store.At(1).RxTimestamp, c.expected) << c.name;
     }
@@ -149,17 +156,13 @@ TEST_F(KissLogTest, ListsAMarkedFrame) {
     EXPECT_EQ(session.Store.RecordCount, 0);
 }
 
-TEST_F(KissLogTest, KeepsTheFirst256BytesOfALongMarkedFrameButAllOfItsText) {
+TEST_F(KissLogTest, ListsAllTheTextOfALongMarkedFrame) {
     std::string frame = ZeroFrame(300);
     frame.replace(3, 3, kDigipeaterMarker);
     for (std::size_t k = 6; k < frame.size(); ++k) frame[k] = static_cast<char>('a' + k % 26);
-    session.Frame.FrameBuffer.fill(0xEE);
     Load(KissDataFrame(frame, '\x05'));
     ASSERT_EQ(session.Digipeater.Messages.size(), 1u);
-    EXPECT_EQ(session.Digipeater.Messages[0].size(), std::string("  ").size() + 294);
-    EXPECT_EQ(session.Frame.FrameBuffer[0], 0x05);
-    EXPECT_EQ(session.Frame.FrameBuffer[255], static_cast<std::uint8_t>(frame[254]));
-    EXPECT_EQ(session.Frame.CurrentFrameHex.size(), 600u);
+    EXPECT_EQ(session.Digipeater.Messages[0], "  " + frame.substr(6));
 }
 
 TEST_F(KissLogTest, CountsFendsAndReadsOnlyBetweenThem) {
@@ -180,15 +183,16 @@ TEST_F(KissLogTest, CountsFendsAndReadsOnlyBetweenThem) {
     };
     for (const auto& c : cases) {
         Session fresh;
+        FrameRouter freshRouter{fresh, port};
         test::WriteBytes(dir.File("c.kss"), c.content);
-        LoadKissLog(fresh, port, dir.File("c.kss"));
+        LoadKissLog(freshRouter, dir.File("c.kss"));
         EXPECT_EQ(test::LogLines(fresh.SessionLog).at(0), c.countLine) << c.name;
         EXPECT_EQ(fresh.Store.RecordCount, c.records) << c.name;
     }
 }
 
 TEST_F(KissLogTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
-    EXPECT_EQ(LoadKissLog(session, port, dir.File("missing.kss")),
+    EXPECT_EQ(LoadKissLog(router, dir.File("missing.kss")),
               "cannot read " + dir.File("missing.kss") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);
@@ -204,10 +208,11 @@ TEST_F(KissLogTest, NoTruncationOfAGoodLogIsMisread) {
     const std::string full = TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(9));
     for (std::size_t length = 0; length < full.size(); ++length) {
         Session fresh;
-        LoadKissLogBytes(fresh, port, std::string_view(full).substr(0, length));
+        FrameRouter freshRouter{fresh, port};
+        LoadKissLogBytes(freshRouter, std::string_view(full).substr(0, length));
         EXPECT_EQ(fresh.Store.RecordCount, 0) << length;
     }
-    LoadKissLogBytes(session, port, full);
+    LoadKissLogBytes(router, full);
     EXPECT_EQ(session.Store.RecordCount, 1);
 }
 
@@ -232,7 +237,7 @@ TEST_F(KissLogTest, ALiveFrameDecodedDuringAYieldKeepsItsOwnTime) {
     LiveLogSettings live{dir.File("live"), [] { return UtcMillis{1704067200000}; }};
     std::filesystem::create_directory(live.folder);
     port.onYield = [&] {
-        if (port.yields == 5) HandleLiveFrame(session, port, live, '\0' + TaggedFrame(99));
+        if (port.yields == 5) HandleLiveFrame(router, live, '\0' + TaggedFrame(99));
     };
     Load(content);
     ASSERT_EQ(session.Store.RecordCount, 3);

@@ -142,7 +142,8 @@ TEST_F(LiveLogTest, AFullLogFolderEndsTheRunWithoutATornFrame) {
     EXPECT_EQ(logBytes.back(), '\xC0');
     Session reread;
     WindowPort port;
-    ASSERT_EQ(LoadKissLog(reread, port, logPath), "");
+    FrameRouter rereadRouter{reread, port};
+    ASSERT_EQ(LoadKissLog(rereadRouter, logPath), "");
     EXPECT_EQ(test::LogLines(reread.SessionLog).at(0),
               "kiss frames: " + std::to_string(4 * printed.size()));
     ASSERT_EQ(static_cast<std::size_t>(reread.Store.RecordCount), printed.size());

@@ -32,6 +32,7 @@ protected:
     test::TempDir dir;
     Session session;
     test::RecordingPort port;
+    FrameRouter router{session, port};
 };
 
 TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
@@ -40,7 +41,7 @@ TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
                      KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(1)));
     ResetForLoad(session, port);
     SetSelection(session, {dir.File("b.kss"), dir.File("A.kss")}, ReaderKind::KissLog);
-    EXPECT_EQ(LoadSelection(session, port, ReaderKind::KissLog), "");
+    EXPECT_EQ(LoadSelection(router, ReaderKind::KissLog), "");
     ASSERT_EQ(session.Store.RecordCount, 3);
     EXPECT_EQ(session.Store.At(1).ChannelValues[0], 1);
     EXPECT_EQ(session.Store.At(3).ChannelValues[0], 2);
@@ -50,7 +51,7 @@ TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
     // Loading the same selection again after a reset ends where the first load ended.
     ResetForLoad(session, port);
     EXPECT_EQ(session.SessionLog, "");
-    LoadSelection(session, port, ReaderKind::KissLog);
+    LoadSelection(router, ReaderKind::KissLog);
     EXPECT_EQ(session.Store.RecordCount, 3);
 }
 
@@ -64,7 +65,7 @@ TEST_F(LoadSelectionTest, TheSatnogsCommandNeverWritesAFile) {
     test::WriteBytes(dir.File("export.csv"), lfOnly);
     for (ReaderKind chosenWith : {ReaderKind::KissLog, ReaderKind::SatnogsCsv}) {
         SetSelection(session, {dir.File("chosen-as-kiss.kss"), dir.File("export.csv")}, chosenWith);
-        EXPECT_EQ(LoadSelection(session, port, ReaderKind::SatnogsCsv), "");
+        EXPECT_EQ(LoadSelection(router, ReaderKind::SatnogsCsv), "");
         EXPECT_EQ(test::ReadBytes(dir.File("chosen-as-kiss.kss")), kissLog);
         EXPECT_EQ(test::ReadBytes(dir.File("export.csv")), lfOnly);
     }
@@ -74,7 +75,7 @@ TEST_F(LoadSelectionTest, TheSatnogsCommandNeverWritesAFile) {
 TEST_F(LoadSelectionTest, StopsAtASatnogsFileThatCannotBeRead) {
     test::WriteBytes(dir.File("b.csv"), "2022-11-10 07:40:01|00\r\n");
     SetSelection(session, {dir.File("a.csv"), dir.File("b.csv")}, ReaderKind::SatnogsCsv);
-    const std::string error = LoadSelection(session, port, ReaderKind::SatnogsCsv);
+    const std::string error = LoadSelection(router, ReaderKind::SatnogsCsv);
     EXPECT_EQ(error, "cannot read " + dir.File("a.csv") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");  // b.csv was not loaded
 }

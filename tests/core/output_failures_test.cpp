@@ -181,10 +181,11 @@ TEST_F(OutputFailuresTest, ReceptionTimesDoNotCarryOverFromFileToFile) {
         SCOPED_TRACE(c.name);
         Session session;
         WindowPort port;
+        FrameRouter router{session, port};
         for (const Args* selection : {&c.earlierLoad, &c.load}) {
             ResetForLoad(session, port);
             SetSelection(session, *selection, ReaderKind::KissLog);
-            ASSERT_EQ(LoadSelection(session, port, ReaderKind::KissLog), "");
+            ASSERT_EQ(LoadSelection(router, ReaderKind::KissLog), "");
         }
         int untimedRecords = 0;
         for (int n = 1; n <= session.Store.RecordCount; ++n) {

@@ -37,7 +37,7 @@ protected:
     void Load(const std::string& content) {
         path = dir.File("export.csv");
         test::WriteBytes(path, content);
-        LoadSatnogsCsv(session, port, path);
+        LoadSatnogsCsv(router, path);
     }
     // The Proc Time tags of the records, in store order.
     std::vector<int> Tags() const {
@@ -53,6 +53,7 @@ protected:
     std::string path;
     Session session;
     test::RecordingPort port;
+    FrameRouter router{session, port};
 };
 
 TEST_F(SatnogsTest, DecodesEveryLineFromTheBottomUp) {
@@ -83,8 +84,9 @@ TEST_F(SatnogsTest, DropsOnlyLinesEqualToTheLineAbove) {
     EXPECT_EQ(Tags(), (std::vector<int>{1, 2, 3}));
 
     Session again;
+    FrameRouter againRouter{again, port};
     test::WriteBytes(path, kX + "\r\n" + kY + "\r\n" + kX + "\r\n");
-    LoadSatnogsCsv(again, port, path);
+    LoadSatnogsCsv(againRouter, path);
     ASSERT_EQ(again.Store.RecordCount, 3);
     EXPECT_EQ(again.Store.At(1).ChannelValues[0], 2);
     EXPECT_EQ(again.Store.At(3).ChannelValues[0], 2);
@@ -108,8 +110,9 @@ TEST_F(SatnogsTest, DropsALineOnlyWhenItEqualsTheLineAbove) {
     };
     for (const auto& c : cases) {
         Session fresh;
+        FrameRouter freshRouter{fresh, port};
         test::WriteBytes(dir.File("x.csv"), c.content);
-        EXPECT_EQ(LoadSatnogsCsv(fresh, port, dir.File("x.csv")), "") << c.name;
+        EXPECT_EQ(LoadSatnogsCsv(freshRouter, dir.File("x.csv")), "") << c.name;
         EXPECT_EQ(test::LogLines(fresh.SessionLog).at(2),
                   "after removing duplicates: " + std::to_string(c.kept))
             << c.name;
@@ -134,8 +137,9 @@ TEST_F(SatnogsTest, HandlesFilesWithoutFrames) {
     };
     for (const auto& c : cases) {
         Session fresh;
+        FrameRouter freshRouter{fresh, port};
         test::WriteBytes(dir.File("x.csv"), c.content);
-        LoadSatnogsCsv(fresh, port, dir.File("x.csv"));
+        LoadSatnogsCsv(freshRouter, dir.File("x.csv"));
         const auto log = test::LogLines(fresh.SessionLog);
         EXPECT_EQ(log.at(1), c.pairs) << c.name;
         EXPECT_EQ(log.at(2), c.kept) << c.name;
@@ -143,11 +147,9 @@ TEST_F(SatnogsTest, HandlesFilesWithoutFrames) {
     }
 }
 
-TEST_F(SatnogsTest, AShortLineStillSetsTheReceptionTime) {
+TEST_F(SatnogsTest, AShortLineHoldsNoFrame) {
     Load("short line\r\n" + Line("2022-11-10 07:40:09", "000000001D030102") + "\r\n");
-    // Bottom up: the marked line is listed with its own time, then the short line, which
-    // holds no frame, still sets the time.
-    EXPECT_EQ(session.Frame.CurrentRxTimestamp, "short line");
+    // Bottom up: the marked line is listed with its own time; the short line adds nothing.
     EXPECT_EQ(session.Digipeater.Messages,
               std::vector<std::string>{"2022-11-10 07:40:09  \x01\x02"});
 }
@@ -168,16 +170,15 @@ TEST_F(SatnogsTest, TellsTelemetryByTheNumberOfDigits) {
     Load(Line("2022-11-10 07:40:02", digits202 + "F") + "\r\n" +
          Line("2022-11-10 07:40:01", digits202) + "\r\n");
     EXPECT_EQ(Tags(), std::vector<int>{5});  // 203 digits make 102 bytes: not telemetry
-    EXPECT_EQ(session.Frame.CurrentFrameHex, digits202 + "F");
-    EXPECT_EQ(session.Frame.FrameBuffer[102], 0x0F);  // the odd last digit is one byte
 }
 
 TEST_F(SatnogsTest, NoTruncationOfAGoodLineIsMisread) {
     const std::string full = Line("2022-11-10 07:40:01", TaggedHex(1)) + "\r\n";
     for (std::size_t length = 0; length < full.size(); ++length) {
         Session fresh;
+        FrameRouter freshRouter{fresh, port};
         test::WriteBytes(dir.File("cut.csv"), std::string_view(full).substr(0, length));
-        LoadSatnogsCsv(fresh, port, dir.File("cut.csv"));
+        LoadSatnogsCsv(freshRouter, dir.File("cut.csv"));
         // 201 digits still make 101 bytes, the last from one digit; a lone CR ends the line.
         const std::size_t digits = length > 20 ? length - 20 : 0;
         EXPECT_EQ(fresh.Store.RecordCount, digits == 201 || digits == 202 || digits == 203 ? 1 : 0)
@@ -239,7 +240,7 @@ TEST_F(SatnogsTest, NeverWritesTheFile) {
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     ::chmod(path.c_str(), 0444);
     session = Session();
-    EXPECT_EQ(LoadSatnogsCsv(session, port, path), "");
+    EXPECT_EQ(LoadSatnogsCsv(router, path), "");
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -250,7 +251,7 @@ TEST_F(SatnogsTest, NeverWritesTheFile) {
 }
 
 TEST_F(SatnogsTest, ReportsAFileThatCannotBeOpenedAndLoadsNothing) {
-    EXPECT_EQ(LoadSatnogsCsv(session, port, dir.File("missing.csv")),
+    EXPECT_EQ(LoadSatnogsCsv(router, dir.File("missing.csv")),
               "cannot read " + dir.File("missing.csv") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);

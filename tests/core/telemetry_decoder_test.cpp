@@ -189,12 +189,6 @@ TEST_F(DecoderTest, AppendsOneLogLineAndOneRecordPerFrame) {
     EXPECT_EQ(session.Store.At(2).RxTimestamp, "t2");
 }
 
-TEST_F(DecoderTest, StoresCopiesOfTheTexts) {
-    Decode(session, port, ZeroFrame(), "first");
-    session.Frame.CurrentRxTimestamp = "changed";
-    EXPECT_EQ(session.Store.At(1).RxTimestamp, "first");
-}
-
 TEST_F(DecoderTest, StopsStoringWhenTheStoreIsFull) {
     std::string frame = ZeroFrame();
     for (int n = 1; n <= RecordStore::kCapacity; ++n) {

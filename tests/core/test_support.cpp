@@ -29,19 +29,15 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
     for (int v : values) frame.at(index++) = static_cast<char>(v);
 }
 
-void HandOver(Session& session, std::string_view frame, const std::string& rxTimestamp) {
-    CurrentFrame& current = session.Frame;
+void Decode(Session& session, WindowPort& port, std::string_view frame,
+            const std::string& rxTimestamp) {
+    CurrentFrame current;
     for (std::size_t k = 1; k <= frame.size() && k < current.FrameBuffer.size(); ++k) {
         current.FrameBuffer[k] = static_cast<std::uint8_t>(frame[k - 1]);
     }
     current.CurrentFrameHex = HexBytesText(frame);
     current.CurrentRxTimestamp = rxTimestamp;
-}
-
-void Decode(Session& session, WindowPort& port, std::string_view frame,
-            const std::string& rxTimestamp) {
-    HandOver(session, frame, rxTimestamp);
-    DecodeTelemetryFrame(session, port);
+    DecodeTelemetryFrame(session, port, current);
 }
 
 TempDir::TempDir() {

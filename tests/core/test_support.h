@@ -24,11 +24,7 @@ inline std::string ZeroFrame(std::size_t n = 101) {
 // Writes `values` into `frame` from frame byte `firstByte` on (frame bytes count from 1).
 void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values);
 
-// Does what a frame source does before it classifies a frame: frame byte k into FrameBuffer
-// index k, the upper-case hex text and the reception time.
-void HandOver(Session& session, std::string_view frame, const std::string& rxTimestamp);
-
-// Hands the frame over and decodes it.
+// Decodes `frame` (frame bytes 1 to n) as the frame router hands it to the decoder.
 void Decode(Session& session, WindowPort& port, std::string_view frame,
             const std::string& rxTimestamp = "rx");
 

@@ -48,7 +48,7 @@ protected:
         client.SetFrameHandler([this](std::string_view frame) {
             largestFrame = std::max(largestFrame, frame.size());
             ++framesHandled;
-            HandleLiveFrame(session, port, log, frame);
+            HandleLiveFrame(router, log, frame);
         });
         client.Connect();
         ASSERT_TRUE(QTest::qWaitFor([this] { return server.hasPendingConnections(); }, kWaitMs));
@@ -102,7 +102,8 @@ protected:
 
         Session reread;
         WindowPort quiet;
-        LoadKissLogBytes(reread, quiet, logged);
+        FrameRouter rereadRouter{reread, quiet};
+        LoadKissLogBytes(rereadRouter, logged);
         EXPECT_EQ(reread.Store.RecordCount, static_cast<int>(frames.size()));
     }
 
@@ -114,6 +115,7 @@ protected:
     std::int64_t clockReadings = 0;
     Session session;
     WindowPort port;
+    FrameRouter router{session, port};
     std::size_t largestFrame = 0;
     int framesHandled = 0;
 };
@@ -221,7 +223,7 @@ TEST_F(HostileServerTest, ABurstOf10000FramesIsHandledWholeAndTheEventLoopRunsOn
     client.SetFrameHandler([&](std::string_view frame) {
         if (ticksAtFirstFrame < 0) ticksAtFirstFrame = ticks;
         mostFramesBetweenTicks = std::max(mostFramesBetweenTicks, ++framesSinceTick);
-        HandleLiveFrame(session, port, log, frame);
+        HandleLiveFrame(router, log, frame);
         if (session.Store.RecordCount == kFrames) {
             ticksAtLastFrame = ticks;
             longestGapMs = std::max(longestGapMs, clock.elapsed() - lastTick);

@@ -44,7 +44,7 @@ protected:
         client.SetServer("127.0.0.1", server.serverPort());
         log.folder = dir.Path().string();
         client.SetFrameHandler(
-            [this](std::string_view frame) { HandleLiveFrame(session, port, log, frame); });
+            [this](std::string_view frame) { HandleLiveFrame(router, log, frame); });
         client.SetReportHandler([this](const std::string& text) { reports.push_back(text); });
     }
 
@@ -81,6 +81,7 @@ protected:
     LiveLogSettings log;
     Session session;
     WindowPort port;
+    FrameRouter router{session, port};
     std::vector<std::string> reports;
 };
 

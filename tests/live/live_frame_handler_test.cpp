@@ -184,7 +184,7 @@ protected:
 
     LiveFrameOutcome Receive(std::string_view framedOnWire) {
         // The handler gets what lies between the FENDs.
-        return HandleLiveFrame(session, port, log, framedOnWire.substr(1, framedOnWire.size() - 2));
+        return HandleLiveFrame(router, log, framedOnWire.substr(1, framedOnWire.size() - 2));
     }
 
     static std::string Telemetry() {
@@ -204,6 +204,7 @@ protected:
     std::int64_t now = kAprilMorning;
     Session session;
     LivePort port;
+    FrameRouter router{session, port};
 };
 
 TEST_F(LiveFrameHandlerTest, DecodesShowsAndLogsATelemetryFrame) {
@@ -228,8 +229,6 @@ TEST_F(LiveFrameHandlerTest, DecodesShowsAndLogsATelemetryFrame) {
                   wire);
     EXPECT_EQ(port.status, "104 bytes has been added to " + path);
     EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status"}));
-    // The logged form of the time stays current, as a file read later gives it.
-    EXPECT_EQ(session.Frame.CurrentRxTimestamp, "2023-04-01 08:15:30.125 UTC");
     EXPECT_EQ(now, kAprilMorning + 1) << "one clock reading per frame";
 }
 
@@ -238,15 +237,12 @@ TEST_F(LiveFrameHandlerTest, UnescapesBeforeCountingAndLogsTheBytesAsReceived) {
     test::SetFrameBytes(frame, 15, {0xC0, 0xDB});
     const std::string wire = KissDataFrame(frame);
     ASSERT_EQ(wire.size(), 106u);
-    session.Frame.FrameBuffer[0] = 0x77;
     Receive(wire);
 
     ASSERT_EQ(session.Store.RecordCount, 1);
     EXPECT_EQ(session.Store.At(1).ChannelValues[1], 0xC0DB);
-    EXPECT_EQ(session.Frame.FrameBuffer[15], 0xC0);
-    EXPECT_EQ(session.Frame.FrameBuffer[16], 0xDB);
-    EXPECT_EQ(session.Frame.FrameBuffer[0], 0x77) << "index 0 is left alone";
-    EXPECT_EQ(session.Frame.CurrentFrameHex, HexBytesText(frame));
+    EXPECT_EQ(test::LogLines(session.SessionLog),
+              std::vector<std::string>{"2023-04-01 08:15:30.125 | " + HexBytesText(frame)});
     EXPECT_EQ(test::ReadBytes(dir.File("2023-04-01_.kss")),
               TimestampFrame("2023-04-01 08:15:30.125") + wire);
     EXPECT_EQ(port.status, "106 bytes has been added to " + dir.File("2023-04-01_.kss"));
@@ -361,7 +357,7 @@ TEST_F(LiveFrameHandlerTest, AFrameReceivedDuringAFileLoadKeepsTheFilesTimes) {
         // The live frame arrives between the file's two data frames.
         if (++yields == 4) Receive(KissDataFrame(Telemetry()));
     };
-    LoadKissLogBytes(session, port, file);
+    LoadKissLogBytes(router, file);
 
     ASSERT_EQ(session.Store.RecordCount, 3);
     EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-01-02 03:04:05.678 UTC");

@@ -100,7 +100,8 @@ TEST(LiveKill, TheDaysLogHoldsWholeFramesAndEveryPrintedOne) {
     for (const std::string& name : dir.Entries()) logged += test::ReadBytes(dir.File(name));
     Session session;
     WindowPort port;
-    LoadKissLogBytes(session, port, logged);
+    FrameRouter router{session, port};
+    LoadKissLogBytes(router, logged);
     const int records = session.Store.RecordCount;
     ASSERT_GE(records, 1);
     ASSERT_LE(records, static_cast<int>(server.Sent().size()));

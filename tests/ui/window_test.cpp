@@ -210,11 +210,10 @@ TEST_F(WindowTest, ScrollBarShowsTheRecordUnderIt) {
 }
 
 TEST_F(WindowTest, ListsDigipeaterMessagesAndCalls) {
-    session->Frame.CurrentRxTimestamp = "2023-04-01 08:15:30.125 UTC";
-    AddDigipeaterMessage(*session, form->port(), "AB1CD>CQ:HELLO");
-    AddDigipeaterMessage(*session, form->port(), "AB1CD>CQ:AGAIN");
-    AddDigipeaterMessage(*session, form->port(), "Kestralix>CQ");
-    AddDigipeaterMessage(*session, form->port(), "aa9zz>CQ");
+    const std::string time = "2023-04-01 08:15:30.125 UTC";
+    for (const char* text : {"AB1CD>CQ:HELLO", "AB1CD>CQ:AGAIN", "Kestralix>CQ", "aa9zz>CQ"}) {
+        AddDigipeaterMessage(*session, form->port(), time, text);
+    }
     ASSERT_EQ(form->List2->count(), 4);
     EXPECT_EQ(form->List2->item(0)->text(), "2023-04-01 08:15:30.125 UTC  AB1CD>CQ:HELLO");
     ASSERT_EQ(form->List4->count(), 2);

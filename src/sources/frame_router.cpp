@@ -1,0 +1,41 @@
+#include "sources/frame_router.h"
+
+#include <algorithm>
+
+#include "decode/telemetry_decoder.h"
+#include "sources/digipeater_log.h"
+#include "sources/frame_classifier.h"
+
+namespace kx {
+
+bool FrameRouter::Route(const ReceivedFrame& frame) {
+    if (IsTelemetryLength(frame.bytes.size(), frame.source)) {
+        Decode(frame);
+        return true;
+    }
+    if (frame.source == SourceKind::File && HasDigipeaterMarker(frame.bytes)) {
+        ListRelayedMessage(frame);
+    }
+    return false;
+}
+
+void FrameRouter::ListRelayedMessage(const ReceivedFrame& frame) {
+    AddDigipeaterMessage(session_, events_, frame.rxTimestamp,
+                         frame.bytes.substr(kDigipeaterTextStart));
+}
+
+void FrameRouter::Decode(const ReceivedFrame& frame) {
+    current_.CurrentRxTimestamp.assign(frame.rxTimestamp);
+    if (frame.hexText.empty()) {
+        current_.CurrentFrameHex = HexBytesText(frame.bytes);
+    } else {
+        current_.CurrentFrameHex.assign(frame.hexText);
+    }
+    const std::size_t stored = std::min(frame.bytes.size(), current_.FrameBuffer.size() - 1);
+    std::transform(frame.bytes.begin(), frame.bytes.begin() + static_cast<std::ptrdiff_t>(stored),
+                   current_.FrameBuffer.begin() + 1,
+                   [](char b) { return static_cast<std::uint8_t>(b); });
+    DecodeTelemetryFrame(session_, events_, current_);
+}
+
+}  // namespace kx

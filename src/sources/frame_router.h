@@ -1,0 +1,37 @@
+#pragma once
+// The one place every received frame goes through: the router keeps the frame buffer,
+// classifies the frame, decodes telemetry into the store and lists relayed messages, and
+// reports what happened to the events it was given.
+
+#include "decode/session.h"
+#include "sources/received_frame.h"
+
+namespace kx {
+
+class FrameRouter {
+public:
+    FrameRouter(Session& session, WindowPort& events) : session_(session), events_(events) {}
+
+    Session& session() { return session_; }
+    WindowPort& events() { return events_; }
+
+    // A file's frame: a telemetry length (101 or 105 bytes) is decoded, any other frame that
+    // carries the digipeater marker is listed, anything else is dropped. A live frame: only
+    // 101 bytes are decoded; its message, if any, is listed by ListRelayedMessage, after the
+    // frame is logged. Returns whether the frame was telemetry.
+    bool Route(const ReceivedFrame& frame);
+
+    // Lists the frame's text after the digipeater marker.
+    void ListRelayedMessage(const ReceivedFrame& frame);
+
+private:
+    void Decode(const ReceivedFrame& frame);
+
+    Session& session_;
+    WindowPort& events_;
+    // Frame byte k at index k. A frame overwrites only its own bytes: whatever a longer frame
+    // before it left behind stays, as the decoder has always seen it.
+    CurrentFrame current_;
+};
+
+}  // namespace kx
