@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content = kx::fuzz::AsText(data, size);
     kx::Session& session = kx::fuzz::EmptySession();
-    kx::WindowPort port;
+    kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     kx::LoadKissLogBytes(router, content);
 

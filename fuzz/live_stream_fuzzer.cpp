@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kx::KissStreamDeframer().Feed(stream) != frames) __builtin_trap();
 
     kx::Session& session = kx::fuzz::EmptySession();
-    kx::WindowPort port;
+    kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     std::int64_t now = kStartMillis;
     const kx::LiveLogSettings log{folder.Path().string(), [&now] { return kx::UtcMillis{now++}; }};

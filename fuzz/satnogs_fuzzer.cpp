@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Write(path, content);
 
     kx::Session& session = kx::fuzz::EmptySession();
-    kx::WindowPort port;
+    kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     if (!kx::LoadSatnogsCsv(router, path).empty()) __builtin_trap();
     if (kx::ReadWholeFile(path) != std::string(content)) __builtin_trap();

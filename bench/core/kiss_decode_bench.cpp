@@ -34,7 +34,7 @@ std::string MakeLog() {
 void BM_LoadKissLogBytes(benchmark::State& state) {
     const std::string log = MakeLog();
     kx::Session session;
-    kx::WindowPort port;
+    kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     for (auto _ : state) {
         session.Store.RecordCount = 0;

@@ -12,7 +12,7 @@ namespace {
 
 void BM_HandleLiveFrame(benchmark::State& state) {
     kx::Session session;
-    kx::WindowPort port;
+    kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     kx::LoadKissLogBytes(router, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
     const int held = session.Store.RecordCount;

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     if (!match.hasMatch()) return 1;
 
     kx::Session session;
-    kx::WindowPort port;
+    kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     kx::LiveLogSettings log{dir.path().toStdString()};
     int received = 0;

@@ -16,7 +16,7 @@ void BM_HandleLiveFrameInTheWindow(benchmark::State& state) {
     kx::Session session;
     kx::Form1 form(session, kx::AppConfig{});
     form.show();
-    kx::WindowPort quiet;
+    kx::FrameEvents quiet;
     kx::FrameRouter quietRouter{session, quiet};
     kx::LoadKissLogBytes(quietRouter, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
     const int held = session.Store.RecordCount;

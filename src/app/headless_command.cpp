@@ -211,7 +211,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
 
     Session session;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter router(session, port);
     const ReaderKind reader = options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
     ResetForLoad(session, port);

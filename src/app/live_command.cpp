@@ -206,7 +206,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     Session session;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter router(session, port);
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "decode/field_readers.h"
+#include "decode/frame_events.h"
 #include "decode/record_store.h"
-#include "decode/window_port.h"
 
 namespace kx {
 
@@ -43,10 +43,10 @@ struct Session {
     std::string ImagePath;
 };
 
-void AppendSessionLog(Session& session, WindowPort& port, std::string_view text);
+void AppendSessionLog(Session& session, FrameEvents& port, std::string_view text);
 // Appends the pieces one after the other as one text, without building it first.
-void AppendSessionLog(Session& session, WindowPort& port,
+void AppendSessionLog(Session& session, FrameEvents& port,
                       std::initializer_list<std::string_view> pieces);
-void ClearSessionLog(Session& session, WindowPort& port);
+void ClearSessionLog(Session& session, FrameEvents& port);
 
 }  // namespace kx

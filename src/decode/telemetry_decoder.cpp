@@ -49,17 +49,16 @@ std::string StoreFullCountText(const RecordStore& store) {
            " telemetry frames not decoded";
 }
 
-void DecodeTelemetryFrame(Session& session, WindowPort& port, const CurrentFrame& frame) {
+void DecodeTelemetryFrame(Session& session, FrameEvents& port, const CurrentFrame& frame) {
     RecordStore& store = session.Store;
     if (store.IsFull()) {
         ++store.FramesNotStored;
-        port.SetStatusText(RecordStoreFullText());
+        port.OnStoreFull();
         return;
     }
     AppendSessionLog(session, port,
                      {frame.CurrentRxTimestamp, " | ", frame.CurrentFrameHex, "\r\n"});
     const int n = ++store.RecordCount;
-    port.SetScrollMaximum(n);
 
     TelemetryRecord& record = store.At(n);
     record.RxTimestamp = frame.CurrentRxTimestamp;
@@ -69,6 +68,7 @@ void DecodeTelemetryFrame(Session& session, WindowPort& port, const CurrentFrame
         record.ChannelValues[static_cast<std::size_t>(channel.index)] =
             Scale(ReadRaw(frame.FrameBuffer, channel), channel);
     }
+    port.OnRecordDecoded(n);
 }
 
 }  // namespace kx

@@ -23,6 +23,6 @@ std::string StoreFullCountText(const RecordStore& store);
 //
 // Bit 14 of the status word says whether channel 51 (transponder) is defined; when it is,
 // the channel is the lowest bit of byte 52, otherwise 2 ("UNDEF").
-void DecodeTelemetryFrame(Session& session, WindowPort& port, const CurrentFrame& frame);
+void DecodeTelemetryFrame(Session& session, FrameEvents& port, const CurrentFrame& frame);
 
 }  // namespace kx

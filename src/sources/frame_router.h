@@ -10,10 +10,10 @@ namespace kx {
 
 class FrameRouter {
 public:
-    FrameRouter(Session& session, WindowPort& events) : session_(session), events_(events) {}
+    FrameRouter(Session& session, FrameEvents& events) : session_(session), events_(events) {}
 
     Session& session() { return session_; }
-    WindowPort& events() { return events_; }
+    FrameEvents& events() { return events_; }
 
     // A file's frame: a telemetry length (101 or 105 bytes) is decoded, any other frame that
     // carries the digipeater marker is listed, anything else is dropped. A live frame: only
@@ -28,7 +28,7 @@ private:
     void Decode(const ReceivedFrame& frame);
 
     Session& session_;
-    WindowPort& events_;
+    FrameEvents& events_;
     // Frame byte k at index k. A frame overwrites only its own bytes: whatever a longer frame
     // before it left behind stays, as the decoder has always seen it.
     CurrentFrame current_;

@@ -39,20 +39,20 @@ public:
     KissLogLoad(FrameRouter& router, long fends, std::uint64_t size)
         : router_(router), port_(router.events()) {
         Session& session = router.session();
-        WindowPort& port = router.events();
+        FrameEvents& port = router.events();
         // Each frame's log line is about twice its size in the file: room for all of them, so
         // that the log is not copied while it grows; but never more than a full store's lines,
         // whatever the size of the file.
         const std::uint64_t room = std::min<std::uint64_t>(2 * size, kFullStoreLogBytes) + 64;
         session.SessionLog.reserve(session.SessionLog.size() + static_cast<std::size_t>(room));
         AppendSessionLog(session, port, "kiss frames: " + std::to_string(fends) + "\r\n");
-        port.SetProgressVisible(true);
-        if (fends >= 1) port.SetProgressMaximum(static_cast<int>(fends));
+        port.OnLoadProgressShown();
+        if (fends >= 1) port.OnLoadSteps(static_cast<int>(fends));
     }
 
     void Piece(std::string_view piece) {
-        port_.SetProgressValue(++progress_);
-        port_.YieldToEvents();
+        port_.OnLoadStep(++progress_);
+        port_.OnYield();
         if (piece.empty()) return;
 
         // Most pieces hold no escape and are read in place.
@@ -72,7 +72,7 @@ public:
 
 private:
     FrameRouter& router_;
-    WindowPort& port_;
+    FrameEvents& port_;
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
     int progress_ = 0;
@@ -125,7 +125,7 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
         offset += block.size();
         splitter.Feed(block, onPiece);
     }
-    router.events().FinishLoad();
+    router.events().OnLoadFinished();
     return input.Error();
 }
 
@@ -133,7 +133,7 @@ void LoadKissLogBytes(FrameRouter& router, std::string_view content) {
     KissLogLoad load(router, content.empty() ? -1 : CountFends(content), content.size());
     KissPieceSplitter splitter;
     splitter.Feed(content, [&load](std::string_view piece) { load.Piece(piece); });
-    router.events().FinishLoad();
+    router.events().OnLoadFinished();
 }
 
 }  // namespace kx

@@ -18,7 +18,7 @@ std::string TimestampFrame(std::string_view receptionTimestamp);
 
 // Reads the file at `path` (opened once, read in blocks) and hands every frame to the
 // router; the data frames before the file's first timestamp frame get an empty reception
-// time. Ends with the window's FinishLoad. Returns an empty text, or "cannot read <path>:
+// time. Ends with OnLoadFinished. Returns an empty text, or "cannot read <path>:
 // <reason>": a file that cannot be opened or read through changes nothing, and one whose read
 // fails part-way keeps the records before the failure.
 std::string LoadKissLog(FrameRouter& router, const std::string& path);

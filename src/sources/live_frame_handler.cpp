@@ -14,7 +14,7 @@ namespace {
 
 // Appends the timestamp frame and the frame as received to the day's file, in one write so
 // that a crash never leaves a timestamp without its frame.
-void AppendToDailyLog(WindowPort& port, const LiveLogSettings& log, const std::string& timestamp,
+void AppendToDailyLog(FrameEvents& port, const LiveLogSettings& log, const std::string& timestamp,
                       std::string_view received, LiveFrameOutcome& outcome) {
     std::string framed;
     framed += kFend;
@@ -23,10 +23,9 @@ void AppendToDailyLog(WindowPort& port, const LiveLogSettings& log, const std::s
     outcome.logPath = DailyLogPath(log.folder, timestamp);
     outcome.logError = AppendToFile(outcome.logPath, TimestampFrame(timestamp) + framed);
     const std::string count = std::to_string(framed.size());
-    port.SetStatusText(outcome.logError.empty()
-                           ? count + " bytes has been added to " + outcome.logPath
-                           : "cannot add " + count + " bytes to " + outcome.logPath + ": " +
-                                 outcome.logError);
+    port.OnStatus(outcome.logError.empty() ? count + " bytes has been added to " + outcome.logPath
+                                           : "cannot add " + count + " bytes to " +
+                                                 outcome.logPath + ": " + outcome.logError);
 }
 
 }  // namespace
@@ -39,7 +38,7 @@ std::string DailyLogPath(const std::string& folder, std::string_view receptionTi
 LiveFrameOutcome HandleLiveFrame(FrameRouter& router, const LiveLogSettings& log,
                                  std::string_view received) {
     Session& session = router.session();
-    WindowPort& port = router.events();
+    FrameEvents& port = router.events();
     LiveFrameOutcome outcome;
     const std::string unescaped = UnescapeKiss(received);
     // The command byte is dropped without looking at it.

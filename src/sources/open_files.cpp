@@ -9,7 +9,7 @@
 
 namespace kx {
 
-void ResetForLoad(Session& session, WindowPort& port) {
+void ResetForLoad(Session& session, FrameEvents& port) {
     session.Store.RecordCount = 0;
     session.Store.FramesNotStored = 0;
     ClearSessionLog(session, port);
@@ -23,23 +23,23 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
 
 std::string LoadSelection(FrameRouter& router, ReaderKind reader) {
     Session& session = router.session();
-    WindowPort& port = router.events();
+    FrameEvents& port = router.events();
     const std::size_t count = session.SelectionList.size();
     for (std::size_t i = 0; i < count; ++i) {
         // Another open command may have refilled the list during a yield.
         if (i >= session.SelectionList.size()) break;
         session.CurrentInputPath = session.SelectionList[i];
         const std::string path = session.CurrentInputPath;
-        port.SetStatusText(path);
+        port.OnStatus(path);
         std::string error;
         if (reader == ReaderKind::KissLog) {
-            port.YieldToEvents();
+            port.OnYield();
             error = LoadKissLog(router, path);
         } else {
             error = LoadSatnogsCsv(router, path);
         }
         if (!error.empty()) {
-            port.SetBusyPointer(false);
+            port.OnLoadBusy(false);
             return error;
         }
     }

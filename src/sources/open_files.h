@@ -9,7 +9,7 @@
 namespace kx {
 
 // Forgets the loaded records and empties the session log, as every open command does first.
-void ResetForLoad(Session& session, WindowPort& port);
+void ResetForLoad(Session& session, FrameEvents& port);
 
 // Replaces the selection list with `paths`, sorted ascending ignoring case.
 void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind chosenWith);

@@ -154,11 +154,11 @@ std::string LoadSatnogsCsv(FrameRouter& router, const std::string& path) {
 std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
     if (input.Failed()) return input.Error();
     Session& session = router.session();
-    WindowPort& port = router.events();
-    port.SetBusyPointer(true);
-    port.SetProgressVisible(true);
+    FrameEvents& port = router.events();
+    port.OnLoadBusy(true);
+    port.OnLoadProgressShown();
     AppendSessionLog(session, port, "file: " + input.Name() + "\r\n");
-    port.YieldToEvents();
+    port.OnYield();
 
     LineScanner scanner(input);
     std::uint64_t size = 0;
@@ -169,7 +169,7 @@ std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
         }
     }
     if (input.Failed()) {
-        port.FinishLoad();
+        port.OnLoadFinished();
         return input.Error();
     }
     scanner.End(size);
@@ -180,17 +180,17 @@ std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
                      "records from SatNOGS: " + std::to_string(scanner.LineEnds()) + "\r\n");
     AppendSessionLog(session, port,
                      "after removing duplicates: " + std::to_string(keptCount) + "\r\n\r\n");
-    if (keptCount >= 1) port.SetProgressMaximum(keptCount);
+    if (keptCount >= 1) port.OnLoadSteps(keptCount);
 
     BackwardLineReader lines(input);
     for (int k = keptCount; k >= 1; --k) {
-        port.SetProgressValue(k);
-        port.YieldToEvents();
+        port.OnLoadStep(k);
+        port.OnYield();
         std::string_view line;
         if (!lines.Read(kept[static_cast<std::size_t>(k - 1)], line)) break;
         DecodeLine(router, line);
     }
-    port.FinishLoad();
+    port.OnLoadFinished();
     return input.Error();
 }
 

@@ -7,7 +7,7 @@
 
 namespace kx {
 void WriteCsvFileCommand(Form1& form) {
-    form.port().SetStatusText(WriteCsvFile(form.session()).statusText);
+    form.ShowStatus(WriteCsvFile(form.session()).statusText);
 }
 
 void WriteTlmFileCommand(Form1& form) {
@@ -16,11 +16,11 @@ void WriteTlmFileCommand(Form1& form) {
     const int shown = form.RecordOnScreen();
     const RecordViewTexts view =
         shown > 0 ? ViewOfRecord(form.session().Store.At(shown)) : RecordViewTexts{};
-    form.port().SetStatusText(WriteTlmFile(form.session(), view).statusText);
+    form.ShowStatus(WriteTlmFile(form.session(), view).statusText);
 }
 
 void WriteMagFileCommand(Form1& form) {
-    form.port().SetStatusText(WriteMagFile(form.session()).statusText);
+    form.ShowStatus(WriteMagFile(form.session()).statusText);
 }
 
 }  // namespace kx

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,7 +19,7 @@
 #include "ui/about_box.h"
 #include "ui/channel_chart.h"
 #include "ui/export_commands.h"
-#include "ui/form_port.h"
+#include "ui/form1_events.h"
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
 #include "ui/option_button.h"
@@ -39,7 +40,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       Chooser(DialogFileChooser(this)),
       session_(session),
       config_(config),
-      port_(std::make_unique<FormPort>(*this)),
+      port_(std::make_unique<FormEvents>(*this)),
       router_(session, *port_),
       keyState_(new KeyStateFilter(this)) {
     setObjectName(QStringLiteral("Form1"));
@@ -82,7 +83,7 @@ Form1::~Form1() {
     qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
 }
 
-WindowPort& Form1::port() {
+FrameEvents& Form1::events() {
     return *port_;
 }
 
@@ -120,7 +121,7 @@ void Form1::ApplyConfig(const AppConfig& config) {
 
 void Form1::ListConfigWarningsOnce() {
     if (configWarnings_.empty()) return;
-    AppendSessionLog(session_, port(), configWarnings_ + "\r\n\r\n");
+    AppendSessionLog(session_, events(), configWarnings_ + "\r\n\r\n");
     configWarnings_.clear();
 }
 
@@ -136,7 +137,7 @@ void Form1::ApplyChannelCatalogue() {
 
 void Form1::FinishLoad() {
     port_->Flush();
-    port_->SetBusyPointer(false);
+    port_->OnLoadBusy(false);
     if (!Option1[0]->isChecked()) {
         Option1[0]->setChecked(true);
         SelectChannel(0);  // what the option button's own click does
@@ -144,6 +145,14 @@ void Form1::FinishLoad() {
     SelectChannel(1);
     OnHScroll1Change();
     ProgressBar1->hide();
+}
+
+void Form1::ShowStatus(const std::string& text) {
+    if (isEnding()) return;
+    // Status texts name paths, which are in the file system's encoding. A full store reports
+    // every further frame of a file: the same text is not set again.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
+    if (Text4->text() != shown) Text4->setText(shown);
 }
 
 void Form1::ShowDigipeaterLists() {

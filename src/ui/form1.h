@@ -39,7 +39,7 @@ class QTimer;
 namespace kx {
 
 class ChannelChart;
-class FormPort;
+class FormEvents;
 class KeyStateFilter;
 class LivePanel;
 
@@ -121,7 +121,7 @@ public:
     ScreenshotConverter Converter;
 
     Session& session() { return session_; }
-    WindowPort& port();
+    FrameEvents& events();
     // Every frame a file or the live client delivers goes through it.
     FrameRouter& router() { return router_; }
     KeyStateFilter& keyState() { return *keyState_; }
@@ -178,6 +178,8 @@ public:
 
     // Brings List2, List4 and Label8 up to date with the session's digipeater lists.
     void ShowDigipeaterLists();
+    // Puts `text` (a byte string in the file system's encoding) in the status line.
+    void ShowStatus(const std::string& text);
 
     void ShowAboutBox();
     Info* aboutBox() const { return aboutBox_; }
@@ -216,7 +218,7 @@ private:
 
     Session& session_;
     AppConfig config_;
-    std::unique_ptr<FormPort> port_;
+    std::unique_ptr<FormEvents> port_;
     FrameRouter router_;
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;

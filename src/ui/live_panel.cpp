@@ -9,7 +9,7 @@
 #include "decode/telemetry_decoder.h"
 #include "sources/connection_state.h"
 #include "ui/form1.h"
-#include "ui/form_port.h"
+#include "ui/form1_events.h"
 
 namespace kx {
 
@@ -17,7 +17,7 @@ LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
     log_.folder = form.config().LiveLogFolder;
     client_.SetFrameHandler([this](std::string_view frame) { HandleFrame(frame); });
     client_.SetReportHandler([this](const std::string& text) {
-        if (!form_.isEnding()) form_.port().SetStatusText(text);
+        if (!form_.isEnding()) form_.ShowStatus(text);
     });
     connect(form.Check5, &QCheckBox::toggled, this, &LivePanel::OnCheck5Toggled);
     connect(form.Timer1, &QTimer::timeout, this, &LivePanel::OnTimer1Tick);
@@ -27,7 +27,7 @@ void LivePanel::HandleFrame(std::string_view frame) {
     if (form_.isEnding()) return;
     // The per-user folder is made on first use; a failed append then says why.
     CreateFolder(log_.folder);
-    auto& port = static_cast<FormPort&>(form_.port());
+    auto& port = static_cast<FormEvents&>(form_.events());
     port.BeginLiveFrame();
     const LiveFrameOutcome outcome = HandleLiveFrame(form_.router(), log_, frame);
     if (outcome.telemetry && !outcome.recordAdded) {
@@ -44,7 +44,7 @@ void LivePanel::OnCheck5Toggled(bool ticked) {
         client_.SetReconnect(form_.TcpReconnect, reconnectDelay_);
         client_.Connect();
         form_.Timer1->start();
-        ClearSessionLog(form_.session(), form_.port());
+        ClearSessionLog(form_.session(), form_.events());
         return;
     }
     client_.Close();

@@ -86,7 +86,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     const OpenCommandsDisabled guard(*this);
 
     ApplyChannelCatalogue();
-    ResetForLoad(session_, port());
+    ResetForLoad(session_, events());
     // Nothing of the previous load stays on screen, even when this one loads nothing.
     SetScrollMaximum(0);
     DrawChannelChart(session_.SelectedChannel);
@@ -103,7 +103,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
         SetSelection(session_, LocalPaths(*chosen), reader);
     }
     const std::string error = LoadSelection(router_, reader);
-    if (!error.empty()) port().SetStatusText(error);
+    if (!error.empty()) ShowStatus(error);
 }
 
 void Form1::OpenStartupFiles(const QStringList& paths) {

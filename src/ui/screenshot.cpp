@@ -90,10 +90,10 @@ void SaveScreenshot(Form1& form) {
     if (!form.config().ImagePathGiven) CreateFolder(session.ImagePath);
     const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(picture));
     if (!saved.written) {
-        form.port().SetStatusText(saved.statusText);
+        form.ShowStatus(saved.statusText);
         return;
     }
-    form.port().SetStatusText(name + " saved");
+    form.ShowStatus(name + " saved");
 
     StartConverter(form, name);
 }
@@ -128,7 +128,7 @@ void StartConverter(Form1& form, const std::string& bitmapName) {
                                                                  int exitCode) {
         converter->deleteLater();
         if (window.isNull() || window->isEnding()) return;
-        window->port().SetStatusText(ConverterOutcomeText(bitmapName, program, outcome, exitCode));
+        window->ShowStatus(ConverterOutcomeText(bitmapName, program, outcome, exitCode));
     };
     QObject::connect(
         converter, &QProcess::finished, &form, [report](int exitCode, QProcess::ExitStatus status) {

@@ -30,7 +30,7 @@ TEST(AtomicReplace, EveryRewriteReplacesTheFileInsteadOfWritingIntoIt) {
     const test::TempDir dir;
     Session session;
     session.CurrentInputPath = dir.File("pass.kss");
-    WindowPort port;
+    FrameEvents port;
     test::Decode(session, port, test::ZeroFrame(101));
 
     const struct {

@@ -18,7 +18,7 @@ protected:
     const Lines& Calls() const { return session.Digipeater.UniqueCalls; }
 
     Session session;
-    WindowPort port;
+    FrameEvents port;
 };
 
 TEST(DigipeaterSender, IsTheTextBeforeTheFirstAngleBracket) {

@@ -132,7 +132,7 @@ TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {
     EXPECT_EQ(test::ReadBytes(calls), "AB\r\n");
 
     Session session;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter router{session, port};
     LoadKissLog(router, log);
     EXPECT_EQ(test::ReadBytes(csv), CsvExportText(session.Store));

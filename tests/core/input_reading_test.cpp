@@ -170,7 +170,7 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
     test::WriteBytes(dir.File("long.kss"), log);
 
     Session fromMemory, fromFile, fromPipe;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter fromPipeRouter{fromPipe, port};
     FrameRouter fromFileRouter{fromFile, port};
     FrameRouter fromMemoryRouter{fromMemory, port};

@@ -141,7 +141,7 @@ TEST_F(LiveLogTest, AFullLogFolderEndsTheRunWithoutATornFrame) {
     const std::string logBytes = test::ReadBytes(logPath);
     EXPECT_EQ(logBytes.back(), '\xC0');
     Session reread;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter rereadRouter{reread, port};
     ASSERT_EQ(LoadKissLog(rereadRouter, logPath), "");
     EXPECT_EQ(test::LogLines(reread.SessionLog).at(0),

@@ -180,7 +180,7 @@ TEST_F(OutputFailuresTest, ReceptionTimesDoNotCarryOverFromFileToFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
-        WindowPort port;
+        FrameEvents port;
         FrameRouter router{session, port};
         for (const Args* selection : {&c.earlierLoad, &c.load}) {
             ResetForLoad(session, port);

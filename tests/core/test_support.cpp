@@ -29,7 +29,7 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
     for (int v : values) frame.at(index++) = static_cast<char>(v);
 }
 
-void Decode(Session& session, WindowPort& port, std::string_view frame,
+void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp) {
     CurrentFrame current;
     for (std::size_t k = 1; k <= frame.size() && k < current.FrameBuffer.size(); ++k) {

@@ -1,5 +1,5 @@
 #pragma once
-// Frames, window ports and temporary files shared by the core tests.
+// Frames, recorded events and temporary files shared by the core tests.
 
 #include <filesystem>
 #include <functional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decode/session.h"
+#include "decode/telemetry_decoder.h"
 #include "kiss_log_builder.h"
 
 namespace kx::test {
@@ -25,11 +26,11 @@ inline std::string ZeroFrame(std::size_t n = 101) {
 void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values);
 
 // Decodes `frame` (frame bytes 1 to n) as the frame router hands it to the decoder.
-void Decode(Session& session, WindowPort& port, std::string_view frame,
+void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp = "rx");
 
-// A window port that remembers what the core told it.
-class RecordingPort : public WindowPort {
+// Events that remember what the core reported.
+class RecordingPort : public FrameEvents {
 public:
     std::string status;
     int scrollMaximum = -1;
@@ -37,14 +38,15 @@ public:
     int yields = 0;
     int progressMaximum = -1;
     std::vector<int> progressValues;
-    std::function<void()> onYield;  // runs inside YieldToEvents, like a pending event
+    std::function<void()> onYield;  // runs inside OnYield, like a pending event
 
-    void SetStatusText(const std::string& text) override { status = text; }
-    void SetScrollMaximum(int maximum) override { scrollMaximum = maximum; }
-    void FinishLoad() override { ++finishLoads; }
-    void SetProgressMaximum(int maximum) override { progressMaximum = maximum; }
-    void SetProgressValue(int value) override { progressValues.push_back(value); }
-    void YieldToEvents() override {
+    void OnStatus(const std::string& text) override { status = text; }
+    void OnStoreFull() override { status = RecordStoreFullText(); }
+    void OnRecordDecoded(int recordCount) override { scrollMaximum = recordCount; }
+    void OnLoadFinished() override { ++finishLoads; }
+    void OnLoadSteps(int steps) override { progressMaximum = steps; }
+    void OnLoadStep(int step) override { progressValues.push_back(step); }
+    void OnYield() override {
         ++yields;
         if (onYield) onYield();
     }

@@ -101,7 +101,7 @@ protected:
         EXPECT_TRUE(logged == expected) << "the day's log differs from the frames sent";
 
         Session reread;
-        WindowPort quiet;
+        FrameEvents quiet;
         FrameRouter rereadRouter{reread, quiet};
         LoadKissLogBytes(rereadRouter, logged);
         EXPECT_EQ(reread.Store.RecordCount, static_cast<int>(frames.size()));
@@ -114,7 +114,7 @@ protected:
     LiveLogSettings log;
     std::int64_t clockReadings = 0;
     Session session;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter router{session, port};
     std::size_t largestFrame = 0;
     int framesHandled = 0;

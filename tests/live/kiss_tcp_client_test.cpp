@@ -80,7 +80,7 @@ protected:
     test::TempDir dir;
     LiveLogSettings log;
     Session session;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter router{session, port};
     std::vector<std::string> reports;
 };

@@ -167,9 +167,9 @@ class LivePort : public test::RecordingPort {
 public:
     std::vector<std::string> events;
     void OnLiveFrameDecoded() override { events.push_back("shown"); }
-    void OnDigipeaterMessageAdded() override { events.push_back("listed"); }
-    void SetStatusText(const std::string& text) override {
-        RecordingPort::SetStatusText(text);
+    void OnMessageListed() override { events.push_back("listed"); }
+    void OnStatus(const std::string& text) override {
+        RecordingPort::OnStatus(text);
         events.push_back("status");
     }
 };

@@ -99,7 +99,7 @@ TEST(LiveKill, TheDaysLogHoldsWholeFramesAndEveryPrintedOne) {
     std::string logged;
     for (const std::string& name : dir.Entries()) logged += test::ReadBytes(dir.File(name));
     Session session;
-    WindowPort port;
+    FrameEvents port;
     FrameRouter router{session, port};
     LoadKissLogBytes(router, logged);
     const int records = session.Store.RecordCount;

@@ -155,7 +155,7 @@ TEST_F(LiveProgramsTest, DecodeLiveLogsEachFrameThenPrintsItsCsvLine) {
     const std::string* frames[] = {&t1, &t2};
     for (std::size_t i = 0; i < 2; ++i) {
         Session session;
-        WindowPort port;
+        FrameEvents port;
         test::Decode(session, port, *frames[i], times[i]);
         expectedOut += CsvRecordLine(session.Store.At(1), ".");
         expectedLogs[DailyLogPath(dir.File("logs"), times[i])] +=

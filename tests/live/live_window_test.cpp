@@ -71,7 +71,7 @@ protected:
 };
 
 TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
-    AppendSessionLog(*session, form->port(), "earlier lines\r\n");
+    AppendSessionLog(*session, form->events(), "earlier lines\r\n");
     form->SelectChannel(0);
     QTcpSocket* peer = TickAndAccept();
     ASSERT_NE(peer, nullptr);
@@ -125,7 +125,7 @@ TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
     EXPECT_EQ(ShownAfterTick(), "Closed");
     EXPECT_EQ(Lamp(), QColor(192, 192, 192));
 
-    AppendSessionLog(*session, form->port(), "kept\r\n");
+    AppendSessionLog(*session, form->events(), "kept\r\n");
     form->Check5->setChecked(false);
     EXPECT_EQ(form->Label2->text(), "Closed");
     EXPECT_EQ(Lamp(), QColor(192, 192, 192));

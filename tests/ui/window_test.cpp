@@ -212,7 +212,7 @@ TEST_F(WindowTest, ScrollBarShowsTheRecordUnderIt) {
 TEST_F(WindowTest, ListsDigipeaterMessagesAndCalls) {
     const std::string time = "2023-04-01 08:15:30.125 UTC";
     for (const char* text : {"AB1CD>CQ:HELLO", "AB1CD>CQ:AGAIN", "Kestralix>CQ", "aa9zz>CQ"}) {
-        AddDigipeaterMessage(*session, form->port(), time, text);
+        AddDigipeaterMessage(*session, form->events(), time, text);
     }
     ASSERT_EQ(form->List2->count(), 4);
     EXPECT_EQ(form->List2->item(0)->text(), "2023-04-01 08:15:30.125 UTC  AB1CD>CQ:HELLO");

@@ -1,5 +1,5 @@
 #pragma once
-// What the core tells the main window while it loads and decodes.
+// How the main window shows what happens while frames are loaded and decoded.
 //
 // The readers offer to yield to the event loop once per frame; the window lets events run
 // only once kYieldMilliseconds of work have passed since the last time, which keeps it as
@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "decode/window_port.h"
+#include "decode/frame_events.h"
 
 class QTimer;
 
@@ -22,25 +22,25 @@ namespace kx {
 
 class Form1;
 
-class FormPort : public WindowPort {
+class FormEvents : public FrameEvents {
 public:
     static constexpr int kRefreshMilliseconds = 100;
     static constexpr int kYieldMilliseconds = 8;
 
-    explicit FormPort(Form1& form);
+    explicit FormEvents(Form1& form);
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnSessionLogCleared() override;
-    void SetScrollMaximum(int maximum) override;
-    void SetProgressVisible(bool visible) override;
-    void SetProgressMaximum(int maximum) override;
-    void SetProgressValue(int value) override;
-    void SetBusyPointer(bool busy) override;
-    void SetRecordCounterText(const std::string& text) override;
-    void SetStatusText(const std::string& text) override;
-    void YieldToEvents() override;
-    void FinishLoad() override;
-    void OnDigipeaterMessageAdded() override;
+    void OnRecordDecoded(int recordCount) override;
+    void OnStoreFull() override;
+    void OnMessageListed() override;
+    void OnLoadBusy(bool busy) override;
+    void OnLoadProgressShown() override;
+    void OnLoadSteps(int steps) override;
+    void OnLoadStep(int step) override;
+    void OnStatus(const std::string& text) override;
+    void OnYield() override;
+    void OnLoadFinished() override;
     void OnLiveFrameDecoded() override;
 
     // Shows the collected session log lines and the scroll bar's range now.

@@ -1,28 +1,28 @@
-#include "ui/form_port.h"
+#include "ui/form1_events.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextCursor>
 #include <QTimer>
 
+#include "decode/telemetry_decoder.h"
 #include "ui/form1.h"
 
 namespace kx {
 
-FormPort::FormPort(Form1& form) : form_(form), refreshTimer_(new QTimer(&form)) {
+FormEvents::FormEvents(Form1& form) : form_(form), refreshTimer_(new QTimer(&form)) {
     refreshTimer_->setSingleShot(true);
     refreshTimer_->setInterval(kRefreshMilliseconds);
     QObject::connect(refreshTimer_, &QTimer::timeout, &form, [this] { Flush(); });
 }
 
-void FormPort::ScheduleFlush() {
+void FormEvents::ScheduleFlush() {
     if (!refreshTimer_->isActive()) refreshTimer_->start();
 }
 
-void FormPort::Flush() {
+void FormEvents::Flush() {
     refreshTimer_->stop();
     if (form_.isEnding()) return;
     if (!pendingLog_.empty()) {
@@ -38,46 +38,50 @@ void FormPort::Flush() {
     form_.SyncScrollControl();
 }
 
-void FormPort::OnSessionLogAppended(std::string_view text) {
+void FormEvents::OnSessionLogAppended(std::string_view text) {
     pendingLog_ += text;  // turned into widget text once per refresh
     ScheduleFlush();
 }
 
-void FormPort::OnSessionLogCleared() {
+void FormEvents::OnSessionLogCleared() {
     pendingLog_.clear();
     if (form_.isEnding()) return;
     form_.Text5->clear();
 }
 
-void FormPort::SetScrollMaximum(int maximum) {
+void FormEvents::OnRecordDecoded(int recordCount) {
     if (form_.isEnding()) return;
-    form_.SetScrollMaximum(maximum, Form1::ControlUpdate::Deferred);
+    form_.SetScrollMaximum(recordCount, Form1::ControlUpdate::Deferred);
     ScheduleFlush();
 }
 
-void FormPort::SetProgressVisible(bool visible) {
-    if (form_.isEnding()) return;
-    form_.ProgressBar1->setVisible(visible);
+void FormEvents::OnStoreFull() {
+    OnStatus(RecordStoreFullText());
 }
 
-void FormPort::SetProgressMaximum(int maximum) {
+void FormEvents::OnLoadProgressShown() {
     if (form_.isEnding()) return;
-    form_.ProgressBar1->setMaximum(maximum);
+    form_.ProgressBar1->setVisible(true);
 }
 
-void FormPort::SetProgressValue(int value) {
+void FormEvents::OnLoadSteps(int steps) {
+    if (form_.isEnding()) return;
+    form_.ProgressBar1->setMaximum(steps);
+}
+
+void FormEvents::OnLoadStep(int value) {
     // The bar repaints itself at once on every visible change: it is moved only when the
     // window gets to show it, at the next yield.
     pendingProgress_ = value;
 }
 
-void FormPort::ShowPendingProgress() {
+void FormEvents::ShowPendingProgress() {
     if (!pendingProgress_) return;
     form_.ProgressBar1->setValue(*pendingProgress_);
     pendingProgress_.reset();
 }
 
-void FormPort::SetBusyPointer(bool busy) {
+void FormEvents::OnLoadBusy(bool busy) {
     if (busy == busy_) return;
     busy_ = busy;
     if (busy) {
@@ -87,20 +91,11 @@ void FormPort::SetBusyPointer(bool busy) {
     }
 }
 
-void FormPort::SetRecordCounterText(const std::string& text) {
-    if (form_.isEnding()) return;
-    form_.Text2->setText(QString::fromStdString(text));
+void FormEvents::OnStatus(const std::string& text) {
+    form_.ShowStatus(text);
 }
 
-void FormPort::SetStatusText(const std::string& text) {
-    if (form_.isEnding()) return;
-    // Status texts name paths, which are in the file system's encoding. A full store reports
-    // every further frame of a file: the same text is not set again.
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
-    if (form_.Text4->text() != shown) form_.Text4->setText(shown);
-}
-
-void FormPort::YieldToEvents() {
+void FormEvents::OnYield() {
     if (form_.isEnding()) return;
     if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldMilliseconds) return;
     ShowPendingProgress();
@@ -108,23 +103,23 @@ void FormPort::YieldToEvents() {
     sinceYield_.start();
 }
 
-void FormPort::FinishLoad() {
+void FormEvents::OnLoadFinished() {
     if (form_.isEnding()) return;
     ShowPendingProgress();
     form_.FinishLoad();
 }
 
-void FormPort::OnDigipeaterMessageAdded() {
+void FormEvents::OnMessageListed() {
     if (form_.isEnding()) return;
     form_.ShowDigipeaterLists();
 }
 
-void FormPort::BeginLiveFrame() {
+void FormEvents::BeginLiveFrame() {
     liveFollowsNewest_ = form_.ShowsNewestRecord();
     liveRecordsBefore_ = form_.session().Store.RecordCount;
 }
 
-void FormPort::OnLiveFrameDecoded() {
+void FormEvents::OnLiveFrameDecoded() {
     if (form_.isEnding()) return;
     Flush();
     const int records = form_.session().Store.RecordCount;

@@ -1,0 +1,45 @@
+#pragma once
+// What happens while frames are loaded and decoded, reported to whoever listens: the window,
+// the headless command, the archive run and the tests implement what they need. Every event
+// has a no-op default.
+
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+class FrameEvents {
+public:
+    virtual ~FrameEvents() = default;
+
+    // The session log gained `text` at its end / was emptied.
+    virtual void OnSessionLogAppended(std::string_view /*text*/) {}
+    virtual void OnSessionLogCleared() {}
+
+    // The decoder filled record `recordCount` of the store, the newest.
+    virtual void OnRecordDecoded(int /*recordCount*/) {}
+    // A telemetry frame found every slot of the store taken and was not decoded.
+    virtual void OnStoreFull() {}
+    // A relayed message was listed (the digipeater lists in the session changed).
+    virtual void OnMessageListed() {}
+
+    // A file is being read: shown as busy, its steps (a maximum below 1 is never passed), the
+    // step reached.
+    virtual void OnLoadBusy(bool /*busy*/) {}
+    virtual void OnLoadProgressShown() {}
+    virtual void OnLoadSteps(int /*steps*/) {}
+    virtual void OnLoadStep(int /*step*/) {}
+    // What the last command or frame did, for the status line.
+    virtual void OnStatus(const std::string& /*text*/) {}
+
+    // Lets pending events run (once per frame or line of a file being read).
+    virtual void OnYield() {}
+
+    // A file has been read to its end or to its failure.
+    virtual void OnLoadFinished() {}
+
+    // The live client decoded a frame (added, or refused by a full store).
+    virtual void OnLiveFrameDecoded() {}
+};
+
+}  // namespace kx
