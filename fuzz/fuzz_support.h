@@ -23,7 +23,6 @@ inline Session& EmptySession() {
     session.Digipeater = DigipeaterLists{};
     session.SelectionList.clear();
     session.CurrentInputPath.clear();
-    session.SelectedChannel = 0;
     return session;
 }
 

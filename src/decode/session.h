@@ -39,8 +39,6 @@ struct Session {
     std::vector<std::string> SelectionList;  // sorted ascending, case ignored
     ReaderKind SelectionKind = ReaderKind::KissLog;
     std::string CurrentInputPath;
-    int SelectedChannel = 0;
-    std::string ImagePath;
 };
 
 void AppendSessionLog(Session& session, FrameEvents& port, std::string_view text);

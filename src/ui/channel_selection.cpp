@@ -46,7 +46,7 @@ std::vector<int> ChartGroup(int channel) {
 void Form1::SelectChannel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return;
     const auto index = static_cast<std::size_t>(channel);
-    session_.SelectedChannel = channel;
+    selectedChannel_ = channel;
 
     const QString unit = Label1[index]->text();
     Frame1->setTitle(unit.isEmpty() ? Option1[index]->text()
@@ -79,7 +79,7 @@ void Form1::SelectChannel(int channel) {
 }
 
 void Form1::OnCheck1Click() {
-    DrawChannelChart(session_.SelectedChannel);
+    DrawChannelChart(selectedChannel_);
 }
 
 }  // namespace kx

@@ -109,7 +109,6 @@ void Form1::ConnectControls() {
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {
-    session_.ImagePath = config.ImagePath;
     RemoteHost = Latin1(config.TcpServer);
     RemotePort = config.TcpPort;
     TcpReconnect = config.TcpReconnect;
@@ -172,7 +171,7 @@ void Form1::ShowAboutBox() {
     if (aboutBox_ == nullptr) {
         aboutBox_ = new Info(this);
         aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,
-                               session_.ImagePath);
+                               config_.ImagePath);
     }
     aboutBox_->show();
     aboutBox_->raise();

@@ -162,7 +162,7 @@ public:
     void DrawGroupChart(const std::vector<int>& channels);  // two or three channels
 
     // After a live frame was decoded: a new record moves the bar to it when `followNewest`
-    // (the bar was on the last record, or nothing was loaded), then SelectedChannel is
+    // (the bar was on the last record, or nothing was loaded), then the selected channel is
     // selected again; a frame the full store did not take refreshes the counter only.
     void ShowLiveFrame(bool followNewest, bool recordAdded);
     // Whether the scroll bar is on the last loaded record, or nothing is loaded.
@@ -224,6 +224,7 @@ private:
     LivePanel* livePanel_ = nullptr;
     QPointer<Info> aboutBox_;
     int scrollMaximum_ = kInitialScrollMaximum;
+    int selectedChannel_ = 0;     // the channel charted alone, 0 before the first load
     std::string configWarnings_;  // listed by the first load, then empty
     bool ending_ = false;
 };

@@ -89,7 +89,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     ResetForLoad(session_, events());
     // Nothing of the previous load stays on screen, even when this one loads nothing.
     SetScrollMaximum(0);
-    DrawChannelChart(session_.SelectedChannel);
+    DrawChannelChart(selectedChannel_);
     OnHScroll1Change();
     ListConfigWarningsOnce();
 

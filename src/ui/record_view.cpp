@@ -100,7 +100,7 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         const QSignalBlocker quiet(HScroll1);
         MoveToRecord(newest);
     }
-    SelectChannel(session_.SelectedChannel);
+    SelectChannel(selectedChannel_);
 }
 
 void Form1::MoveToRecord(int n) {

@@ -84,10 +84,11 @@ void SaveScreenshot(Form1& form) {
 
     Session& session = form.session();
     if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultScreenshotInputPath;
-    const std::string name = ScreenshotName(session.ImagePath, session.CurrentInputPath);
+    const std::string& imagePath = form.config().ImagePath;
+    const std::string name = ScreenshotName(imagePath, session.CurrentInputPath);
     // The default folder (the user's pictures folder) may not exist yet; a folder that
     // conf.ini names is used as it is.
-    if (!form.config().ImagePathGiven) CreateFolder(session.ImagePath);
+    if (!form.config().ImagePathGiven) CreateFolder(imagePath);
     const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(picture));
     if (!saved.written) {
         form.ShowStatus(saved.statusText);

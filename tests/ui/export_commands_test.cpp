@@ -176,8 +176,14 @@ protected:
     void SetUp() override {
         ExportCommandsTest::SetUp();
         ASSERT_TRUE(QDir(temp.path()).mkdir(QStringLiteral("pics")));
-        session->ImagePath = TempPath(QStringLiteral("pics/"));
+        UsePictureFolder(TempPath(QStringLiteral("pics/")));
         form->show();
+    }
+
+    // Starts the window again with `folder` as IMAGE_PATH in conf.ini.
+    void UsePictureFolder(const std::string& folder, const std::string& moreSettings = "") {
+        Restart("TCP_SERVER=kiss.example.org\r\nTCP_PORT=8001\r\nIMAGE_PATH=" + folder + "\r\n" +
+                moreSettings);
     }
 
     // A converter that writes its arguments, one a line, to converter-args.txt.
@@ -337,7 +343,9 @@ TEST_F(ScreenshotTest, ReportsHowTheConverterEnded) {
 }
 
 TEST_F(ScreenshotTest, ABitmapThatCannotBeWrittenIsReportedAndNothingIsConverted) {
-    session->ImagePath = UnwritableFolder();
+    const std::string folder = UnwritableFolder();
+    UsePictureFolder(folder);
+    form->show();
     session->CurrentInputPath = "/data/pass.kss";
     int notFoundReports = 0;
     form->Converter.reportNotFound = [&](QWidget*) { ++notFoundReports; };
@@ -345,7 +353,7 @@ TEST_F(ScreenshotTest, ABitmapThatCannotBeWrittenIsReportedAndNothingIsConverted
 
     form->Command1->click();
 
-    const std::string prefix = "cannot write " + session->ImagePath + "pass.bmp: ";
+    const std::string prefix = "cannot write " + folder + "pass.bmp: ";
     EXPECT_TRUE(Status().starts_with(prefix)) << Status();
     EXPECT_GT(Status().size(), prefix.size());
     EXPECT_EQ(notFoundReports, 0);
@@ -368,8 +376,7 @@ TEST_F(ScreenshotTest, NeverReplacesALoadedFile) {
 }
 
 TEST_F(ScreenshotTest, AButtonTheSettingsHideStaysHidden) {
-    Restart("SCREENSHOT=NO\r\n");
-    session->ImagePath = TempPath(QStringLiteral("pics/"));
+    UsePictureFolder(TempPath(QStringLiteral("pics/")), "SCREENSHOT=NO\r\n");
     form->Converter.reportNotFound = [](QWidget*) {};
     form->Converter.program = QStringLiteral("kx-no-such-converter");
     ASSERT_TRUE(form->Command1->isHidden());

@@ -68,7 +68,6 @@ TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndNoOptionMarked) {
         }
         EXPECT_FALSE(form->Option1[k]->isChecked()) << k;
     }
-    EXPECT_EQ(session->SelectedChannel, 1);
     EXPECT_EQ(form->Text2->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
     EXPECT_EQ(form->HScroll1->maximum(), RecordCount());
     EXPECT_EQ(form->MSChart1->RowCount(), RecordCount());
@@ -83,7 +82,6 @@ TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndNoOptionMarked) {
 TEST_F(SelectionTest, ClickSelectsChannelAndShowsTheRecordUnderTheScrollBar) {
     form->HScroll1->setValue(5);
     form->Option1[28]->click();
-    EXPECT_EQ(session->SelectedChannel, 28);
     EXPECT_EQ(form->Frame1->title(), QString::fromUtf8("Gyroscope X (\u00b0/s)"));
     EXPECT_TRUE(form->Option1[28]->isChecked());
     EXPECT_EQ(BackColour(28), kYellow);

@@ -53,7 +53,7 @@ TEST_F(WindowTest, StartsWithCatalogueAndEmptyView) {
     EXPECT_EQ(form->Label2->text(), "[kiss.example.org:8001]");
     EXPECT_EQ(form->RemoteHost, "kiss.example.org");
     EXPECT_EQ(form->RemotePort, 8001);
-    EXPECT_EQ(session->ImagePath, temp.path().toStdString() + "/");
+    EXPECT_EQ(form->config().ImagePath, temp.path().toStdString() + "/");
     EXPECT_FALSE(form->Command1->isHidden());
     EXPECT_EQ(form->Command1->text(), "S");
     EXPECT_TRUE(form->Frame1->title().isEmpty());
@@ -74,7 +74,6 @@ TEST_F(WindowTest, StartsWithCatalogueAndEmptyView) {
     EXPECT_EQ(form->SSTab1->currentIndex(), 0);
     EXPECT_EQ(form->Label6->text(), "Unique Calls:");
     EXPECT_EQ(form->MSChart1->toolTip(), "graphical value");
-    EXPECT_EQ(session->SelectedChannel, 0);
 }
 
 TEST_F(WindowTest, MenusAndControlsCarryTheirNames) {
@@ -264,7 +263,7 @@ TEST_F(WindowTest, ConfigDecidesScreenshotButtonAndReportsWhatWasIgnored) {
     EXPECT_TRUE(form->Command1->isHidden());
     EXPECT_EQ(form->RemotePort, 0);
     EXPECT_TRUE(form->Label2->text().isEmpty());
-    EXPECT_EQ(session->ImagePath, "/Pics/");
+    EXPECT_EQ(form->config().ImagePath, "/Pics/");
     EXPECT_TRUE(form->Text4->text().contains("TCP_PORT \"abc\" is not a port number"))
         << form->Text4->text().toStdString();
     EXPECT_EQ(form->Text4->palette().color(QPalette::Text), QColor(128, 128, 128));
