@@ -4,8 +4,6 @@
 
 namespace kx {
 
-namespace {
-
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
     text += record.RxTimestamp;
@@ -17,7 +15,15 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
     text += "\r\n";
 }
 
-}  // namespace
+std::string CsvHeaderLine() {
+    std::string text = "time;";
+    for (const ChannelDef& channel : kChannelTable) {
+        text += channel.caption;
+        text += ';';
+    }
+    text += "\r\n";
+    return text;
+}
 
 std::string CsvExportText(const RecordStore& store) {
     // Room for the longest record lines, so that the text is never copied while it grows;
@@ -25,12 +31,7 @@ std::string CsvExportText(const RecordStore& store) {
     constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
     std::string text;
     text.reserve(1024 + static_cast<std::size_t>(store.RecordCount) * kLongestRecordLine);
-    text += "time;";
-    for (const ChannelDef& channel : kChannelTable) {
-        text += channel.caption;
-        text += ';';
-    }
-    text += "\r\n";
+    text += CsvHeaderLine();
     const std::string& separator = UserDecimalSeparator();
     for (int n = 1; n <= store.RecordCount; ++n) AppendCsvRecordLine(text, store.At(n), separator);
     return text;

@@ -1,0 +1,59 @@
+#include "archive/archive_port.h"
+
+#include "decode/telemetry_decoder.h"
+
+namespace kx {
+
+ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
+                         StreamedOutput* messages, std::optional<long> recordLimit)
+    : session_(session),
+      sinks_(std::move(sinks)),
+      log_(log),
+      messages_(messages),
+      recordLimit_(recordLimit) {}
+
+void ArchivePort::Check(StreamedOutput* output, bool written) {
+    if (!written && error_.empty())
+        error_ = "cannot write " + output->Path() + ": " + output->Commit();
+}
+
+void ArchivePort::OnSessionLogAppended(std::string_view text) {
+    if (log_) Check(log_, log_->Write(text));
+    // The text is on its way out; the session need not keep it.
+    session_.SessionLog.clear();
+}
+
+void ArchivePort::OnDigipeaterMessageAdded() {
+    auto& messages = session_.Digipeater.Messages;
+    if (messages_) {
+        for (const std::string& message : messages) {
+            Check(messages_, messages_->Write(message) && messages_->Write("\r\n"));
+        }
+    }
+    messages.clear();
+}
+
+void ArchivePort::SetStatusText(const std::string& text) {
+    if (text == RecordStoreFullText()) ++notDecoded_;
+}
+
+void ArchivePort::HandOnRecord() {
+    RecordStore& store = session_.Store;
+    if (store.RecordCount == 0 || store.IsFull()) return;
+    const CurrentFrame& frame = session_.Frame;
+    // The frame's bytes as the reader placed them: frame byte k at index k, as many bytes as
+    // the hex text gives (two digits a byte, an odd last digit making one more).
+    const std::size_t length = (frame.CurrentFrameHex.size() + 1) / 2;
+    const std::string_view bytes(reinterpret_cast<const char*>(frame.FrameBuffer.data()) + 1,
+                                 std::min(length, frame.FrameBuffer.size() - 1));
+    const ArchivedRecord archived{store.At(store.RecordCount), bytes};
+    for (RecordSink* sink : sinks_) {
+        if (!sink->Write(archived) && error_.empty()) error_ = sink->Error();
+    }
+    ++records_;
+    // The slot is free again, unless the records have reached the limit: then the store
+    // counts as full and the decoder refuses the frames after it.
+    store.RecordCount = recordLimit_ && records_ >= *recordLimit_ ? RecordStore::kCapacity : 0;
+}
+
+}  // namespace kx

@@ -1,0 +1,210 @@
+#include "archive/archive_run.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <deque>
+#include <memory>
+#include <ostream>
+
+#include "archive/archive_port.h"
+#include "archive/export_sinks.h"
+#include "archive/influx_line.h"
+#include "archive/influx_sinks.h"
+#include "archive/sqlite_sink.h"
+#include "archive/streamed_output.h"
+#include "export/export_file.h"
+#include "sources/open_files.h"
+
+namespace kx {
+
+namespace {
+
+// One output of the run: a record sink, or one of the texts the readers write (session log,
+// digipeater messages, unique calls).
+struct Output {
+    Output(OutputKind k, std::string p) : kind(k), path(std::move(p)) {}
+
+    OutputKind kind;
+    std::string path;
+    std::unique_ptr<RecordSink> sink;
+    StreamedOutput text;
+    bool written = false;
+};
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Makes each output lasting, in the order given; the first failure leaves the rest unwritten.
+// Returns the first failure's text.
+std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
+    for (Output& output : outputs) {
+        std::string error;
+        if (output.sink) {
+            if (!output.sink->Finish()) error = output.sink->Error();
+        } else {
+            if (output.kind == OutputKind::Calls) {
+                error = output.text.Open(output.path, &out);
+                output.text.Write(JoinLines(session.Digipeater.UniqueCalls));
+            }
+            if (error.empty()) error = output.text.Commit();
+            if (!error.empty()) error = "cannot write " + output.path + ": " + error;
+        }
+        if (!error.empty()) return error;
+        output.written = true;
+    }
+    return {};
+}
+
+void AbandonOutputs(std::deque<Output>& outputs) {
+    for (Output& output : outputs) {
+        if (output.written) continue;
+        if (output.sink) output.sink->Abandon();
+        output.text.Discard();
+    }
+}
+
+// "written: a, b; not written: c" when some outputs were written before a failure.
+std::string WhatWasWritten(const std::deque<Output>& outputs) {
+    std::string written, notWritten;
+    for (const Output& output : outputs) {
+        std::string& list = output.written ? written : notWritten;
+        list += (list.empty() ? "" : ", ") + output.path;
+    }
+    if (written.empty()) return "nothing was written";
+    return "written: " + written + "; not written: " + notWritten;
+}
+
+}  // namespace
+
+bool IsArchiveOutput(OutputKind kind) {
+    return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
+           kind == OutputKind::InfluxFile;
+}
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = "";
+    if (::gethostname(name, sizeof name) != 0) return "localhost";
+    name[HOST_NAME_MAX] = '\0';
+    return name[0] ? name : "localhost";
+}
+
+int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
+    const std::string station = run.station.value_or(HostName());
+    if (!IsValidStationName(station)) {
+        err << "kestralix-decode: --station needs a name without control characters and "
+               "backslashes\n";
+        return 2;
+    }
+
+    Session session;
+    const ReaderKind reader = run.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
+    SetSelection(session, run.files, reader);
+
+    std::deque<Output> outputs;
+    for (const auto& [kind, path] : run.outputs) {
+        Output& output = outputs.emplace_back(kind, path);
+        if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
+            err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
+            return 1;
+        }
+        std::string error;
+        switch (kind) {
+            case OutputKind::Csv: output.sink = MakeCsvSink(path, &out); break;
+            case OutputKind::Mag: output.sink = MakeMagSink(path, &out); break;
+            case OutputKind::Tlm:
+                output.sink = std::make_unique<TlmSink>(path, run.record.value_or(1), &out);
+                break;
+            case OutputKind::Log:
+            case OutputKind::Messages: error = output.text.Open(path, &out); break;
+            case OutputKind::Calls: break;  // written whole at the end
+            case OutputKind::Sqlite:
+                output.sink = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun);
+                break;
+            case OutputKind::Influx: {
+                const auto url = InfluxWriteUrl(path);
+                if (!url) {
+                    err << "kestralix-decode: --influx needs an http:// or https:// write URL "
+                           "without a precision other than ms, not "
+                        << UrlForMessages(path) << "\n";
+                    return 2;
+                }
+                output.sink =
+                    std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Import);
+                break;
+            }
+            case OutputKind::InfluxFile:
+                output.sink = std::make_unique<InfluxFileSink>(path, &out, station);
+                break;
+        }
+        if (output.sink) error = output.sink->Error();
+        if (!error.empty()) {
+            err << "kestralix-decode: "
+                << (output.sink ? error : "cannot write " + path + ": " + error) << "\n";
+            AbandonOutputs(outputs);
+            return 1;
+        }
+    }
+
+    std::vector<RecordSink*> sinks;
+    StreamedOutput* log = nullptr;
+    StreamedOutput* messages = nullptr;
+    for (Output& output : outputs) {
+        if (output.sink) sinks.push_back(output.sink.get());
+        if (output.kind == OutputKind::Log) log = &output.text;
+        if (output.kind == OutputKind::Messages) messages = &output.text;
+    }
+    ArchivePort port(session, sinks, log, messages,
+                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
+    ResetForLoad(session, port);
+    std::string failure = LoadSelection(session, port, reader);
+    port.FinishLoad();
+    if (failure.empty()) failure = port.Error();
+    if (!failure.empty()) {
+        err << "kestralix-decode: " << failure << "\n";
+        AbandonOutputs(outputs);
+        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        return 1;
+    }
+
+    const long records = port.Records();
+    if (run.record && (*run.record < 1 || *run.record > records)) {
+        err << "kestralix-decode: --record " << *run.record << " is not a loaded record (1 to "
+            << records << ")\n";
+        AbandonOutputs(outputs);
+        return 2;
+    }
+
+    failure = FinishOutputs(outputs, session, out);
+    if (!failure.empty()) {
+        err << "kestralix-decode: " << failure << "\n";
+        AbandonOutputs(outputs);
+        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        return 1;
+    }
+
+    if (port.NotDecoded() > 0) {
+        err << "kestralix-decode: " << port.NotDecoded()
+            << " telemetry frames were not decoded: the record store holds "
+            << RecordStore::kCapacity << " records (--all takes every frame)\n";
+    }
+    for (const Output& output : outputs) {
+        if (const auto* db = dynamic_cast<const SqliteSink*>(output.sink.get())) {
+            err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
+                << output.path << "\n";
+        }
+        if (const auto* influx = dynamic_cast<const InfluxSink*>(output.sink.get());
+            influx && influx->WithoutTime() > 0) {
+            err << "kestralix-decode: " << influx->WithoutTime()
+                << " records have neither a reception nor an on-board time; not in "
+                << (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path)
+                << "\n";
+        }
+    }
+    return 0;
+}
+
+}  // namespace kx
