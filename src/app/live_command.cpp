@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 
+#include "archive/live_archive.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
@@ -26,19 +27,23 @@ namespace {
 
 constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
+    "                        [--db PATH] [--influx URL] [--station NAME]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (default DIR: the\n"
     "program folder) and then its CSV export line is written to standard output; relayed\n"
-    "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
-    "connection. Exit status: 0 done, 1 could not connect or the server went away before\n"
-    "SECONDS, 2 a usage error.\n";
+    "messages go to standard error. --db adds each record to an SQLite database at once,\n"
+    "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
+    "SECONDS, or when the server closes the connection. Exit status: 0 done, 1 could not\n"
+    "connect, the server went away before SECONDS, or a database lost records, 2 a usage\n"
+    "error.\n";
 
 struct LiveOptions {
     std::string host;
     int port = 0;
     std::optional<double> seconds;
     std::optional<std::string> logDir;
+    LiveArchiveOptions archive;
 };
 
 struct UsageError {
@@ -87,7 +92,8 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             value = arg.substr(eq + 1);
             arg.resize(eq);
         }
-        if (arg != "--live" && arg != "--for" && arg != "--log-dir") {
+        if (arg != "--live" && arg != "--for" && arg != "--log-dir" && arg != "--db" &&
+            arg != "--influx" && arg != "--station") {
             throw UsageError{arg.starts_with("-") ? "unknown option " + args[i]
                                                   : "no FILE can be given with --live"};
         }
@@ -102,8 +108,14 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             options.seconds = ParseSeconds(*value);
             if (!options.seconds)
                 throw UsageError{"--for needs a number of seconds, not " + *value};
-        } else {
+        } else if (arg == "--log-dir") {
             options.logDir = *value;
+        } else if (arg == "--db") {
+            options.archive.db = *value;
+        } else if (arg == "--influx") {
+            options.archive.influx = *value;
+        } else {
+            options.archive.station = *value;
         }
     }
     if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
@@ -173,6 +185,14 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
+    LiveArchive archive;
+    bool archiveUsage = false;
+    if (const std::string error = archive.Open(options.archive, archiveUsage); !error.empty()) {
+        err << "kestralix-decode: " << error << "\n";
+        if (archiveUsage) err << kLiveUsage;
+        return archiveUsage ? 2 : 1;
+    }
+
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
     const int fd = ConnectTo(options, reason);
@@ -185,6 +205,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     WindowPort port;
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
+    std::string archiveError;
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(session, port, log, frame);
         if (!outcome.logError.empty()) {
@@ -192,8 +213,12 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
                 << outcome.logError << std::endl;
         }
         if (outcome.recordAdded) {
-            out << CsvRecordLine(session.Store.At(session.Store.RecordCount), separator)
-                << std::flush;
+            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
+            out << CsvRecordLine(record, separator) << std::flush;
+            if (archive.Active() && archiveError.empty()) {
+                const auto* bytes = reinterpret_cast<const char*>(session.Frame.FrameBuffer.data());
+                archiveError = archive.Add(record, std::string_view(bytes + 1, 101));
+            }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
         }
@@ -211,7 +236,18 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             : std::nullopt;
     int status = 0;
     std::string buffer(64 * 1024, '\0');
+    const auto reportArchive = [&] {
+        for (const std::string& message : archive.TakeMessages()) {
+            err << "kestralix-decode: " << message << std::endl;
+        }
+    };
     for (;;) {
+        reportArchive();
+        if (!archiveError.empty()) {
+            err << "kestralix-decode: " << archiveError << std::endl;
+            status = 1;
+            break;
+        }
         int timeoutMs = -1;
         if (deadline) {
             const auto left =
@@ -219,6 +255,8 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             if (left.count() <= 0) break;
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
+        // The InfluxDB sender's reports reach standard error within a second.
+        if (archive.Active() && (timeoutMs < 0 || timeoutMs > 1000)) timeoutMs = 1000;
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
@@ -244,7 +282,11 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     ::close(fd);
-    return status;
+    bool archiveFailed = false;
+    for (const std::string& line : archive.Finish(archiveFailed)) {
+        err << "kestralix-decode: " << line << std::endl;
+    }
+    return archiveFailed ? 1 : status;
 }
 
 }  // namespace kx
