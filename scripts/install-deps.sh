@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
+    libsqlite3-dev sqlite3 libcurl4-openssl-dev influxdb python3-construct
 )
 
 missing=()

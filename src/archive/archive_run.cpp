@@ -38,10 +38,21 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// Makes each output lasting, in the order given; the first failure leaves the rest unwritten.
-// Returns the first failure's text.
+// Makes each output lasting; the first failure leaves the rest unwritten. The databases come
+// first: a server that refuses the last batch then leaves no file written either. Returns the
+// first failure's text.
 std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
+    std::vector<Output*> order;
     for (Output& output : outputs) {
+        if (output.kind == OutputKind::Sqlite || output.kind == OutputKind::Influx)
+            order.push_back(&output);
+    }
+    for (Output& output : outputs) {
+        if (output.kind != OutputKind::Sqlite && output.kind != OutputKind::Influx)
+            order.push_back(&output);
+    }
+    for (Output* next : order) {
+        Output& output = *next;
         std::string error;
         if (output.sink) {
             if (!output.sink->Finish()) error = output.sink->Error();
