@@ -1,6 +1,5 @@
-// The SatNOGS reader as the program runs it: the file's line ends are normalised in place,
-// then the file is read. Neither may crash, and the rewrite must turn exactly the LF of an
-// LF-only file into CR LF.
+// The SatNOGS reader as the program runs it, over a file: it must not crash, must never
+// write the file, and must read it the same way however its line ends are written.
 
 #include <fstream>
 
@@ -10,13 +9,22 @@
 
 namespace {
 
-std::string WithCrLf(std::string_view content) {
-    std::string normalised;
-    for (char c : content) {
-        if (c == '\n') normalised += '\r';
-        normalised += c;
+// The content with every CR LF, CR and LF written as LF.
+std::string WithLf(std::string_view content) {
+    std::string lf;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '\r') {
+            lf += '\n';
+            if (i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        } else {
+            lf += content[i];
+        }
     }
-    return normalised;
+    return lf;
+}
+
+void Write(const std::string& path, std::string_view content) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), content.size());
 }
 
 }  // namespace
@@ -25,16 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const kx::fuzz::ScratchFolder folder;
     const std::string path = folder.File("export.csv");
     const std::string_view content = kx::fuzz::AsText(data, size);
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(content.data(), content.size());
-
-    if (!kx::NormaliseLineEnds(path).empty()) __builtin_trap();
-    const bool lfOnly = content.find("\r\n") == std::string_view::npos &&
-                        content.find('\n') != std::string_view::npos;
-    const std::string expected = lfOnly ? WithCrLf(content) : std::string(content);
-    if (kx::ReadWholeFile(path) != expected) __builtin_trap();
+    Write(path, content);
 
     kx::Session& session = kx::fuzz::EmptySession();
     kx::WindowPort port;
-    kx::LoadSatnogsCsv(session, port, path);
+    if (!kx::LoadSatnogsCsv(session, port, path).empty()) __builtin_trap();
+    if (kx::ReadWholeFile(path) != std::string(content)) __builtin_trap();
+    const std::string log = session.SessionLog;
+
+    Write(path, WithLf(content));
+    kx::Session& again = kx::fuzz::EmptySession();
+    kx::LoadSatnogsCsv(again, port, path);
+    if (again.SessionLog != log) __builtin_trap();
     return 0;
 }

@@ -1,9 +1,9 @@
 #include "app/headless_command.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -11,6 +11,7 @@
 #include "app/live_command.h"
 #include "archive/archive_run.h"
 #include "decode/session.h"
+#include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
@@ -149,15 +150,6 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
     return options;
 }
 
-// Why `path` cannot be read, or an empty text.
-std::string UnreadableReason(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return "is a folder";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::filesystem::exists(path, ec) ? "permission denied" : "no such file";
-    return {};
-}
-
 bool AsksForLive(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--") return false;
@@ -172,6 +164,71 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+// Writes `bytes` to `out` and flushes it: an empty text, or why it failed (a full disk, a
+// closed pipe).
+std::string WriteOut(std::ostream& out, std::string_view bytes) {
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (out) return {};
+    return errno != 0 ? std::strerror(errno) : "write failed";
+}
+
+int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
+    err << "kestralix-decode: cannot write standard output: " << reason << "\n";
+    return 1;
+}
+
+std::string OutputName(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
+std::string JoinNames(const std::vector<std::pair<Output, std::string>>& outputs, std::size_t first,
+                      std::size_t last) {
+    std::string names;
+    for (std::size_t i = first; i < last; ++i) {
+        if (!names.empty()) names += ", ";
+        names += OutputName(outputs[i].second);
+    }
+    return names.empty() ? "none" : names;
+}
+
+std::string OutputBytes(Output output, const Session& session, const RecordViewTexts& view) {
+    switch (output) {
+        case Output::Csv: return CsvExportText(session.Store);
+        case Output::Mag: return MagFileText(session.Store);
+        case Output::Tlm: return TlmReportText(view);
+        case Output::Log: return session.SessionLog;
+        case Output::Messages: return JoinLines(session.Digipeater.Messages);
+        case Output::Calls: return JoinLines(session.Digipeater.UniqueCalls);
+        case Output::Sqlite:
+        case Output::Influx:
+        case Output::InfluxFile: break;  // taken by the archive run
+    }
+    return {};
+}
+
+// Writes the outputs in the order given and stops at the first that fails, saying which were
+// written and which were not.
+int WriteOutputs(const Options& options, const Session& session, const RecordViewTexts& view,
+                 std::ostream& out, std::ostream& err) {
+    const auto& outputs = options.outputs;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const auto& [output, path] = outputs[i];
+        const std::string bytes = OutputBytes(output, session, view);
+        const std::string error =
+            path == "-" ? WriteOut(out, bytes) : WriteFileAtomically(path, bytes);
+        if (error.empty()) continue;
+        err << "kestralix-decode: cannot write " << OutputName(path) << ": " << error << "\n";
+        if (outputs.size() > 1) {
+            err << "kestralix-decode: written: " << JoinNames(outputs, 0, i)
+                << "; not written: " << JoinNames(outputs, i, outputs.size()) << "\n";
+        }
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -181,8 +238,8 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         std::string helpOrVersion;
         options = ParseArguments(args, helpOrVersion);
         if (!helpOrVersion.empty()) {
-            out << helpOrVersion;
-            return 0;
+            const std::string error = WriteOut(out, helpOrVersion);
+            return error.empty() ? 0 : ReportStdoutFailure(err, error);
         }
     } catch (const UsageError& error) {
         err << "kestralix-decode: " << error.message << "\n" << kUsage;
@@ -192,13 +249,6 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";
     }
-    for (const std::string& file : options.files) {
-        if (const std::string reason = UnreadableReason(file); !reason.empty()) {
-            err << "kestralix-decode: cannot read " << file << ": " << reason << "\n";
-            return 1;
-        }
-    }
-
     if (options.all ||
         std::any_of(options.outputs.begin(), options.outputs.end(),
                     [](const auto& output) { return IsArchiveOutput(output.first); })) {
@@ -212,9 +262,19 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     const ReaderKind reader = options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
     ResetForLoad(session, port);
     SetSelection(session, options.files, reader);
+    // Before anything is read or written: no output may replace an input.
+    for (const auto& [output, path] : options.outputs) {
+        if (path != "-" && IsLoadedFile(session, path)) {
+            err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
+            return 1;
+        }
+    }
     if (const std::string error = LoadSelection(session, port, reader); !error.empty()) {
         err << "kestralix-decode: " << error << "\n";
         return 1;
+    }
+    if (session.Store.FramesNotStored > 0) {
+        err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
 
     const int recordCount = session.Store.RecordCount;
@@ -235,34 +295,10 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             err << "kestralix-decode: " << outcome.statusText << "\n";
             return 1;
         }
-        out << outcome.statusText << "\n";
-        return 0;
+        const std::string error = WriteOut(out, outcome.statusText + "\n");
+        return error.empty() ? 0 : ReportStdoutFailure(err, error);
     }
-
-    for (const auto& [output, path] : options.outputs) {
-        std::string bytes;
-        switch (output) {
-            case Output::Csv: bytes = CsvExportText(session.Store); break;
-            case Output::Mag: bytes = MagFileText(session.Store); break;
-            case Output::Tlm: bytes = TlmReportText(view); break;
-            case Output::Log: bytes = session.SessionLog; break;
-            case Output::Messages: bytes = JoinLines(session.Digipeater.Messages); break;
-            case Output::Calls: bytes = JoinLines(session.Digipeater.UniqueCalls); break;
-            case Output::Sqlite:
-            case Output::Influx:
-            case Output::InfluxFile: break;  // taken by the archive run above
-        }
-        if (path == "-") {
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            continue;
-        }
-        if (const std::string error = WriteFileAtomically(path, bytes); !error.empty()) {
-            err << "kestralix-decode: cannot write " << path << ": " << error << "\n";
-            return 1;
-        }
-    }
-    return 0;
+    return WriteOutputs(options, session, view, out, err);
 }
 
 }  // namespace kx

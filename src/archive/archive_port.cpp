@@ -1,6 +1,6 @@
 #include "archive/archive_port.h"
 
-#include "decode/telemetry_decoder.h"
+#include <algorithm>
 
 namespace kx {
 
@@ -14,7 +14,7 @@ ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, Strea
 
 void ArchivePort::Check(StreamedOutput* output, bool written) {
     if (!written && error_.empty())
-        error_ = "cannot write " + output->Path() + ": " + output->Commit();
+        error_ = "cannot write " + output->Name() + ": " + output->Commit();
 }
 
 void ArchivePort::OnSessionLogAppended(std::string_view text) {
@@ -31,10 +31,6 @@ void ArchivePort::OnDigipeaterMessageAdded() {
         }
     }
     messages.clear();
-}
-
-void ArchivePort::SetStatusText(const std::string& text) {
-    if (text == RecordStoreFullText()) ++notDecoded_;
 }
 
 void ArchivePort::HandOnRecord() {

@@ -16,18 +16,17 @@ namespace kx {
 class ArchivePort : public WindowPort {
 public:
     // `recordLimit`: decode at most this many records, as the window's store does; the
-    // telemetry frames after that are counted, not decoded. `log` and `messages` may be null.
+    // telemetry frames after that are counted in the store, not decoded. `log` and `messages` may
+    // be null.
     ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
                 StreamedOutput* messages, std::optional<long> recordLimit);
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnDigipeaterMessageAdded() override;
-    void SetStatusText(const std::string& text) override;
     void YieldToEvents() override { HandOnRecord(); }
     void FinishLoad() override { HandOnRecord(); }
 
     long Records() const { return records_; }
-    long NotDecoded() const { return notDecoded_; }
     // A sink or output that failed, with its reason; empty while all is well.
     const std::string& Error() const { return error_; }
 
@@ -41,7 +40,6 @@ private:
     StreamedOutput* messages_;
     std::optional<long> recordLimit_;
     long records_ = 0;
-    long notDecoded_ = 0;
     std::string error_;
 };
 

@@ -13,6 +13,7 @@
 #include "archive/influx_sinks.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
+#include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
 
@@ -62,7 +63,7 @@ std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, s
                 output.text.Write(JoinLines(session.Digipeater.UniqueCalls));
             }
             if (error.empty()) error = output.text.Commit();
-            if (!error.empty()) error = "cannot write " + output.path + ": " + error;
+            if (!error.empty()) error = "cannot write " + output.text.Name() + ": " + error;
         }
         if (!error.empty()) return error;
         output.written = true;
@@ -83,7 +84,7 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
     std::string written, notWritten;
     for (const Output& output : outputs) {
         std::string& list = output.written ? written : notWritten;
-        list += (list.empty() ? "" : ", ") + output.path;
+        list += (list.empty() ? "" : ", ") + (output.path == "-" ? "standard output" : output.path);
     }
     if (written.empty()) return "nothing was written";
     return "written: " + written + "; not written: " + notWritten;
@@ -197,10 +198,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
-    if (port.NotDecoded() > 0) {
-        err << "kestralix-decode: " << port.NotDecoded()
-            << " telemetry frames were not decoded: the record store holds "
-            << RecordStore::kCapacity << " records (--all takes every frame)\n";
+    if (session.Store.FramesNotStored > 0) {
+        err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
     for (const Output& output : outputs) {
         if (const auto* db = dynamic_cast<const SqliteSink*>(output.sink.get())) {

@@ -14,7 +14,7 @@ class LineSink : public RecordSink {
 public:
     LineSink(const std::string& path, std::ostream* standardOutput, std::string_view header) {
         if (const std::string error = output_.Open(path, standardOutput); !error.empty()) {
-            Fail("cannot write " + path + ": " + error);
+            Fail("cannot write " + output_.Name() + ": " + error);
             return;
         }
         output_.Write(header);
@@ -25,14 +25,14 @@ public:
         line_.clear();
         AppendLine(line_, archived.record);
         if (!output_.Write(line_))
-            return Fail("cannot write " + output_.Path() + ": " + output_.Commit());
+            return Fail("cannot write " + output_.Name() + ": " + output_.Commit());
         return true;
     }
 
     bool Finish() override {
         if (!Error().empty()) return false;
         if (const std::string error = output_.Commit(); !error.empty()) {
-            return Fail("cannot write " + output_.Path() + ": " + error);
+            return Fail("cannot write " + output_.Name() + ": " + error);
         }
         return true;
     }
@@ -96,7 +96,7 @@ bool TlmSink::Finish() {
         output.Write(TlmReportText(view));
         error = output.Commit();
     }
-    return error.empty() || Fail("cannot write " + path_ + ": " + error);
+    return error.empty() || Fail("cannot write " + output.Name() + ": " + error);
 }
 
 }  // namespace kx

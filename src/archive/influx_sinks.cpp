@@ -37,19 +37,19 @@ InfluxFileSink::InfluxFileSink(const std::string& path, std::ostream* standardOu
                                const std::string& station)
     : InfluxSink(station) {
     if (const std::string error = output_.Open(path, standardOutput); !error.empty()) {
-        Fail("cannot write " + path + ": " + error);
+        Fail("cannot write " + output_.Name() + ": " + error);
     }
 }
 
 bool InfluxFileSink::Take(std::string& line) {
     if (output_.Write(line)) return true;
-    return Fail("cannot write " + output_.Path() + ": " + output_.Commit());
+    return Fail("cannot write " + output_.Name() + ": " + output_.Commit());
 }
 
 bool InfluxFileSink::Finish() {
     if (!Error().empty()) return false;
     if (const std::string error = output_.Commit(); !error.empty()) {
-        return Fail("cannot write " + output_.Path() + ": " + error);
+        return Fail("cannot write " + output_.Name() + ": " + error);
     }
     return true;
 }

@@ -71,9 +71,10 @@ bool StreamedOutput::Write(std::string_view bytes) {
 
 bool StreamedOutput::Flush() {
     if (stream_) {
+        errno = 0;
         stream_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
-        if (!*stream_) error_ = "write failed";
+        if (!*stream_) error_ = errno != 0 ? std::strerror(errno) : "write failed";
         return error_.empty();
     }
     std::size_t done = 0;
@@ -93,7 +94,10 @@ bool StreamedOutput::Flush() {
 std::string StreamedOutput::Commit() {
     if (fd_ < 0 && !stream_) return error_.empty() ? "not open" : error_;
     if (error_.empty()) Flush();
-    if (stream_ && error_.empty() && !stream_->flush()) error_ = "write failed";
+    if (stream_ && error_.empty()) {
+        errno = 0;
+        if (!stream_->flush()) error_ = errno != 0 ? std::strerror(errno) : "write failed";
+    }
     stream_ = nullptr;
     if (ownsFd_) {
         if (::close(fd_) != 0 && error_.empty()) error_ = std::strerror(errno);

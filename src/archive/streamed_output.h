@@ -29,6 +29,8 @@ public:
     void Discard();
 
     const std::string& Path() const { return path_; }
+    // The output as messages name it: the path, or "standard output".
+    std::string Name() const { return path_ == "-" ? "standard output" : path_; }
 
 private:
     bool Flush();

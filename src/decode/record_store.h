@@ -24,6 +24,8 @@ public:
     RecordStore() : records_(kCapacity) {}
 
     int RecordCount = 0;
+    // Telemetry frames of the current load that found the store full and were not decoded.
+    long long FramesNotStored = 0;
 
     bool IsFull() const { return RecordCount >= kCapacity; }
     bool HasSlot(int n) const { return n >= 1 && n <= kCapacity; }

@@ -44,10 +44,16 @@ std::string RecordStoreFullText() {
     return "record store full: " + std::to_string(RecordStore::kCapacity) + " records";
 }
 
+std::string StoreFullCountText(const RecordStore& store) {
+    return RecordStoreFullText() + ", " + std::to_string(store.FramesNotStored) +
+           " telemetry frames not decoded";
+}
+
 void DecodeTelemetryFrame(Session& session, WindowPort& port) {
     RecordStore& store = session.Store;
     const CurrentFrame& frame = session.Frame;
     if (store.IsFull()) {
+        ++store.FramesNotStored;
         port.SetStatusText(RecordStoreFullText());
         return;
     }

@@ -6,6 +6,8 @@ namespace kx {
 
 // Status-line text when a telemetry frame finds every slot of the store taken.
 std::string RecordStoreFullText();
+// The same, with the number of telemetry frames that were not decoded because of it.
+std::string StoreFullCountText(const RecordStore& store);
 
 // Turns the telemetry frame in session.Frame.FrameBuffer into the next record of the store.
 // The frame source has already decided that the frame is telemetry (101 or 105 frame bytes)

@@ -33,14 +33,18 @@ bool WriteAll(int fd, const std::string& bytes) {
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return std::nullopt;
     }
-    // Reads in blocks until the end, so that pipes and files that grow are read whole too.
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // Reads in blocks until the end, so that a file that grows is read whole too.
     char block[65536];
     for (;;) {
         const ssize_t n = ::read(fd, block, sizeof block);
@@ -114,10 +118,35 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
 std::string AppendToFile(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return ErrnoText();
-    const bool written = WriteAll(fd, bytes);
-    const std::string reason = written ? std::string() : ErrnoText();
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        const std::string reason = ErrnoText();
+        ::close(fd);
+        return reason;
+    }
+    // A torn frame left at the end would be read together with the next frame appended, so a
+    // failed append is cut off again.
+    if (!WriteAll(fd, bytes)) {
+        const std::string reason = ErrnoText();
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+        ::close(fd);
+        return reason;
+    }
+    if (::close(fd) != 0) {
+        const std::string reason = ErrnoText();
+        [[maybe_unused]] const int cut = ::truncate(path.c_str(), before.st_size);
+        return reason;
+    }
+    return {};
+}
+
+std::string FolderWritableReason(const std::string& folder) {
+    std::string probe = folder + "/.kx-probe-XXXXXX";
+    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return ErrnoText();
     ::close(fd);
-    return reason;
+    ::unlink(probe.c_str());
+    return {};
 }
 
 }  // namespace kx

@@ -1,12 +1,13 @@
 #pragma once
-// Whole-file reads and atomic whole-file writes.
+// Whole reads of small files, atomic whole-file writes and appends that are all or nothing.
 
 #include <optional>
 #include <string>
 
 namespace kx {
 
-// The file's bytes, or nothing when it cannot be opened or read.
+// The bytes of a small regular file (a settings file), or nothing when it cannot be opened or
+// read, or is no regular file: a FIFO or a device is never waited for. errno tells why.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Writes `bytes` to a temporary file in the same folder and renames it over `path`, so a
@@ -15,7 +16,12 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 std::string WriteFileAtomically(const std::string& path, const std::string& bytes);
 
 // Appends `bytes` at the end of `path` in one write, creating the file when it is missing.
+// A failed or short write is cut off again, so the file keeps its length from before.
 // Returns an empty text on success, otherwise the reason.
 std::string AppendToFile(const std::string& path, const std::string& bytes);
+
+// Whether a file can be created in `folder`: an empty text, otherwise the reason. Tried with a
+// real file, since permissions alone do not tell a read-only mount or a full inode table.
+std::string FolderWritableReason(const std::string& folder);
 
 }  // namespace kx

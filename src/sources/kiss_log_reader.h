@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "decode/session.h"
+#include "sources/input_file.h"
 
 namespace kx {
 
@@ -15,9 +16,15 @@ inline constexpr char kTimestampCommand = '\x09';
 // 23-character reception time, " UTC", FEND (30 bytes).
 std::string TimestampFrame(std::string_view receptionTimestamp);
 
-// Reads the file at `path` whole and hands every frame to the classifier. A file that cannot
-// be read counts as empty. Ends with the window's FinishLoad.
-void LoadKissLog(Session& session, WindowPort& port, const std::string& path);
+// Reads the file at `path` (opened once, read in blocks) and hands every frame to the
+// classifier; the data frames before the file's first timestamp frame get an empty reception
+// time. Ends with the window's FinishLoad. Returns an empty text, or "cannot read <path>:
+// <reason>": a file that cannot be opened or read through changes nothing, and one whose read
+// fails part-way keeps the records before the failure.
+std::string LoadKissLog(Session& session, WindowPort& port, const std::string& path);
+
+// The same, over an input already open (a stream is first copied to a temporary file).
+std::string LoadKissLog(Session& session, WindowPort& port, InputFile& input);
 
 // The same, over bytes already in memory.
 void LoadKissLogBytes(Session& session, WindowPort& port, std::string_view content);

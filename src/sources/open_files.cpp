@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decode/telemetry_decoder.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/satnogs_reader.h"
 #include "sources/text_order.h"
@@ -10,6 +11,7 @@ namespace kx {
 
 void ResetForLoad(Session& session, WindowPort& port) {
     session.Store.RecordCount = 0;
+    session.Store.FramesNotStored = 0;
     ClearSessionLog(session, port);
 }
 
@@ -27,18 +29,20 @@ std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader)
         session.CurrentInputPath = session.SelectionList[i];
         const std::string path = session.CurrentInputPath;
         port.SetStatusText(path);
+        std::string error;
         if (reader == ReaderKind::KissLog) {
             port.YieldToEvents();
-            LoadKissLog(session, port, path);
-            continue;
+            error = LoadKissLog(session, port, path);
+        } else {
+            error = LoadSatnogsCsv(session, port, path);
         }
-        if (session.SelectionKind == ReaderKind::SatnogsCsv) {
-            if (const std::string error = NormaliseLineEnds(path); !error.empty()) {
-                port.SetBusyPointer(false);
-                return error;
-            }
+        if (!error.empty()) {
+            port.SetBusyPointer(false);
+            return error;
         }
-        LoadSatnogsCsv(session, port, path);
+    }
+    if (session.Store.FramesNotStored > 0) {
+        AppendSessionLog(session, port, StoreFullCountText(session.Store) + "\r\n");
     }
     return {};
 }

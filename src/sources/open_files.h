@@ -15,10 +15,10 @@ void ResetForLoad(Session& session, WindowPort& port);
 void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind chosenWith);
 
 // Loads every path of the selection list with the reader of `reader`, in list order; the
-// number of paths is taken once at the start. A SatNOGS file chosen with the SatNOGS command
-// is line-end-normalised first; a path chosen for the KISS reader is never rewritten. Returns
-// an empty text, or the status text of a file that could not be normalised (loading stops
-// there).
+// number of paths is taken once at the start. No file is ever written. Returns an empty text,
+// or the status text of the file that could not be read ("cannot read <path>: <reason>");
+// loading stops there. When the store was full, the session log ends with how many telemetry
+// frames were not decoded.
 std::string LoadSelection(Session& session, WindowPort& port, ReaderKind reader);
 
 }  // namespace kx

@@ -1,10 +1,10 @@
 #include "sources/satnogs_reader.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "decode/field_readers.h"
-#include "sources/file_io.h"
 #include "sources/frame_classifier.h"
 
 namespace kx {
@@ -13,25 +13,122 @@ namespace {
 
 constexpr std::size_t kTimeLength = 19;
 constexpr std::size_t kHexStart = 20;  // character 21 of the line
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// Pieces between CR LF pairs. A file's lines are all pieces, less the last one when it is
-// empty (the text after a final CR LF).
-std::vector<std::string_view> SplitLines(std::string_view content, long& pairs) {
-    std::vector<std::string_view> lines;
-    pairs = -1;
-    if (content.empty()) return lines;
-    pairs = 0;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t crlf = content.find("\r\n", start);
-        if (crlf == std::string_view::npos) break;
-        ++pairs;
-        lines.push_back(content.substr(start, crlf - start));
-        start = crlf + 2;
+// Where a line stands in the file, its line end excluded.
+struct LineSpan {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+};
+
+// Whether the two spans of `input` hold the same bytes, compared a block at a time.
+bool SameBytes(InputFile& input, LineSpan a, LineSpan b) {
+    std::string left, right;
+    for (std::uint64_t done = 0; done < a.length; done += kInputBlockSize) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kInputBlockSize, a.length - done));
+        if (!input.ReadExactly(a.offset + done, n, left) ||
+            !input.ReadExactly(b.offset + done, n, right) || left != right) {
+            return false;
+        }
     }
-    if (start < content.size()) lines.push_back(content.substr(start));
-    return lines;
+    return true;
 }
+
+// Finds the lines of a file block by block: counts the line ends and keeps the place of every
+// line that differs from the line above it. Only the place of each line is held, never its
+// text; lines that look alike (same length and hash) are compared in the file.
+class LineScanner {
+public:
+    explicit LineScanner(InputFile& input) : input_(input) {}
+
+    void Feed(std::string_view block, std::uint64_t blockOffset) {
+        std::size_t i = 0;
+        if (blockOffset == 0 && block.starts_with(kByteOrderMark)) {
+            i = kByteOrderMark.size();
+            contentStart_ = lineStart_ = i;
+        }
+        for (; i < block.size(); ++i) {
+            const char c = block[i];
+            const std::uint64_t at = blockOffset + i;
+            const bool lfOfCrLf = c == '\n' && afterCr_;
+            afterCr_ = false;
+            if (lfOfCrLf) {
+                lineStart_ = at + 1;
+            } else if (c == '\r' || c == '\n') {
+                ++lineEnds_;
+                Keep({lineStart_, at - lineStart_});
+                afterCr_ = c == '\r';
+                lineStart_ = at + 1;
+            } else {
+                hash_ = (hash_ ^ static_cast<unsigned char>(c)) * kFnvPrime;
+            }
+        }
+    }
+
+    // Ends the scan of a file of `size` bytes; a last line without line end is a line too.
+    void End(std::uint64_t size) {
+        if (size == contentStart_) {
+            lineEnds_ = -1;
+            return;
+        }
+        if (lineStart_ < size) Keep({lineStart_, size - lineStart_});
+    }
+
+    long LineEnds() const { return lineEnds_; }
+    const std::vector<LineSpan>& Kept() const { return kept_; }
+
+private:
+    static constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+    static constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+    void Keep(LineSpan line) {
+        const bool repeated = !kept_.empty() && line.length == previous_.length &&
+                              hash_ == previousHash_ && SameBytes(input_, previous_, line);
+        if (!repeated) kept_.push_back(line);
+        previous_ = line;
+        previousHash_ = hash_;
+        hash_ = kFnvOffset;
+    }
+
+    InputFile& input_;
+    long lineEnds_ = 0;
+    std::uint64_t contentStart_ = 0;
+    std::uint64_t lineStart_ = 0;
+    bool afterCr_ = false;
+    std::uint64_t hash_ = kFnvOffset;
+    LineSpan previous_;
+    std::uint64_t previousHash_ = 0;
+    std::vector<LineSpan> kept_;
+};
+
+// Hands out lines from the bottom of the file up, reading the file backwards a block at a
+// time.
+class BackwardLineReader {
+public:
+    explicit BackwardLineReader(InputFile& input) : input_(input) {}
+
+    // The line's text; false when the file can no longer be read there.
+    bool Read(LineSpan line, std::string_view& text) {
+        const std::uint64_t end = line.offset + line.length;
+        if (line.offset < cacheStart_ || end > cacheStart_ + cache_.size()) {
+            const std::uint64_t start =
+                std::min(line.offset, end > kInputBlockSize ? end - kInputBlockSize : 0);
+            if (!input_.ReadExactly(start, static_cast<std::size_t>(end - start), cache_)) {
+                return false;
+            }
+            cacheStart_ = start;
+        }
+        text = std::string_view(cache_).substr(static_cast<std::size_t>(line.offset - cacheStart_),
+                                               static_cast<std::size_t>(line.length));
+        return true;
+    }
+
+private:
+    InputFile& input_;
+    std::string cache_;
+    std::uint64_t cacheStart_ = 0;
+};
 
 std::string FrameFromHex(std::string_view hex) {
     std::string frame;
@@ -42,69 +139,64 @@ std::string FrameFromHex(std::string_view hex) {
     return frame;
 }
 
+void DecodeLine(Session& session, WindowPort& port, std::string_view line) {
+    CurrentFrame& frame = session.Frame;
+    frame.CurrentRxTimestamp = std::string(line.substr(0, kTimeLength));
+    const std::string_view hex = line.size() > kHexStart ? line.substr(kHexStart) : "";
+    frame.CurrentFrameHex = std::string(hex);
+    const std::string bytes = FrameFromHex(hex);
+    for (std::size_t j = 1; j <= bytes.size() && j < frame.FrameBuffer.size(); ++j) {
+        frame.FrameBuffer[j] = static_cast<std::uint8_t>(bytes[j - 1]);
+    }
+    ClassifyFrame(session, port, bytes);
+}
+
 }  // namespace
 
-std::string NormaliseLineEnds(const std::string& path) {
-    errno = 0;
-    const auto content = ReadWholeFile(path);
-    if (!content) {
-        return "cannot read " + path + ": " + (errno ? std::strerror(errno) : "read failed");
-    }
-    if (content->find("\r\n") != std::string::npos || content->find('\n') == std::string::npos) {
-        return {};
-    }
-    std::string normalised;
-    normalised.reserve(content->size() + content->size() / 16);
-    for (char c : *content) {
-        if (c == '\n') normalised += '\r';
-        normalised += c;
-    }
-    const std::string error = WriteFileAtomically(path, normalised);
-    return error.empty() ? error : "cannot rewrite " + path + " with CR LF line ends: " + error;
+std::string LoadSatnogsCsv(Session& session, WindowPort& port, const std::string& path) {
+    InputFile input = InputFile::Open(path);
+    return LoadSatnogsCsv(session, port, input);
 }
 
-std::vector<std::string_view> RemoveRepeatedLines(const std::vector<std::string_view>& lines) {
-    std::vector<std::string_view> kept;
-    kept.reserve(lines.size());
-    for (std::string_view line : lines) {
-        if (kept.empty() || line != kept.back()) kept.push_back(line);
-    }
-    return kept;
-}
-
-void LoadSatnogsCsv(Session& session, WindowPort& port, const std::string& path) {
+std::string LoadSatnogsCsv(Session& session, WindowPort& port, InputFile& input) {
+    if (input.Failed()) return input.Error();
     port.SetBusyPointer(true);
     port.SetProgressVisible(true);
-    AppendSessionLog(session, port, "file: " + path + "\r\n");
+    AppendSessionLog(session, port, "file: " + input.Name() + "\r\n");
     port.YieldToEvents();
-    const std::string content = ReadWholeFile(path).value_or(std::string());
-    LoadSatnogsCsvBytes(session, port, content);
-}
 
-void LoadSatnogsCsvBytes(Session& session, WindowPort& port, std::string_view content) {
-    long pairs = -1;
-    const std::vector<std::string_view> kept = RemoveRepeatedLines(SplitLines(content, pairs));
+    LineScanner scanner(input);
+    std::uint64_t size = 0;
+    if (input.MakeSeekable()) {
+        for (std::string_view block = input.ReadNext(); !block.empty(); block = input.ReadNext()) {
+            scanner.Feed(block, size);
+            size += block.size();
+        }
+    }
+    if (input.Failed()) {
+        port.FinishLoad();
+        return input.Error();
+    }
+    scanner.End(size);
+
+    const std::vector<LineSpan>& kept = scanner.Kept();
     const int keptCount = static_cast<int>(kept.size());
-    AppendSessionLog(session, port, "records from SatNOGS: " + std::to_string(pairs) + "\r\n");
+    AppendSessionLog(session, port,
+                     "records from SatNOGS: " + std::to_string(scanner.LineEnds()) + "\r\n");
     AppendSessionLog(session, port,
                      "after removing duplicates: " + std::to_string(keptCount) + "\r\n\r\n");
     if (keptCount >= 1) port.SetProgressMaximum(keptCount);
 
+    BackwardLineReader lines(input);
     for (int k = keptCount; k >= 1; --k) {
         port.SetProgressValue(k);
         port.YieldToEvents();
-        const std::string_view line = kept[static_cast<std::size_t>(k - 1)];
-        CurrentFrame& frame = session.Frame;
-        frame.CurrentRxTimestamp = std::string(line.substr(0, kTimeLength));
-        const std::string_view hex = line.size() > kHexStart ? line.substr(kHexStart) : "";
-        frame.CurrentFrameHex = std::string(hex);
-        const std::string bytes = FrameFromHex(hex);
-        for (std::size_t j = 1; j <= bytes.size() && j < frame.FrameBuffer.size(); ++j) {
-            frame.FrameBuffer[j] = static_cast<std::uint8_t>(bytes[j - 1]);
-        }
-        ClassifyFrame(session, port, bytes);
+        std::string_view line;
+        if (!lines.Read(kept[static_cast<std::size_t>(k - 1)], line)) break;
+        DecodeLine(session, port, line);
     }
     port.FinishLoad();
+    return input.Error();
 }
 
 }  // namespace kx

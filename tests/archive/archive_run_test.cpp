@@ -78,8 +78,7 @@ TEST_F(ArchiveRunTest, AllTakesEveryRecordBeyondTheStore) {
     ASSERT_EQ(Run({"--db", dir.File("store.sqlite"), log}), 0);
     EXPECT_EQ(test::SqliteRows(dir.File("store.sqlite"), "SELECT count(*) FROM records"),
               (std::vector<std::vector<std::string>>{{"10000"}}));
-    EXPECT_NE(err.str().find("50 telemetry frames were not decoded"), std::string::npos)
-        << err.str();
+    EXPECT_NE(err.str().find("50 telemetry frames not decoded"), std::string::npos) << err.str();
 }
 
 TEST_F(ArchiveRunTest, ReadsStandardInput) {
@@ -139,7 +138,7 @@ TEST_F(ArchiveRunTest, AFullStandardOutputIsAFailure) {
     const test::ProgramRun run =
         test::RunDecodeProgram({"--all", "--csv", "-", log}, dir, "/dev/null", "/dev/full");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot write -"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot write standard output"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -1,20 +1,16 @@
-// Every file the program rewrites (the three exports and a SatNOGS file whose line ends are
-// normalised) is replaced whole by a rename: a reader that holds the old file keeps the old
-// bytes, the path shows only the old or the new content, and a failed write leaves the old
-// file as it was.
+// Every file the program rewrites (the three exports) is replaced whole by a rename: a reader that
+// holds the old file keeps the old bytes, the path shows only the old or the new content, and a
+// failed write leaves the old file as it was.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <functional>
 
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
-#include "sources/satnogs_reader.h"
 #include "test_support.h"
 
 namespace kx {
@@ -45,8 +41,6 @@ TEST(AtomicReplace, EveryRewriteReplacesTheFileInsteadOfWritingIntoIt) {
          [&] { return WriteMagFile(session).written; }},
         {"TLM report", dir.File("pass.tlm"), "old report\r\n",
          [&] { return WriteTlmFile(session, ViewOfRecord(session.Store.At(1))).written; }},
-        {"SatNOGS line ends", dir.File("satnogs.csv"), "a|00\nb|01\n",
-         [&] { return NormaliseLineEnds(dir.File("satnogs.csv")).empty(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,32 +57,7 @@ TEST(AtomicReplace, EveryRewriteReplacesTheFileInsteadOfWritingIntoIt) {
         ::unlink(held.c_str());
     }
     // No temporary file is left behind.
-    EXPECT_EQ(dir.Entries(),
-              (std::vector<std::string>{"pass.csv", "pass.tlm", "pass_mag.csv", "satnogs.csv"}));
-}
-
-TEST(AtomicReplace, AFailedLineEndRewriteLeavesTheFileAsItWas) {
-    const test::TempDir dir;
-    const std::string path = dir.File("satnogs.csv");
-    std::string lfOnly;
-    for (int i = 0; i < 5000; ++i) lfOnly += "2024-01-01 00:00:00|00\n";
-    test::WriteBytes(path, lfOnly);
-
-    // A file-size limit below the rewritten size makes the write fail part-way, as a full
-    // disk would.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved;
-    lowered.rlim_cur = lfOnly.size();
-    ::setrlimit(RLIMIT_FSIZE, &lowered);
-    const std::string error = NormaliseLineEnds(path);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_NE(error, "");
-    EXPECT_EQ(test::ReadBytes(path), lfOnly);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"satnogs.csv"});
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"pass.csv", "pass.tlm", "pass_mag.csv"}));
 }
 
 }  // namespace

@@ -82,11 +82,11 @@ TEST_F(DecodeCommandTest, AnswersHelpAndVersion) {
 
 TEST_F(DecodeCommandTest, ReportsAnUnreadableInputWithStatusOne) {
     EXPECT_EQ(Run({"--csv", dir.File("out.csv"), log, dir.File("missing.kss")}), 1);
-    EXPECT_EQ(err.str(),
-              "kestralix-decode: cannot read " + dir.File("missing.kss") + ": no such file\n");
+    EXPECT_EQ(err.str(), "kestralix-decode: cannot read " + dir.File("missing.kss") +
+                             ": No such file or directory\n");
     EXPECT_EQ(Run({dir.Path().string()}), 1);
     EXPECT_EQ(err.str(),
-              "kestralix-decode: cannot read " + dir.Path().string() + ": is a folder\n");
+              "kestralix-decode: cannot read " + dir.Path().string() + ": Is a directory\n");
     EXPECT_EQ(dir.Entries(), Args{"pass.kss"});
 }
 
@@ -169,7 +169,7 @@ TEST_F(DecodeCommandTest, ReadsSatnogsExportsInPathOrder) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "file: " + dir.File("A.csv"));
     EXPECT_EQ(lines[4], "file: " + dir.File("b.csv"));
-    EXPECT_EQ(test::ReadBytes(dir.File("b.csv")), "2022-11-10 07:40:02|00\r\n");
+    EXPECT_EQ(test::ReadBytes(dir.File("b.csv")), "2022-11-10 07:40:02|00\n");  // only read
 }
 
 // Runs the built program with `args`, its standard output going to `stdoutPath`; returns the

@@ -44,15 +44,15 @@ protected:
     test::RecordingPort port;
 };
 
-TEST_F(KissLogTest, ADataFrameWithoutTimestampKeepsTheTimeHeldBefore) {
+// A time held from before the load (an earlier file, the live client) never reaches a record.
+TEST_F(KissLogTest, ADataFrameBeforeAnyTimestampHasNoReceptionTime) {
     session.Frame.CurrentRxTimestamp = "held before";
     Load(KissDataFrame(TaggedFrame(7)));
     ASSERT_EQ(session.Store.RecordCount, 1);
-    EXPECT_EQ(Record(1).RxTimestamp, "held before");
+    EXPECT_EQ(Record(1).RxTimestamp, "");
     EXPECT_EQ(Record(1).ChannelValues[0], 7);
     EXPECT_EQ(Log().at(0), "kiss frames: 2");
-    EXPECT_EQ(Log().at(1),
-              "held before | " + std::string(24, '0') + "0007" + std::string(174, '0'));
+    EXPECT_EQ(Log().at(1), " | " + std::string(24, '0') + "0007" + std::string(174, '0'));
     EXPECT_EQ(port.finishLoads, 1);
     // The command byte lands at index 0.
     EXPECT_EQ(session.Frame.FrameBuffer[0], 0);
@@ -101,9 +101,9 @@ TEST_F(KissLogTest, TakesTheTwentySevenCharactersEndingInTheFirstUtc) {
     } cases[] = {
         {"text before the time", std::string("ab") + kTextTime + " UTC",
          "2023-04-01 08:15:30.125 UTC"},
-        {"no UTC", std::string(kTextTime) + " GMT", "held before"},
-        {"UTC too early", "20:15:30 UTC and more text", "held before"},
-        {"UTC at position 24", std::string(kTextTime).substr(2) + " UTC", "held before"},
+        {"no UTC", std::string(kTextTime) + " GMT", ""},
+        {"UTC too early", "20:15:30 UTC and more text", ""},
+        {"UTC at position 24", std::string(kTextTime).substr(2) + " UTC", ""},
         // At position 25 the 27 characters start with the command byte.
         {"UTC at position 25", std::string(kTextTime).substr(1) + " UTC",
          "\x09" + std::string(kTextTime).substr(1) + " UTC"},
@@ -141,9 +141,10 @@ TEST_F(KissLogTest, DecodesBothTelemetryLengthsOnly) {
 }
 
 TEST_F(KissLogTest, ListsAMarkedFrame) {
-    session.Frame.CurrentRxTimestamp = "rx";
-    Load(Bytes({0xC0, 0x00, 1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD" + "\xC0");
-    EXPECT_EQ(session.Digipeater.Messages, std::vector<std::string>{"rx  AB>CD"});
+    Load(TimestampFrame(kTextTime) + Bytes({0xC0, 0x00, 1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD" +
+         "\xC0");
+    EXPECT_EQ(session.Digipeater.Messages,
+              std::vector<std::string>{std::string(kTextTime) + " UTC  AB>CD"});
     EXPECT_EQ(session.Digipeater.UniqueCalls, std::vector<std::string>{"AB"});
     EXPECT_EQ(session.Store.RecordCount, 0);
 }
@@ -186,8 +187,15 @@ TEST_F(KissLogTest, CountsFendsAndReadsOnlyBetweenThem) {
     }
 }
 
-TEST_F(KissLogTest, AMissingFileCountsAsEmpty) {
-    LoadKissLog(session, port, dir.File("missing.kss"));
+TEST_F(KissLogTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
+    EXPECT_EQ(LoadKissLog(session, port, dir.File("missing.kss")),
+              "cannot read " + dir.File("missing.kss") + ": No such file or directory");
+    EXPECT_EQ(session.SessionLog, "");
+    EXPECT_EQ(port.finishLoads, 0);
+}
+
+TEST_F(KissLogTest, AnEmptyFileLogsMinusOne) {
+    Load("");
     EXPECT_EQ(session.SessionLog, "kiss frames: -1\r\n");
     EXPECT_EQ(port.finishLoads, 1);
 }
@@ -210,8 +218,9 @@ TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
     Load(KissDataFrame(TaggedFrame(3)), "b.kss");
     ASSERT_EQ(session.Store.RecordCount, 3);
     EXPECT_EQ(Record(3).ChannelValues[0], 3);
-    // The second file has no timestamp frame: it takes the time the first one left.
-    EXPECT_EQ(Record(3).RxTimestamp, "2023-04-01 08:00:00.000 UTC");
+    // The second file has no timestamp frame: the first one's time does not carry over.
+    EXPECT_EQ(Record(2).RxTimestamp, "2023-04-01 08:00:00.000 UTC");
+    EXPECT_EQ(Record(3).RxTimestamp, "");
     EXPECT_EQ(port.finishLoads, 2);
 }
 

@@ -1,5 +1,5 @@
-// The loading half of the open commands: the selection list's order and which files the
-// SatNOGS command may rewrite.
+// The loading half of the open commands: the selection list's order, files that are never
+// written, and files that cannot be read.
 
 #include "sources/open_files.h"
 
@@ -54,25 +54,28 @@ TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
     EXPECT_EQ(session.Store.RecordCount, 3);
 }
 
-TEST_F(LoadSelectionTest, NormalisesOnlyFilesChosenAsSatnogsExports) {
+// A KISS log chosen by mistake with the SatNOGS command, or an LF-only export, is read as it
+// is and never written.
+TEST_F(LoadSelectionTest, TheSatnogsCommandNeverWritesAFile) {
     const std::string lfOnly = "2022-11-10 07:40:01|00\n2022-11-10 07:40:00|01\n";
-    test::WriteBytes(dir.File("chosen-as-kiss.kss"), lfOnly);
-    SetSelection(session, {dir.File("chosen-as-kiss.kss")}, ReaderKind::KissLog);
-    EXPECT_EQ(LoadSelection(session, port, ReaderKind::SatnogsCsv), "");
-    EXPECT_EQ(test::ReadBytes(dir.File("chosen-as-kiss.kss")), lfOnly);
-
+    const std::string kissLog =
+        KissDataFrame(TaggedFrame(1)) + "\n" + KissDataFrame(TaggedFrame(10));
+    test::WriteBytes(dir.File("chosen-as-kiss.kss"), kissLog);
     test::WriteBytes(dir.File("export.csv"), lfOnly);
-    SetSelection(session, {dir.File("export.csv")}, ReaderKind::SatnogsCsv);
-    EXPECT_EQ(LoadSelection(session, port, ReaderKind::SatnogsCsv), "");
-    EXPECT_EQ(test::ReadBytes(dir.File("export.csv")),
-              "2022-11-10 07:40:01|00\r\n2022-11-10 07:40:00|01\r\n");
+    for (ReaderKind chosenWith : {ReaderKind::KissLog, ReaderKind::SatnogsCsv}) {
+        SetSelection(session, {dir.File("chosen-as-kiss.kss"), dir.File("export.csv")}, chosenWith);
+        EXPECT_EQ(LoadSelection(session, port, ReaderKind::SatnogsCsv), "");
+        EXPECT_EQ(test::ReadBytes(dir.File("chosen-as-kiss.kss")), kissLog);
+        EXPECT_EQ(test::ReadBytes(dir.File("export.csv")), lfOnly);
+    }
+    EXPECT_EQ(dir.Entries(), (Lines{"chosen-as-kiss.kss", "export.csv"}));
 }
 
 TEST_F(LoadSelectionTest, StopsAtASatnogsFileThatCannotBeRead) {
     test::WriteBytes(dir.File("b.csv"), "2022-11-10 07:40:01|00\r\n");
     SetSelection(session, {dir.File("a.csv"), dir.File("b.csv")}, ReaderKind::SatnogsCsv);
     const std::string error = LoadSelection(session, port, ReaderKind::SatnogsCsv);
-    EXPECT_EQ(error.rfind("cannot read " + dir.File("a.csv"), 0), 0u) << error;
+    EXPECT_EQ(error, "cannot read " + dir.File("a.csv") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");  // b.csv was not loaded
 }
 

@@ -1,5 +1,5 @@
 // The SatNOGS reader: every line is a frame, repeated lines are dropped, the file is read
-// from the bottom up; and NormaliseLineEnds.
+// from the bottom up, any line end counts, and the file is never written.
 
 #include "sources/satnogs_reader.h"
 
@@ -90,14 +90,30 @@ TEST_F(SatnogsTest, DropsOnlyLinesEqualToTheLineAbove) {
     EXPECT_EQ(again.Store.At(3).ChannelValues[0], 2);
 }
 
-TEST(RemoveRepeatedLines, ComparesWithTheLineKeptAbove) {
-    using Lines = std::vector<std::string_view>;
-    EXPECT_EQ(RemoveRepeatedLines({}), Lines{});
-    EXPECT_EQ(RemoveRepeatedLines({"a"}), Lines{"a"});
-    EXPECT_EQ(RemoveRepeatedLines({"a", "a", "a", "b"}), (Lines{"a", "b"}));
-    EXPECT_EQ(RemoveRepeatedLines({"a", "b", "a"}), (Lines{"a", "b", "a"}));
-    EXPECT_EQ(RemoveRepeatedLines({"a", "A"}), (Lines{"a", "A"}));  // case counts
-    EXPECT_EQ(RemoveRepeatedLines({"", ""}), Lines{""});
+TEST_F(SatnogsTest, DropsALineOnlyWhenItEqualsTheLineAbove) {
+    const std::string longA(100000, 'a'), longB = longA.substr(1) + "b";
+    const struct {
+        const char* name;
+        std::string content;
+        int kept;
+    } cases[] = {
+        {"one line", "a", 1},
+        {"runs", "a\r\na\r\na\r\nb\r\n", 2},
+        {"not neighbours", "a\r\nb\r\na\r\n", 3},
+        {"case counts", "a\r\nA\r\n", 2},
+        {"empty lines", "\r\n\r\n", 1},
+        // Lines longer than a read block, equal and unequal only in their last byte.
+        {"long equal lines", longA + "\r\n" + longA + "\r\n", 1},
+        {"long lines unequal at the end", longA + "\r\n" + longB + "\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        Session fresh;
+        test::WriteBytes(dir.File("x.csv"), c.content);
+        EXPECT_EQ(LoadSatnogsCsv(fresh, port, dir.File("x.csv")), "") << c.name;
+        EXPECT_EQ(test::LogLines(fresh.SessionLog).at(2),
+                  "after removing duplicates: " + std::to_string(c.kept))
+            << c.name;
+    }
 }
 
 TEST_F(SatnogsTest, HandlesFilesWithoutFrames) {
@@ -160,47 +176,84 @@ TEST_F(SatnogsTest, NoTruncationOfAGoodLineIsMisread) {
     const std::string full = Line("2022-11-10 07:40:01", TaggedHex(1)) + "\r\n";
     for (std::size_t length = 0; length < full.size(); ++length) {
         Session fresh;
-        LoadSatnogsCsvBytes(fresh, port, std::string_view(full).substr(0, length));
-        // 201 digits still make 101 bytes, the last from one digit; a lone CR makes 203.
+        test::WriteBytes(dir.File("cut.csv"), std::string_view(full).substr(0, length));
+        LoadSatnogsCsv(fresh, port, dir.File("cut.csv"));
+        // 201 digits still make 101 bytes, the last from one digit; a lone CR ends the line.
         const std::size_t digits = length > 20 ? length - 20 : 0;
-        EXPECT_EQ(fresh.Store.RecordCount, digits == 201 || digits == 202 ? 1 : 0) << length;
+        EXPECT_EQ(fresh.Store.RecordCount, digits == 201 || digits == 202 || digits == 203 ? 1 : 0)
+            << length;
     }
 }
 
-class NormaliseLineEndsTest : public testing::Test {
-protected:
-    std::string Normalise(const std::string& content) {
-        test::WriteBytes(path, content);
-        EXPECT_EQ(NormaliseLineEnds(path), "");
-        return test::ReadBytes(path);
+// Lines end at CR LF, LF or CR in any mix, wherever the reads of the file are cut; a byte
+// order mark before the first line is not part of it. The file is only read.
+TEST_F(SatnogsTest, CountsEveryLineWhateverItsLineEnd) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string content;
+        const char* ends;
+        std::vector<int> tags;
+    } cases[] = {
+        {"CR LF", kH + "\r\n" + kX + "\r\n" + kY + "\r\n", "3", {1, 2, 3}},
+        {"LF", kH + "\n" + kX + "\n" + kY + "\n", "3", {1, 2, 3}},
+        {"CR", kH + "\r" + kX + "\r" + kY + "\r", "3", {1, 2, 3}},
+        {"mixed", kH + "\r\n" + kX + "\n" + kY + "\r" + kH + "\n", "4", {3, 1, 2, 3}},
+        {"LF CR is two ends", kH + "\n\r" + kX, "2", {2, 3}},
+        {"byte order mark", bom + kH + "\n" + kX + "\n", "2", {2, 3}},
+        {"byte order mark only", bom, "-1", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session = Session();
+        Load(c.content);
+        EXPECT_EQ(Log().at(1), std::string("records from SatNOGS: ") + c.ends);
+        EXPECT_EQ(Tags(), c.tags);
+        if (!c.tags.empty()) {
+            EXPECT_EQ(session.Store.At(static_cast<int>(c.tags.size())).RxTimestamp.size(), 19u);
+        }
+        EXPECT_EQ(test::ReadBytes(path), c.content);
     }
-    test::TempDir dir;
-    std::string path = dir.File("export.csv");
-};
-
-TEST_F(NormaliseLineEndsTest, TurnsLfIntoCrLfOnceAndOnlyThen) {
-    EXPECT_EQ(Normalise("a\nb\n"), "a\r\nb\r\n");
-    EXPECT_EQ(NormaliseLineEnds(path), "");  // a second run leaves the file as it is
-    EXPECT_EQ(test::ReadBytes(path), "a\r\nb\r\n");
-
-    EXPECT_EQ(Normalise("a\r\nb\nc\n"), "a\r\nb\nc\n");  // one CR LF: left alone
-    EXPECT_EQ(Normalise("no line end"), "no line end");
-    EXPECT_EQ(Normalise(""), "");
 }
 
-TEST_F(NormaliseLineEndsTest, ReplacesTheFileWithoutLeavingTemporaryFiles) {
-    test::WriteBytes(path, "a\nb\n");
-    ::chmod(path.c_str(), 0640);
-    ASSERT_EQ(NormaliseLineEnds(path), "");
+// A file of many lines is read in blocks: a CR LF cut between two blocks is still one line
+// end, and the records are the same as from the lines one by one.
+TEST_F(SatnogsTest, ReadsLongFilesAcrossReadBlocks) {
+    std::string content;
+    std::vector<int> expected;
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 2000; ++i) {
+        content += Line("2022-11-10 07:40:01", TaggedHex(i)) + ends[i % 3];
+        expected.insert(expected.begin(), i);
+    }
+    ASSERT_GT(content.size(), 6 * kInputBlockSize);
+    Load(content);
+    EXPECT_EQ(Log().at(1), "records from SatNOGS: 2000");
+    EXPECT_EQ(Tags(), expected);
+}
+
+TEST_F(SatnogsTest, NeverWritesTheFile) {
+    const std::string lfOnly = kH + "\n" + kX + "\n";
+    Load(lfOnly);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ::chmod(path.c_str(), 0444);
+    session = Session();
+    EXPECT_EQ(LoadSatnogsCsv(session, port, path), "");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(test::ReadBytes(path), lfOnly);
+    EXPECT_EQ(Tags(), (std::vector<int>{2, 3}));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"export.csv"});
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(NormaliseLineEndsTest, ReportsAFileThatCannotBeRead) {
-    EXPECT_NE(NormaliseLineEnds(dir.File("missing.csv")), "");
-    EXPECT_TRUE(dir.Entries().empty());
+TEST_F(SatnogsTest, ReportsAFileThatCannotBeOpenedAndLoadsNothing) {
+    EXPECT_EQ(LoadSatnogsCsv(session, port, dir.File("missing.csv")),
+              "cannot read " + dir.File("missing.csv") + ": No such file or directory");
+    EXPECT_EQ(session.SessionLog, "");
+    EXPECT_EQ(port.finishLoads, 0);
 }
 
 }  // namespace

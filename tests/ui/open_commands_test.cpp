@@ -166,5 +166,30 @@ TEST_F(WindowTest, CommandLineFilesOpenWithTheMatchingReader) {
     EXPECT_TRUE(form->Text5->toPlainText().contains("records from SatNOGS: "));
 }
 
+// A file that cannot be read is not shown as loaded: the status line says which file and why,
+// for both commands, and the files after it are not loaded.
+TEST_F(WindowTest, AFileThatCannotBeReadIsReportedInTheStatusLine) {
+    const QString sample = CopyOfSample("sample.kss");
+    const struct {
+        QString path;
+        QString reason;
+    } cases[] = {
+        {temp.filePath("missing.kss"), "No such file or directory"},
+        {temp.path(), "Is a directory"},
+        {"/dev/zero", "it is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        for (QAction* command : {form->MnuOpenKISSFile, form->MnuOpenServerLog}) {
+            SCOPED_TRACE((c.path + " " + command->text()).toStdString());
+            form->Chooser = FixedFileChooser({c.path, sample});
+            command->trigger();
+            EXPECT_EQ(form->Text4->text(), "cannot read " + c.path + ": " + c.reason);
+            EXPECT_EQ(RecordCount(), 0);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_TRUE(command->isEnabled());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kx::test

@@ -1,0 +1,59 @@
+// Loaded with LD_PRELOAD into a program under test: reads of one file fail with EIO from a
+// given offset on, as a failing disk would. KX_EIO_FILE is the file's full path, KX_EIO_AFTER
+// the first offset whose read fails (default 0).
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool ReadFails(int fd, off_t offset) {
+    const char* file = std::getenv("KX_EIO_FILE");
+    if (file == nullptr) return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[4096];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n < 0) return false;
+    target[n] = '\0';
+    const char* after = std::getenv("KX_EIO_AFTER");
+    return std::strcmp(target, file) == 0 && offset >= (after ? std::atoll(after) : 0);
+}
+
+template <typename Function>
+Function Next(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t count) {
+    static const auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+    if (ReadFails(fd, ::lseek(fd, 0, SEEK_CUR))) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd, buffer, count);
+}
+
+ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    static const auto next = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    if (ReadFails(fd, offset)) {
+        errno = EIO;
+        return -1;
+    }
+    return next(fd, buffer, count, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
+    return pread(fd, buffer, count, offset);
+}
+
+}  // extern "C"
