@@ -2,6 +2,7 @@
 // The default text of a number, as the record view and the exports write it.
 
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -9,6 +10,13 @@ namespace kx {
 // large and very small magnitudes (1E-05, 1E+15) -- C's "%.15G" -- with the given decimal
 // separator in place of ".".
 std::string DefaultNumberText(double value, const std::string& decimalSeparator);
+
+// The room WriteDefaultNumberText needs, besides the decimal separator's length.
+inline constexpr std::size_t kDefaultNumberTextRoom = 40;
+
+// The same text written at `out`, which has room for kDefaultNumberTextRoom bytes plus the
+// separator's; returns the end of the text.
+char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSeparator);
 
 // The same text, appended to `out`.
 void AppendDefaultNumberText(std::string& out, double value, const std::string& decimalSeparator);

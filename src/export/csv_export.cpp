@@ -8,11 +8,26 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
     text += record.RxTimestamp;
     text += ';';
-    for (double value : record.ChannelValues) {
-        AppendDefaultNumberText(text, value, decimalSeparator);
-        text += ';';
+    // The 52 values are formatted into one buffer and appended at once: appending them one
+    // by one costs more than formatting them. Separators are a few bytes in every locale.
+    constexpr std::size_t kLongestSeparator = 16;
+    if (decimalSeparator.size() > kLongestSeparator) {
+        for (double value : record.ChannelValues) {
+            AppendDefaultNumberText(text, value, decimalSeparator);
+            text += ';';
+        }
+        text += "\r\n";
+        return;
     }
-    text += "\r\n";
+    char values[kChannelCount * (kDefaultNumberTextRoom + kLongestSeparator + 1) + 2];
+    char* end = values;
+    for (double value : record.ChannelValues) {
+        end = WriteDefaultNumberText(end, value, decimalSeparator);
+        *end++ = ';';
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    text.append(values, static_cast<std::size_t>(end - values));
 }
 
 std::string CsvHeaderLine() {
