@@ -13,6 +13,7 @@
 #include "archive/influx_sinks.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
+#include "archive/threaded_sink.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
@@ -125,8 +126,12 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         }
         std::string error;
         switch (kind) {
-            case OutputKind::Csv: output.sink = MakeCsvSink(path, &out); break;
-            case OutputKind::Mag: output.sink = MakeMagSink(path, &out); break;
+            case OutputKind::Csv:
+                output.sink = std::make_unique<ThreadedSink>(MakeCsvSink(path, &out));
+                break;
+            case OutputKind::Mag:
+                output.sink = std::make_unique<ThreadedSink>(MakeMagSink(path, &out));
+                break;
             case OutputKind::Tlm:
                 output.sink = std::make_unique<TlmSink>(path, run.record.value_or(1), &out);
                 break;
@@ -134,7 +139,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
             case OutputKind::Calls: break;  // written whole at the end
             case OutputKind::Sqlite:
-                output.sink = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun);
+                output.sink = std::make_unique<ThreadedSink>(
+                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun));
                 break;
             case OutputKind::Influx: {
                 const auto url = InfluxWriteUrl(path);
@@ -149,7 +155,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                 break;
             }
             case OutputKind::InfluxFile:
-                output.sink = std::make_unique<InfluxFileSink>(path, &out, station);
+                output.sink = std::make_unique<ThreadedSink>(
+                    std::make_unique<InfluxFileSink>(path, &out, station));
                 break;
         }
         if (output.sink) error = output.sink->Error();
@@ -202,11 +209,14 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
     for (const Output& output : outputs) {
-        if (const auto* db = dynamic_cast<const SqliteSink*>(output.sink.get())) {
+        const RecordSink* sink = output.sink.get();
+        if (const auto* threaded = dynamic_cast<const ThreadedSink*>(sink))
+            sink = &threaded->Inner();
+        if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
             err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
                 << output.path << "\n";
         }
-        if (const auto* influx = dynamic_cast<const InfluxSink*>(output.sink.get());
+        if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {
             err << "kestralix-decode: " << influx->WithoutTime()
                 << " records have neither a reception nor an on-board time; not in "

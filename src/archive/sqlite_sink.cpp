@@ -40,13 +40,16 @@ std::string SqliteSink::CreateTableSql() {
 }
 
 SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), commit_(commit) {
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    // One thread uses the connection: no locking per call.
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, kFlags, nullptr) != SQLITE_OK) {
         FailWithDatabaseError("cannot open");
         return;
     }
     // Another program reading the database (a dashboard) may hold it for a moment.
     sqlite3_busy_timeout(db_, 5000);
+    // A page cache of 16 MB keeps the indexes of a long import in memory (the default is 2 MB).
+    if (!Execute("PRAGMA cache_size=-16384")) return;
     // Live reception commits once per record: the write-ahead log makes that cheap.
     if (commit_ == Commit::EachRecord && !Execute("PRAGMA journal_mode=WAL")) return;
     if (commit_ == Commit::EachRecord && !Execute("PRAGMA synchronous=NORMAL")) return;
