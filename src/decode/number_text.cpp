@@ -34,15 +34,11 @@ char* WriteRoundedTo15Digits(char* out, double value, std::string_view decimalSe
 
 }  // namespace
 
-char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSeparator) {
-    // The text of "%.15G" without printf's cost: the exports write 52 numbers per record.
+namespace detail {
+
+char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalSeparator) {
     constexpr std::size_t kRoom = 32;  // the longest text without the separator, and then some
     const double magnitude = std::fabs(value);
-    if (magnitude < 1e15) {
-        // Whole numbers below 1E+15 are written as plain integers, "-0" as "0".
-        const auto whole = static_cast<std::int64_t>(value);
-        if (static_cast<double>(whole) == value) return std::to_chars(out, out + kRoom, whole).ptr;
-    }
     // Most values are a whole number of hundredths or millionths (gyroscopes, GPS). When
     // m / 10^k reads back as exactly `value`, with m of at most 15 digits, those digits are
     // also `value` rounded to 15 places (a normal double's rounding error is far below half a
@@ -77,6 +73,8 @@ char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSe
     }
     return WriteRoundedTo15Digits(out, value, decimalSeparator);
 }
+
+}  // namespace detail
 
 void AppendDefaultNumberText(std::string& out, double value, const std::string& decimalSeparator) {
     const std::size_t start = out.size();
