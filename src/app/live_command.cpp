@@ -18,6 +18,7 @@
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
+#include "sources/file_io.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 
@@ -34,9 +35,10 @@ constexpr const char* kLiveUsage =
     "program folder) and then its CSV export line is written to standard output; relayed\n"
     "messages go to standard error. --db adds each record to an SQLite database at once,\n"
     "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
-    "SECONDS, or when the server closes the connection. Exit status: 0 done, 1 could not\n"
-    "connect, the server went away before SECONDS, or a database lost records, 2 a usage\n"
-    "error.\n";
+    "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
+    "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
+    "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
+    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n";
 
 struct LiveOptions {
     std::string host;
@@ -184,6 +186,13 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";
         return 1;
     }
+    // Every frame printed must be in the log: a folder that cannot take the log is found now,
+    // not after the first frame.
+    if (const std::string reason = FolderWritableReason(log.folder); !reason.empty()) {
+        err << "kestralix-decode: cannot write to the log folder " << log.folder << ": " << reason
+            << "\n";
+        return 1;
+    }
 
     LiveArchive archive;
     bool archiveUsage = false;
@@ -205,19 +214,31 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     WindowPort port;
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
-    std::string archiveError;
+    // False when the run must stop: a frame that did not reach the log is not printed, and
+    // the run ends rather than print frames the log does not hold.
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(session, port, log, frame);
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
                 << outcome.logError << std::endl;
+            return false;
         }
         if (outcome.recordAdded) {
             const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
+            errno = 0;
             out << CsvRecordLine(record, separator) << std::flush;
-            if (archive.Active() && archiveError.empty()) {
+            if (!out) {
+                err << "kestralix-decode: cannot write standard output: "
+                    << (errno != 0 ? std::strerror(errno) : "write failed") << std::endl;
+                return false;
+            }
+            if (archive.Active()) {
                 const auto* bytes = reinterpret_cast<const char*>(session.Frame.FrameBuffer.data());
-                archiveError = archive.Add(record, std::string_view(bytes + 1, 101));
+                if (const std::string error = archive.Add(record, std::string_view(bytes + 1, 101));
+                    !error.empty()) {
+                    err << "kestralix-decode: " << error << std::endl;
+                    return false;
+                }
             }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
@@ -226,6 +247,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             err << session.Digipeater.Messages.back() << std::endl;
             session.Digipeater.Messages.clear();
         }
+        return true;
     };
 
     using Clock = std::chrono::steady_clock;
@@ -236,17 +258,9 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             : std::nullopt;
     int status = 0;
     std::string buffer(64 * 1024, '\0');
-    const auto reportArchive = [&] {
+    for (;;) {
         for (const std::string& message : archive.TakeMessages()) {
             err << "kestralix-decode: " << message << std::endl;
-        }
-    };
-    for (;;) {
-        reportArchive();
-        if (!archiveError.empty()) {
-            err << "kestralix-decode: " << archiveError << std::endl;
-            status = 1;
-            break;
         }
         int timeoutMs = -1;
         if (deadline) {
@@ -276,9 +290,17 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             }
             break;
         }
+        bool failed = false;
         for (const std::string& frame :
              deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
-            handleFrame(frame);
+            if (!handleFrame(frame)) {
+                failed = true;
+                break;
+            }
+        }
+        if (failed) {
+            status = 1;
+            break;
         }
     }
     ::close(fd);

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "sources/file_io.h"
+
 namespace kx {
 
 namespace {
@@ -42,10 +44,15 @@ std::string StreamedOutput::Open(const std::string& path, std::ostream* standard
         ownsFd_ = true;
         return {};
     }
+    // As WriteFileAtomically does: the content goes into an unnamed file of the target's
+    // folder, which vanishes if the process dies, and is named just before the rename.
     const auto slash = resolved.rfind('/');
-    temp_ = (slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1)) +
-            ".kx-write-XXXXXX";
-    fd_ = ::mkstemp(temp_.data());
+    folder_ = slash == std::string::npos ? "./" : resolved.substr(0, slash + 1);
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        temp_ = folder_ + kTempPrefix + "XXXXXX";
+        fd_ = ::mkostemp(temp_.data(), O_CLOEXEC);
+    }
     if (fd_ < 0) {
         temp_.clear();
         return std::strerror(errno);
@@ -99,6 +106,9 @@ std::string StreamedOutput::Commit() {
         if (!stream_->flush()) error_ = errno != 0 ? std::strerror(errno) : "write failed";
     }
     stream_ = nullptr;
+    if (error_.empty() && !target_.empty() && temp_.empty() && !NameOpenFile(fd_, folder_, temp_)) {
+        error_ = std::strerror(errno);
+    }
     if (ownsFd_) {
         if (::close(fd_) != 0 && error_.empty()) error_ = std::strerror(errno);
         ownsFd_ = false;

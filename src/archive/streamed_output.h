@@ -37,7 +37,8 @@ private:
 
     std::string path_;
     std::string target_;  // the file the temporary file replaces; empty when written in place
-    std::string temp_;
+    std::string folder_;  // of the target, ending in "/"
+    std::string temp_;    // the temporary file's name, once it has one
     int fd_ = -1;
     bool ownsFd_ = false;
     std::ostream* stream_ = nullptr;  // standard output

@@ -32,6 +32,19 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = folder + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
+}
+
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     // Not blocking: opening a FIFO would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -82,8 +95,15 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
 
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + ".kx-write-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // The new content goes into an unnamed file of the target's folder, which vanishes when
+    // the process dies while writing; it is named only just before the rename. Where the file
+    // system has no unnamed files, a named one serves from the start.
+    std::string temp;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        temp = (slash == std::string::npos ? std::string() : folder) + kTempPrefix + "XXXXXX";
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    }
     if (fd < 0) return ErrnoText();
 
     // Keep the permissions of a file being replaced; new files get the usual 0666 & ~umask.
@@ -96,23 +116,14 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
     }
     // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
     // waiting for the disk would cost more than writing the whole export.
-    const bool written = WriteAll(fd, bytes);
-    const std::string writeError = written ? std::string() : ErrnoText();
-    if (::close(fd) != 0 && written) {
-        const std::string reason = ErrnoText();
-        ::unlink(temp.c_str());
-        return reason;
+    std::string reason;
+    if (!WriteAll(fd, bytes) || (temp.empty() && !NameOpenFile(fd, folder, temp))) {
+        reason = ErrnoText();
     }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return writeError;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string reason = ErrnoText();
-        ::unlink(temp.c_str());
-        return reason;
-    }
-    return {};
+    if (::close(fd) != 0 && reason.empty()) reason = ErrnoText();
+    if (reason.empty() && ::rename(temp.c_str(), path.c_str()) != 0) reason = ErrnoText();
+    if (!reason.empty() && !temp.empty()) ::unlink(temp.c_str());
+    return reason;
 }
 
 std::string AppendToFile(const std::string& path, const std::string& bytes) {

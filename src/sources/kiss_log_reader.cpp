@@ -30,19 +30,8 @@ void ReadTimestamp(std::string_view f, std::string& time) {
     time.assign(f.substr(utc + 1 - 25, 27));
 }
 
-}  // namespace
-
-std::string TimestampFrame(std::string_view receptionTimestamp) {
-    std::string frame;
-    frame += kFend;
-    frame += kTimestampCommand;
-    frame += receptionTimestamp;
-    frame += " UTC";
-    frame += kFend;
-    return frame;
-}
-
-namespace {
+// The session log of a full store: a line of time, hex text and line end per record.
+constexpr std::uint64_t kFullStoreLogBytes = std::uint64_t{RecordStore::kCapacity} * 256;
 
 // One file's frames, piece by piece, after its FEND count has been logged.
 class KissLogLoad {
@@ -50,8 +39,10 @@ public:
     KissLogLoad(Session& session, WindowPort& port, long fends, std::uint64_t size)
         : session_(session), port_(port) {
         // Each frame's log line is about twice its size in the file: room for all of them, so
-        // that the log is not copied while it grows.
-        session.SessionLog.reserve(session.SessionLog.size() + 2 * size + 64);
+        // that the log is not copied while it grows; but never more than a full store's lines,
+        // whatever the size of the file.
+        const std::uint64_t room = std::min<std::uint64_t>(2 * size, kFullStoreLogBytes) + 64;
+        session.SessionLog.reserve(session.SessionLog.size() + static_cast<std::size_t>(room));
         AppendSessionLog(session, port, "kiss frames: " + std::to_string(fends) + "\r\n");
         port.SetProgressVisible(true);
         if (fends >= 1) port.SetProgressMaximum(static_cast<int>(fends));
@@ -99,6 +90,16 @@ long CountFends(std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string TimestampFrame(std::string_view receptionTimestamp) {
+    std::string frame;
+    frame += kFend;
+    frame += kTimestampCommand;
+    frame += receptionTimestamp;
+    frame += " UTC";
+    frame += kFend;
+    return frame;
+}
 
 std::string LoadKissLog(Session& session, WindowPort& port, const std::string& path) {
     InputFile input = InputFile::Open(path);

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
 
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
+#include "sources/file_io.h"
 #include "test_support.h"
 
 namespace kx {
@@ -58,6 +62,44 @@ TEST(AtomicReplace, EveryRewriteReplacesTheFileInsteadOfWritingIntoIt) {
     }
     // No temporary file is left behind.
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"pass.csv", "pass.tlm", "pass_mag.csv"}));
+}
+
+// Whether the process `pid` has a file of `folder` open.
+bool HasFileOpenIn(pid_t pid, const std::string& folder) {
+    std::error_code ec;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        if (target.rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// A process killed while it writes an export leaves neither a temporary file nor a partial
+// export beside it.
+TEST(AtomicReplace, AProcessKilledWhileWritingLeavesNothingBehind) {
+    const test::TempDir dir;
+    const std::string path = dir.File("big.csv");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string bytes(128u << 20, 'x');
+        WriteFileAtomically(path, bytes);
+        ::_exit(0);
+    }
+    while (!HasFileOpenIn(child, dir.Path().string())) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) GTEST_SKIP() << "the write was too quick";
+        ::usleep(1000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const auto entries = dir.Entries();
+    EXPECT_TRUE(entries.empty() || entries == std::vector<std::string>{"big.csv"})
+        << entries.front();
+    if (!entries.empty()) {
+        EXPECT_EQ(std::filesystem::file_size(path), 128u << 20);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "decode/clock.h"
+#include "scoped_mount.h"
 #include "sources/connection_state.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
@@ -316,6 +319,27 @@ TEST_F(LiveFrameHandlerTest, AFailedAppendStillDecodesAndShowsAndSaysWhy) {
     EXPECT_EQ(port.status, "cannot add 104 bytes to " + dir.File("missing/2023-04-01_.kss") + ": " +
                                outcome.logError);
     EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status"}));
+}
+
+// On a full disk the append fails part-way; the file is cut back to its length before it, and
+// the status line says the append failed.
+TEST_F(LiveFrameHandlerTest, AnAppendThatDoesNotFitLeavesNoTornFrame) {
+    log.folder = dir.File("disk");
+    std::filesystem::create_directory(log.folder);
+    std::string whyNot;
+    const auto mounted = test::ScopedMount::MakeSmallTmpfs(log.folder, 8 * 1024, whyNot);
+    if (!mounted) GTEST_SKIP() << whyNot;
+    const std::string path = log.folder + "/2023-04-01_.kss";
+    std::string before;
+    LiveFrameOutcome outcome;
+    for (int frame = 0; frame < 1000 && outcome.logError.empty(); ++frame) {
+        before = std::filesystem::exists(path) ? test::ReadBytes(path) : "";
+        outcome = Receive(KissDataFrame(Telemetry()));
+    }
+    EXPECT_EQ(outcome.logError, "No space left on device");
+    EXPECT_EQ(port.status, "cannot add 104 bytes to " + path + ": No space left on device");
+    EXPECT_EQ(test::ReadBytes(path), before);
+    EXPECT_EQ(before.size() % 134, 0u);  // whole frames: 30 bytes of timestamp, 104 of frame
 }
 
 TEST_F(LiveFrameHandlerTest, AFullStoreStillLogsTheFrame) {

@@ -2,9 +2,15 @@
 
 #include "app/app_config.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace kx {
 namespace {
@@ -78,6 +84,32 @@ TEST(AppConfig, MissingFileGivesTheDefaults) {
     EXPECT_TRUE(config.ScreenshotVisible);
     EXPECT_EQ(IgnoredSettingsText(config),
               "conf.ini: cannot read " + folder + "/conf.ini, defaults used");
+}
+
+// A conf.ini that is a FIFO or a folder is not read: the window starts with the defaults at
+// once instead of waiting for a writer.
+TEST(AppConfig, AConfIniThatIsNoFileGivesTheDefaults) {
+    char pattern[] = "/tmp/kx-config-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, path = folder + "/conf.ini";
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        ASSERT_EQ(fifo ? ::mkfifo(path.c_str(), 0600) : ::mkdir(path.c_str(), 0700), 0);
+        std::atomic<bool> read{false};
+        // Releases a reader that waits for a writer, so that the test fails instead of hanging.
+        std::thread release([&] {
+            for (int i = 0; i < 100 && !read; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!read && fifo) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+        });
+        const AppConfig config = ReadAppConfig(folder);
+        read = true;
+        release.join();
+        EXPECT_EQ(IgnoredSettingsText(config), "conf.ini: cannot read " + path + ", defaults used");
+        std::filesystem::remove(path);
+    }
+    std::filesystem::remove(folder);
 }
 
 }  // namespace
