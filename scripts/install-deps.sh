@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev shared-mime-info
     xvfb xauth fonts-dejavu-core
     libsqlite3-dev sqlite3 libcurl4-openssl-dev influxdb python3-construct
 )

@@ -8,6 +8,8 @@ scripts/install-deps.sh
 
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
+# The Debian package built from that build, installed with apt, checked and removed.
+scripts/check-package.sh build
 
 scripts/build.sh build-asan -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 
 #include "sources/file_io.h"
 
@@ -59,6 +60,8 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
 AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolder) {
     AppConfig config;
     config.ImagePath = programFolder + "/";
+    config.ConfigFile = programFolder + "/conf.ini";
+    config.LiveLogFolder = programFolder;
     if (bytes.empty()) {
         config.Ignored.push_back("conf.ini is empty, defaults used");
         return config;
@@ -78,6 +81,7 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
         const std::string value(TrimSpaces(line.substr(equals + 1)));
         if (key == "IMAGE_PATH") {
             config.ImagePath = value;
+            config.ImagePathGiven = true;
         } else if (key == "TCP_SERVER") {
             serverText = value;
             config.TcpServer = value;
@@ -101,15 +105,19 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
     return config;
 }
 
-AppConfig ReadAppConfig(const std::string& programFolder) {
-    const std::string path = programFolder + "/conf.ini";
+AppConfig ReadAppConfig(const ProgramFolders& folders, const std::string& imageFolder) {
+    const std::string& path = folders.configFile;
     const auto bytes = ReadWholeFile(path);
+    AppConfig config = ParseAppConfig(bytes.value_or(std::string()), imageFolder);
     if (!bytes) {
-        AppConfig config = ParseAppConfig({}, programFolder);
-        config.Ignored = {"cannot read " + path + ", defaults used"};
-        return config;
+        std::error_code ec;
+        const bool quiet = !folders.portable && !std::filesystem::exists(path, ec);
+        config.Ignored.clear();
+        if (!quiet) config.Ignored.push_back("cannot read " + path + ", defaults used");
     }
-    return ParseAppConfig(*bytes, programFolder);
+    config.ConfigFile = path;
+    config.LiveLogFolder = folders.liveLogFolder;
+    return config;
 }
 
 std::string IgnoredSettingsText(const AppConfig& config) {

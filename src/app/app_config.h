@@ -1,9 +1,11 @@
 #pragma once
-// conf.ini beside the program: screenshot folder, KISS server, screenshot button.
+// conf.ini: screenshot folder, KISS server, screenshot button; and the folders the window uses.
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/folders.h"
 
 namespace kx {
 
@@ -14,15 +16,23 @@ struct AppConfig {
     bool ScreenshotVisible = true;
     std::string ServerLabelText;       // "[server:port]" once either key was read, else empty
     std::vector<std::string> Ignored;  // what could not be used, one entry per finding
+    bool ImagePathGiven = false;       // IMAGE_PATH was read: its folder is never created
+
+    // Where the settings came from and where the day's live log goes.
+    std::string ConfigFile;
+    std::string LiveLogFolder;
 };
 
 // Reads the settings from the bytes of a conf.ini. Lines end at CR LF, CR or LF; "#" in the
 // first column starts a comment; keys are matched ignoring case; values keep their case. A key
-// given twice takes its last value. `programFolder` has no trailing "/".
+// given twice takes its last value. The folders are those of a portable `programFolder` (no
+// trailing "/"): the default screenshot folder, the live log folder and conf.ini's own.
 AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolder);
 
-// Reads `programFolder`/conf.ini; a missing or unreadable file gives the defaults.
-AppConfig ReadAppConfig(const std::string& programFolder);
+// Reads `folders.configFile`; a missing or unreadable file gives the defaults. `imageFolder`
+// (no trailing "/") is the default screenshot folder. A per-user conf.ini that does not exist
+// is the normal case and goes unmentioned; a portable one that cannot be read is reported.
+AppConfig ReadAppConfig(const ProgramFolders& folders, const std::string& imageFolder);
 
 // The status line text that names what was ignored; empty when nothing was.
 std::string IgnoredSettingsText(const AppConfig& config);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace kx {
+#include "app/version.h"
 
-inline constexpr const char* kProgramVersionText = "Version 1.1    (09 Nov 2022)";
+namespace kx {
 
 // Runs the command with `args` (without the program name). Returns the exit status:
 // 0 done, 1 an input or output failed, 2 usage error.

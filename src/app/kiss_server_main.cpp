@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/kiss_replay_server.h"
+#include "app/version.h"
 #include "sources/file_io.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr const char* kUsage =
     "would: every client that connects gets the frames from the first, one every SECONDS\n"
     "(default 1), each between its own FENDs; timestamp frames are left out. After the last\n"
     "frame the connection is closed, or with --loop the frames start again. --port 0 takes\n"
-    "any free port (default 8001); the port in use is printed at start.\n";
+    "any free port (default 8001); the port in use is printed at start.\n"
+    "--help shows this text, --version the version.\n";
 
 constexpr int kDefaultPort = 8001;
 
@@ -50,6 +52,10 @@ int main(int argc, char** argv) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "kestralix-kiss-server " << kx::kProgramVersionText << "\n";
             return 0;
         }
         if (arg == "--loop") {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 
+#include "app/folders.h"
 #include "archive/live_archive.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
@@ -31,8 +32,8 @@ constexpr const char* kLiveUsage =
     "                        [--db PATH] [--influx URL] [--station NAME]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
-    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (default DIR: the\n"
-    "program folder) and then its CSV export line is written to standard output; relayed\n"
+    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
+    "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
     "messages go to standard error. --db adds each record to an SQLite database at once,\n"
     "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
     "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
@@ -124,13 +125,6 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
     return options;
 }
 
-// The folder that holds this program.
-std::string ProgramFolder() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
-}
-
 // A connected TCP socket to host:port, or -1 with `reason` set.
 int ConnectTo(const LiveOptions& options, std::string& reason) {
     addrinfo hints{};
@@ -180,7 +174,17 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     LiveLogSettings log;
-    log.folder = options.logDir ? *options.logDir : ProgramFolder();
+    if (options.logDir) {
+        log.folder = *options.logDir;  // must exist: checked below
+    } else {
+        // The default folder is made on first use.
+        log.folder = FindProgramFolders(ProgramFolder()).liveLogFolder;
+        if (const std::string why = CreateFolder(log.folder); !why.empty()) {
+            err << "kestralix-decode: cannot create the log folder " << log.folder << ": " << why
+                << "\n";
+            return 1;
+        }
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(log.folder, ec)) {
         err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";

@@ -2,21 +2,59 @@
 // start as "Open KISS File" (or "Open SatNOGS CSV" for .csv files) would open them.
 
 #include <QApplication>
-#include <QFile>
 #include <QTimer>
+#include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 
-#include "app/app_config.h"
+#include "app/folders.h"
+#include "app/version.h"
+#include "app/window_config.h"
 #include "decode/session.h"
 #include "ui/form1.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: kestralix [FILE...]\n"
+    "\n"
+    "The KESTRALIX telemetry decoder's window. .kss files named here open as \"Open KISS\n"
+    "File\" would open them; when all are .csv, as \"Open SatNOGS CSV\".\n"
+    "\n"
+    "Folders: when a conf.ini lies beside the program, that folder holds the settings, the\n"
+    "day's live log and the screenshots (a portable folder). Otherwise the settings are read\n"
+    "from $XDG_CONFIG_HOME/kestralix/conf.ini (~/.config/kestralix/conf.ini), the live log\n"
+    "goes to $XDG_DATA_HOME/kestralix/ (~/.local/share/kestralix/) and screenshots to the\n"
+    "pictures folder; folders are made when first needed. \"Info\" shows the folders in use.\n"
+    "\n"
+    "--help shows this text, --version the version.\n";
+
+// What --help or --version (before any "--") print: answered without a window, so no display
+// is needed. Nothing for a normal start.
+std::optional<std::string> AnswerWithoutWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--help" || arg == "-h") return kUsage;
+        if (arg == "--version") return std::string("kestralix ") + kx::kProgramVersionText + "\n";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (const auto answer = AnswerWithoutWindow(argc, argv)) {
+        std::cout << *answer;
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestralix"));
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kx::kAppId));
 
-    const std::string programFolder =
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    const kx::AppConfig config = kx::ReadAppConfig(programFolder);
+    const kx::AppConfig config = kx::ReadWindowConfig(kx::ProgramFolder());
     auto session = std::make_unique<kx::Session>();
     kx::Form1 form(*session, config);
     form.CentreOnScreen();

@@ -1,5 +1,7 @@
 #include "ui/about_box.h"
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
@@ -7,7 +9,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
-#include "app/headless_command.h"
+#include "app/version.h"
 #include "ui/window_look.h"
 
 namespace kx {
@@ -100,6 +102,13 @@ Info::Info(QWidget* parent)
     grey.setColor(QPalette::WindowText, kGreyText);
     Label11->setPalette(grey);
 
+    // Below the disclaimer's few lines, inside its box.
+    LabelFolders = AddLabel(this, QString(), Twips(240, 4080, 5175, 855), SansFont(8.25));
+    LabelFolders->setObjectName(QStringLiteral("LabelFolders"));
+    LabelFolders->setTextFormat(Qt::PlainText);  // a path is never markup
+    LabelFolders->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    LabelFolders->setPalette(grey);
+
     auto* picture = new QLabel(this);
     picture->setGeometry(Twips(5535, 240, 1710, 4500));
     picture->setPixmap(SatellitePicture(picture->size()));
@@ -112,6 +121,26 @@ Info::Info(QWidget* parent)
         "OF THIS SOFTWARE."));
 
     if (QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
+}
+
+void Info::ShowFolders(const std::string& configFile, const std::string& liveLogFolder,
+                       const std::string& imagePath) {
+    const auto path = [](const std::string& bytes) {
+        return QFile::decodeName(QByteArray::fromStdString(bytes));
+    };
+    const QStringList lines = {
+        QStringLiteral("Settings: ") + path(configFile),
+        QStringLiteral("Live log: ") + path(liveLogFolder) + QLatin1Char('/'),
+        QStringLiteral("Screenshots: ") + path(imagePath),
+    };
+    // A long path loses its middle on screen; the tooltip holds it whole.
+    const QFontMetrics metrics(LabelFolders->font());
+    QStringList shown;
+    for (const QString& line : lines) {
+        shown << metrics.elidedText(line, Qt::ElideMiddle, LabelFolders->width());
+    }
+    LabelFolders->setText(shown.join(QLatin1Char('\n')));
+    LabelFolders->setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 }  // namespace kx

@@ -1,8 +1,9 @@
 #pragma once
-// The About box: program title, maker, version line and disclaimer. Modeless; the main window
-// keeps one instance and shows it again on every "Info".
+// The About box: program title, maker, version line, disclaimer and the folders in use.
+// Modeless; the main window keeps one instance and shows it again on every "Info".
 
 #include <QDialog>
+#include <string>
 
 class QLabel;
 
@@ -16,6 +17,11 @@ public:
 
     QLabel* Label2 = nullptr;   // the version line
     QLabel* Label11 = nullptr;  // the disclaimer
+    QLabel* LabelFolders = nullptr;
+
+    // Where the settings came from, and where the live log and screenshots go.
+    void ShowFolders(const std::string& configFile, const std::string& liveLogFolder,
+                     const std::string& imagePath);
 };
 
 }  // namespace kx

@@ -35,6 +35,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     : QMainWindow(parent),
       Chooser(DialogFileChooser(this)),
       session_(session),
+      config_(config),
       port_(std::make_unique<FormPort>(*this)),
       keyState_(new KeyStateFilter(this)) {
     setObjectName(QStringLiteral("Form1"));
@@ -138,7 +139,11 @@ void Form1::ShowDigipeaterLists() {
 }
 
 void Form1::ShowAboutBox() {
-    if (aboutBox_ == nullptr) aboutBox_ = new Info(this);
+    if (aboutBox_ == nullptr) {
+        aboutBox_ = new Info(this);
+        aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,
+                               session_.ImagePath);
+    }
     aboutBox_->show();
     aboutBox_->raise();
     aboutBox_->activateWindow();

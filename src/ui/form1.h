@@ -104,6 +104,9 @@ public:
 
     QTimer* Timer1 = nullptr;  // connection-state refresh, 1000 ms, running from start-up
 
+    // The settings of start-up: the folders in use among them.
+    const AppConfig& config() const { return config_; }
+
     // The KISS server from conf.ini, for the live client.
     QString RemoteHost;
     int RemotePort = 0;
@@ -183,6 +186,7 @@ private:
     void ApplyConfig(const AppConfig& config);
 
     Session& session_;
+    AppConfig config_;
     std::unique_ptr<FormPort> port_;
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;

@@ -1,20 +1,21 @@
 #include "ui/live_panel.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QTimer>
 
+#include "app/folders.h"
 #include "sources/connection_state.h"
 #include "ui/form1.h"
 
 namespace kx {
 
 LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
-    log_.folder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    log_.folder = form.config().LiveLogFolder;
     client_.SetFrameHandler([this](std::string_view frame) {
         if (form_.isEnding()) return;
+        // The per-user folder is made on first use; a failed append then says why.
+        CreateFolder(log_.folder);
         HandleLiveFrame(form_.session(), form_.port(), log_, frame);
     });
     connect(form.Check5, &QCheckBox::toggled, this, &LivePanel::OnCheck5Toggled);

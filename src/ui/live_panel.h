@@ -16,7 +16,7 @@ class LivePanel : public QObject {
     Q_OBJECT
 
 public:
-    // Wires Check5 and Timer1 of `form`; the day's logs go to the program folder.
+    // Wires Check5 and Timer1 of `form`; the day's logs go to its live log folder.
     explicit LivePanel(Form1& form);
 
     // Toggle client: ticked connects to the configured server, keeps Timer1 running and

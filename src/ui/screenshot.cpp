@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/folders.h"
 #include "export/export_file.h"
 #include "ui/export_commands.h"
 #include "ui/form1.h"
@@ -82,6 +83,9 @@ void SaveScreenshot(Form1& form) {
     Session& session = form.session();
     if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultScreenshotInputPath;
     const std::string name = ScreenshotName(session.ImagePath, session.CurrentInputPath);
+    // The default folder (the user's pictures folder) may not exist yet; a folder that
+    // conf.ini names is used as it is.
+    if (!form.config().ImagePathGiven) CreateFolder(session.ImagePath);
     const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(picture));
     if (!saved.written) {
         form.port().SetStatusText(saved.statusText);

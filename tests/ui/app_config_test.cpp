@@ -78,12 +78,25 @@ TEST(AppConfig, SaysWhatWasIgnored) {
 TEST(AppConfig, MissingFileGivesTheDefaults) {
     const std::string folder =
         (std::filesystem::temp_directory_path() / "kestralix-no-such-folder").string();
-    const AppConfig config = ReadAppConfig(folder);
-    EXPECT_EQ(config.ImagePath, folder + "/");
-    EXPECT_EQ(config.TcpPort, 0);
-    EXPECT_TRUE(config.ScreenshotVisible);
-    EXPECT_EQ(IgnoredSettingsText(config),
-              "conf.ini: cannot read " + folder + "/conf.ini, defaults used");
+    // A portable conf.ini that went missing is reported; a per-user one that was never
+    // written is the normal case.
+    const struct {
+        ProgramFolders folders;
+        std::string ignored;
+    } cases[] = {
+        {{true, folder + "/conf.ini", folder},
+         "conf.ini: cannot read " + folder + "/conf.ini, defaults used"},
+        {{false, folder + "/config/kestralix/conf.ini", folder + "/data/kestralix"}, ""},
+    };
+    for (const auto& c : cases) {
+        const AppConfig config = ReadAppConfig(c.folders, "/pics");
+        EXPECT_EQ(config.ImagePath, "/pics/");
+        EXPECT_EQ(config.TcpPort, 0);
+        EXPECT_TRUE(config.ScreenshotVisible);
+        EXPECT_EQ(config.ConfigFile, c.folders.configFile);
+        EXPECT_EQ(config.LiveLogFolder, c.folders.liveLogFolder);
+        EXPECT_EQ(IgnoredSettingsText(config), c.ignored);
+    }
 }
 
 // A conf.ini that is a FIFO or a folder is not read: the window starts with the defaults at
@@ -103,7 +116,7 @@ TEST(AppConfig, AConfIniThatIsNoFileGivesTheDefaults) {
             }
             if (!read && fifo) ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
         });
-        const AppConfig config = ReadAppConfig(folder);
+        const AppConfig config = ReadAppConfig({true, path, folder}, folder);
         read = true;
         release.join();
         EXPECT_EQ(IgnoredSettingsText(config), "conf.ini: cannot read " + path + ", defaults used");
