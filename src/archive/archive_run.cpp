@@ -117,13 +117,23 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     const ReaderKind reader = run.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
     SetSelection(session, run.files, reader);
 
-    std::deque<Output> outputs;
+    // Everything that can be checked is checked before any output is opened.
     for (const auto& [kind, path] : run.outputs) {
-        Output& output = outputs.emplace_back(kind, path);
+        if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
+            err << "kestralix-decode: --influx needs an http:// or https:// write URL without a "
+                   "precision other than ms, not "
+                << UrlForMessages(path) << "\n";
+            return 2;
+        }
         if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
             err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
             return 1;
         }
+    }
+
+    std::deque<Output> outputs;
+    for (const auto& [kind, path] : run.outputs) {
+        Output& output = outputs.emplace_back(kind, path);
         std::string error;
         switch (kind) {
             case OutputKind::Csv:
@@ -142,18 +152,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                 output.sink = std::make_unique<ThreadedSink>(
                     std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun));
                 break;
-            case OutputKind::Influx: {
-                const auto url = InfluxWriteUrl(path);
-                if (!url) {
-                    err << "kestralix-decode: --influx needs an http:// or https:// write URL "
-                           "without a precision other than ms, not "
-                        << UrlForMessages(path) << "\n";
-                    return 2;
-                }
-                output.sink =
-                    std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Import);
+            case OutputKind::Influx:
+                output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
+                                                               InfluxSender::Mode::Import);
                 break;
-            }
             case OutputKind::InfluxFile:
                 output.sink = std::make_unique<ThreadedSink>(
                     std::make_unique<InfluxFileSink>(path, &out, station));
@@ -162,7 +164,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         if (output.sink) error = output.sink->Error();
         if (!error.empty()) {
             err << "kestralix-decode: "
-                << (output.sink ? error : "cannot write " + path + ": " + error) << "\n";
+                << (output.sink ? error : "cannot write " + output.text.Name() + ": " + error)
+                << "\n";
             AbandonOutputs(outputs);
             return 1;
         }
