@@ -27,6 +27,9 @@ public:
     void FinishLoad() override { HandOnRecord(); }
 
     long Records() const { return records_; }
+    // Frames handed over that were neither decoded, nor refused by a full store, nor listed as
+    // a relayed message: torn frames, or frames of other satellites.
+    long Skipped() const { return skipped_; }
     // A sink or output that failed, with its reason; empty while all is well.
     const std::string& Error() const { return error_; }
 
@@ -40,6 +43,9 @@ private:
     StreamedOutput* messages_;
     std::optional<long> recordLimit_;
     long records_ = 0;
+    long skipped_ = 0;
+    bool relayed_ = false;           // since the last frame was handed over
+    long long notStoredBefore_ = 0;  // the store's count of refused frames then
     std::string error_;
 };
 

@@ -1,7 +1,10 @@
 #include "archive/archive_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "archive/threaded_sink.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
+#include "sources/kiss.h"
 #include "sources/open_files.h"
 
 namespace kx {
@@ -89,6 +93,26 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
     }
     if (written.empty()) return "nothing was written";
     return "written: " + written + "; not written: " + notWritten;
+}
+
+// How many bytes follow the last FEND of the KISS log at `path`: a frame cut off (a write
+// that stopped part-way), which the reader never reads. Only the last 64 KiB of a regular file
+// are looked at (a longer frame would be refused anyway); 0 for anything else.
+std::size_t BytesAfterLastFend(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat info {};
+    std::string tail;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        tail.resize(std::min<std::size_t>(size, 64 * 1024));
+        const ssize_t n =
+            ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
+        tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ::close(fd);
+    const auto fend = tail.rfind(kFend);
+    return fend == std::string::npos ? 0 : tail.size() - fend - 1;
 }
 
 }  // namespace
@@ -210,6 +234,18 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
 
     if (session.Store.FramesNotStored > 0) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
+    }
+    if (port.Skipped() > 0) {
+        err << "kestralix-decode: " << port.Skipped()
+            << " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
+               "message\n";
+    }
+    for (const std::string& file :
+         reader == ReaderKind::KissLog ? session.SelectionList : std::vector<std::string>{}) {
+        if (const std::size_t torn = BytesAfterLastFend(file); torn > 0) {
+            err << "kestralix-decode: " << file << " ends inside a frame: its last " << torn
+                << " bytes were skipped\n";
+        }
     }
     for (const Output& output : outputs) {
         const RecordSink* sink = output.sink.get();

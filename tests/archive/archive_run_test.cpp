@@ -133,6 +133,24 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
     }
 }
 
+TEST_F(ArchiveRunTest, CountsTornAndForeignFramesAndGoesOn) {
+    // A frame cut short between two FENDs, a relayed message (not counted), a good frame, and
+    // a last frame cut off by a write that stopped part-way.
+    const std::string log = dir.File("torn.kss");
+    test::WriteBytes(log,
+                     test::KissDataFrame(std::string(60, '\x01')) +
+                         test::KissDataFrame(test::Bytes({1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD") +
+                         test::RandomTelemetryLog(2, 1668023446125) +
+                         test::KissDataFrame(std::string(101, '\x02')).substr(0, 41));
+    ASSERT_EQ(Run({"--all", "--csv", dir.File("torn.csv"), log}), 0);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: 1 frames skipped: neither telemetry (101 or 105 frame bytes) nor "
+              "a relayed message\n"
+              "kestralix-decode: " +
+                  log + " ends inside a frame: its last 40 bytes were skipped\n");
+    EXPECT_EQ(test::CsvRows(test::ReadBytes(dir.File("torn.csv"))).size(), 3u);
+}
+
 TEST_F(ArchiveRunTest, AFullStandardOutputIsAFailure) {
     const std::string log = Copy("golden.kss");
     const test::ProgramRun run =
