@@ -1,187 +1,35 @@
 #include "ui/channel_chart.h"
 
-#include <QFontMetrics>
-#include <QLineF>
-#include <QPaintEvent>
-#include <QPainter>
-#include <QPointF>
-#include <QRect>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
-#include "decode/number_text.h"
-#include "ui/window_look.h"
+#include "decode/clock.h"
+#include "ui/chart_layout.h"
 
 namespace kx {
 
-namespace {
-
-constexpr float kDefaultLinePenWidth = 30;  // series 2 and 3 have no pen width of their own
-constexpr int kAxisFontPixels = 10;
-constexpr int kSmallestLabelPixels = 8;
-constexpr int kTickLength = 4;
-constexpr int kLabelGap = 1;                 // free pixels between neighbouring category labels
-constexpr int kValueGridPitch = 40;          // pixels aimed for between value grid lines
-constexpr double kLargestMagnitude = 1e300;  // beyond this the axis is clipped, not stretched
-
-const QColor kDefaultColours[3] = {{70, 130, 180}, {34, 139, 34}, {176, 48, 96}};
-const QColor kAxisColour(90, 90, 90);
-const QColor kGridColour(228, 228, 228);
-const QColor kZeroLineColour(160, 160, 160);
-const QColor kTextColour(40, 40, 40);
-
-double NotANumber() {
-    return std::numeric_limits<double>::quiet_NaN();
-}
-
-int PenPixels(float twips) {
-    const double pixels = twips / double(kTwipsPerPixel);
-    if (!(pixels >= 1)) return 1;  // also NaN
-    return static_cast<int>(std::lround(std::min(pixels, 20.0)));
-}
-
-// The value axis: from lo to hi with a grid line every step, all multiples of the step.
-struct ValueScale {
-    double lo = 0;
-    double hi = 1;
-    double step = 0.2;
-
-    std::vector<double> Ticks() const {
-        std::vector<double> ticks;
-        const double first = std::round(lo / step);
-        const double last = std::round(hi / step);
-        for (double k = first; k <= last; ++k) ticks.push_back(k * step + 0.0);  // no -0
-        return ticks;
-    }
-};
-
-// 1, 2 or 5 times a power of ten, at least `rough`.
-double NiceStep(double rough) {
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    const double fraction = rough / power;
-    if (fraction <= 1) return power;
-    if (fraction <= 2) return 2 * power;
-    if (fraction <= 5) return 5 * power;
-    return 10 * power;
-}
-
-// Round limits around the finite values; bars always reach down (or up) to zero.
-ValueScale MakeValueScale(const std::vector<double>& values, bool withZero, int gridLines) {
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (const double v : values) {
-        if (std::isfinite(v)) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
-    }
-    if (lo > hi) lo = hi = 0;  // no finite value at all
-    lo = std::max(lo, -kLargestMagnitude);
-    hi = std::min(hi, kLargestMagnitude);
-    if (withZero) {
-        lo = std::min(lo, 0.0);
-        hi = std::max(hi, 0.0);
-    }
-    const double magnitude = std::max(std::abs(lo), std::abs(hi));
-    if (hi - lo <= magnitude * 1e-9) {  // all values (nearly) equal: open a range around them
-        const double pad = magnitude == 0 ? 1.0 : magnitude * 0.1;
-        if (!withZero) lo -= pad;  // bars of zeros stand on the bottom axis
-        hi += pad;
-    }
-    ValueScale scale;
-    scale.step = NiceStep((hi - lo) / std::max(gridLines, 1));
-    scale.lo = std::floor(lo / scale.step) * scale.step;
-    scale.hi = std::ceil(hi / scale.step) * scale.step;
-    return scale;
-}
-
-QString ValueText(double value) {
-    return QString::fromStdString(DefaultNumberText(value));
-}
-
-struct LabelPlan {
-    std::vector<int> rows;
-    QFont font;
-    bool rotated = false;
-    int tickEvery = 1;
-};
-
-// Chooses which rows are labelled, and whether the labels stand upright, so that no two of
-// them overlap: horizontal when all candidate rows fit that way, otherwise whichever way
-// labels more rows. A fixed spacing first shrinks the font before it gives up rows.
-LabelPlan PlanCategoryLabels(const std::vector<QString>& labels, int spacing, double plotWidth,
-                             const QFont& font) {
-    LabelPlan plan;
-    plan.font = font;
-    const int rows = static_cast<int>(labels.size());
-    const int base = spacing > 0 ? spacing : 1;
-    plan.tickEvery = base;
-    if (rows == 0) return plan;
-    const double pitch = plotWidth * base / rows;  // pixels between candidate labels
-    const auto labelsPerStep = [&](double extent) {
-        return std::max(1, static_cast<int>(std::ceil((extent + kLabelGap) / pitch)));
-    };
-
-    // Horizontal: the widest labelled text decides, and thinning may narrow the widest.
-    const QFontMetrics metrics(font);
-    int horizontalStep = 1;
-    for (;;) {
-        int widest = 0;
-        for (int r = 0; r < rows; r += horizontalStep * base) {
-            widest = std::max(widest, metrics.horizontalAdvance(labels[r]));
-        }
-        const int needed = labelsPerStep(widest);
-        if (needed <= horizontalStep) break;
-        horizontalStep = needed;
-    }
-
-    int step = horizontalStep;
-    if (horizontalStep > 1) {
-        QFont upright = font;
-        if (spacing > 0) {
-            while (upright.pixelSize() > kSmallestLabelPixels &&
-                   QFontMetrics(upright).height() + kLabelGap > pitch) {
-                upright.setPixelSize(upright.pixelSize() - 1);
-            }
-        }
-        const int uprightStep = labelsPerStep(QFontMetrics(upright).height());
-        if (uprightStep < horizontalStep) {
-            plan.rotated = true;
-            plan.font = upright;
-            step = uprightStep;
-        }
-    }
-    for (int r = 0; r < rows; r += step * base) plan.rows.push_back(r);
-    if (spacing <= 0) plan.tickEvery = step;
-    return plan;
-}
-
-}  // namespace
-
-struct ChannelChart::Layout {
-    QRect plot;  // the data area; the category axis runs just below it
-    ValueScale scale;
-    QFont axisFont;
-    LabelPlan labels;
-
-    int AxisY() const { return plot.top() + plot.height(); }
-
-    double RowX(int row, int rows) const { return plot.left() + (row + 0.5) * plot.width() / rows; }
-
-    double ValueY(double value) const {
-        const double y = AxisY() - (value - scale.lo) / (scale.hi - scale.lo) * plot.height();
-        return std::clamp(y, plot.top() - 2.0, AxisY() + 2.0);
-    }
-};
+using namespace chart;
 
 ChannelChart::ChannelChart(QWidget* parent) : QWidget(parent) {
     std::copy(std::begin(kDefaultColours), std::end(kDefaultColours), colours_);
+    setMouseTracking(true);  // the cursor line follows the mouse
 }
 
+ChannelChart::~ChannelChart() = default;
+
 void ChannelChart::SetData(int rows, int series, std::vector<double> grid,
-                           std::vector<QString> rowLabels, std::vector<QString> legendTexts) {
+                           std::vector<QString> rowLabels, std::vector<QString> legendTexts,
+                           RecordTimes times) {
     if (rows < 0 || series < 1 || series > 3) rows = series = 0;
+    const int oldRows = rows_;
+    const bool showedNewest = viewHi_ >= fullHi_;
+    const double oldLo = viewLo_;
+    const double oldHi = viewHi_;
+    const bool wasZoomed = zoomed_;
+
     rows_ = rows;
     series_ = series;
     grid_ = std::move(grid);
@@ -190,24 +38,53 @@ void ChannelChart::SetData(int rows, int series, std::vector<double> grid,
     rowLabels_.resize(rows);
     legendTexts_ = std::move(legendTexts);
     legendTexts_.resize(series);
-    update();
+    times_ = std::move(times);
+    times_.reception.resize(rows, NotANumber());
+    times_.onBoard.resize(rows, NotANumber());
+    units_.assign(static_cast<size_t>(series), QString());  // until SetSeriesUnits names them
+    hoverRow_ = -1;
+    BuildOrder();
+
+    // New records at the end of a view that showed the newest, or a smaller load, show all.
+    const bool keepView = wasZoomed && rows_ >= oldRows && !(rows_ > oldRows && showedNewest) &&
+                          oldLo < fullHi_ && oldHi > fullLo_;
+    if (keepView) {
+        SetView(oldLo, oldHi);
+    } else {
+        ResetZoom();
+    }
+}
+
+void ChannelChart::SetSeriesUnits(std::vector<QString> units) {
+    units_ = std::move(units);
+    units_.resize(series_);
+}
+
+void ChannelChart::SetValueKind(ValueKind kind) {
+    kind_ = kind;
+    Redraw();
 }
 
 void ChannelChart::SetSeriesColour(int series, const QColor& colour) {
     if (series < 1 || series > 3) return;
     colours_[series - 1] = colour;
-    update();
+    Redraw();
 }
 
 void ChannelChart::SetLabelSpacing(int rows) {
     labelSpacing_ = std::max(rows, 0);
-    update();
+    Redraw();
 }
 
 void ChannelChart::SetStyle(Style style, float penWidth) {
     style_ = style;
     penWidth_ = penWidth;
-    update();
+    Redraw();
+}
+
+void ChannelChart::SetKeepClearOf(QWidget* sibling) {
+    keepClearOf_ = sibling;
+    Redraw();
 }
 
 double ChannelChart::Value(int row, int series) const {
@@ -228,276 +105,205 @@ QColor ChannelChart::SeriesColour(int series) const {
 }
 
 std::vector<int> ChannelChart::LabelledRows() const {
-    return ComputeLayout().labels.rows;
+    return CurrentLayout().labels.rows;
 }
 
-ChannelChart::Layout ChannelChart::ComputeLayout() const {
-    Layout layout;
-    layout.axisFont = font();
-    layout.axisFont.setPixelSize(kAxisFontPixels);
-    const QFontMetrics axisMetrics(layout.axisFont);
-    const int top = 4 + QFontMetrics(font()).height() + 8;  // legend above the plot
-
-    // The grid pitch only needs the plot height roughly: assume upright time labels.
-    const int roughBottom =
-        kTickLength + 4 + axisMetrics.horizontalAdvance(QStringLiteral("00:00:00"));
-    layout.scale = MakeValueScale(grid_, style_ == Style::Bars,
-                                  (height() - top - roughBottom) / kValueGridPitch);
-    int widestValue = 0;
-    for (const double tick : layout.scale.Ticks()) {
-        widestValue = std::max(widestValue, axisMetrics.horizontalAdvance(ValueText(tick)));
-    }
-    const int left = 6 + widestValue + 3 + kTickLength;
-    const int right = 12;
-    const int plotWidth = std::max(1, width() - left - right);
-
-    layout.labels = PlanCategoryLabels(rowLabels_, labelSpacing_, plotWidth, layout.axisFont);
-    const QFontMetrics labelMetrics(layout.labels.font);
-    int labelDepth = labelMetrics.height();
-    if (layout.labels.rotated) {
-        labelDepth = 0;
-        for (const int r : layout.labels.rows) {
-            labelDepth = std::max(labelDepth, labelMetrics.horizontalAdvance(rowLabels_[r]));
-        }
-    }
-    const int bottom = kTickLength + 3 + labelDepth + 4;
-    layout.plot = QRect(left, top, plotWidth, std::max(1, height() - top - bottom));
-    return layout;
+void ChannelChart::SetTimeAxis(bool on) {
+    if (on == timeAxis_) return;
+    timeAxis_ = on;
+    hoverRow_ = -1;
+    BuildOrder();
+    ResetZoom();
 }
 
-void ChannelChart::paintEvent(QPaintEvent* /*event*/) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    const Layout layout = ComputeLayout();
-    DrawValueAxis(painter, layout);
-    if (style_ == Style::Bars) {
-        DrawBars(painter, layout);
-    } else {
-        DrawLines(painter, layout);
-    }
-    DrawCategoryAxis(painter, layout);
-    DrawLegend(painter);
+std::vector<int> ChannelChart::RowsAfterGaps() const {
+    std::vector<int> rows;
+    for (const int position : gapPositions_) rows.push_back(order_[position]);
+    return rows;
 }
 
-void ChannelChart::DrawValueAxis(QPainter& painter, const Layout& layout) const {
-    const QRect& plot = layout.plot;
-    const int right = plot.left() + plot.width();
-    painter.setFont(layout.axisFont);
-    const int textHeight = QFontMetrics(layout.axisFont).height();
-    for (const double tick : layout.scale.Ticks()) {
-        const int y = static_cast<int>(std::lround(layout.ValueY(tick)));
-        painter.setPen(tick == 0 ? kZeroLineColour : kGridColour);
-        if (y < layout.AxisY()) painter.drawLine(plot.left() + 1, y, right, y);
-        painter.setPen(kAxisColour);
-        painter.drawLine(plot.left() - kTickLength, y, plot.left(), y);
-        painter.setPen(kTextColour);
-        const QRect textBox(0, y - textHeight / 2, plot.left() - kTickLength - 3, textHeight);
-        painter.drawText(textBox, Qt::AlignRight | Qt::AlignVCenter, ValueText(tick));
-    }
-    painter.setPen(kAxisColour);
-    painter.drawLine(plot.left(), plot.top(), plot.left(), layout.AxisY());
+TimeStep ChannelChart::TimeAxisStep() const {
+    return CurrentLayout().timeStep;
 }
 
-void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
-    if (rows_ == 0) return;
-    const QRect& plot = layout.plot;
-    const auto fillBar = [&](int x, int barWidth, double from, double to, int s) {
-        const int y0 = static_cast<int>(std::lround(layout.ValueY(from)));
-        const int y1 = static_cast<int>(std::lround(layout.ValueY(to)));
-        painter.fillRect(QRect(x, std::min(y0, y1), barWidth, std::abs(y1 - y0)), colours_[s]);
-    };
+std::vector<double> ChannelChart::TimeAxisTicks() const {
+    const Layout& layout = CurrentLayout();
+    return TimeTicks(layout.lo, layout.hi, layout.timeStep);
+}
 
-    if (static_cast<long long>(rows_) * series_ <= plot.width()) {
-        // Grouped bars, one per row and series, with a gap between groups once there is room.
-        const double slot = static_cast<double>(plot.width()) / rows_;
-        const double groupWidth = slot >= 4 ? slot * 0.8 : slot;
+std::vector<std::pair<double, QString>> ChannelChart::ValueAxisTicks() const {
+    return CurrentLayout().scale.ticks;
+}
+
+void ChannelChart::BuildOrder() {
+    order_.clear();
+    xs_.clear();
+    gapPositions_.clear();
+    positionOfRow_.assign(static_cast<std::size_t>(rows_), -1);
+    withoutTime_ = 0;
+    if (timeAxis_) {
+        std::vector<double> rowTimes(static_cast<std::size_t>(rows_));
         for (int r = 0; r < rows_; ++r) {
-            const double groupLeft = plot.left() + r * slot + (slot - groupWidth) / 2;
-            for (int s = 0; s < series_; ++s) {
-                const double v = grid_[static_cast<size_t>(r) * series_ + s];
-                if (!std::isfinite(v)) continue;
-                const int x0 = static_cast<int>(std::lround(groupLeft + s * groupWidth / series_));
-                const int x1 =
-                    static_cast<int>(std::lround(groupLeft + (s + 1) * groupWidth / series_));
-                fillBar(x0, std::max(1, x1 - x0), 0, v, s);
+            const double reception = times_.reception[static_cast<std::size_t>(r)];
+            const double time =
+                std::isfinite(reception) ? reception : times_.onBoard[static_cast<std::size_t>(r)];
+            rowTimes[static_cast<std::size_t>(r)] = time;
+            if (std::isfinite(time)) {
+                order_.push_back(r);
+            } else {
+                ++withoutTime_;
             }
         }
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            return rowTimes[static_cast<std::size_t>(a)] < rowTimes[static_cast<std::size_t>(b)];
+        });
+        for (const int r : order_) xs_.push_back(rowTimes[static_cast<std::size_t>(r)]);
+        gapBefore_ = GapsBefore(xs_);
+        medianSpacing_ = MedianSpacing(xs_);
+        for (std::size_t i = 0; i < gapBefore_.size(); ++i) {
+            if (gapBefore_[i]) gapPositions_.push_back(static_cast<int>(i));
+        }
+        // Half a spacing of room at both ends, as a record slot has; a minute when all
+        // records share one time.
+        const double pad = medianSpacing_ > 0 ? medianSpacing_ / 2 : 30;
+        fullLo_ = xs_.empty() ? 0 : xs_.front() - pad;
+        fullHi_ = xs_.empty() ? 1 : xs_.back() + pad;
+    } else {
+        order_.resize(static_cast<std::size_t>(rows_));
+        std::iota(order_.begin(), order_.end(), 0);
+        for (int r = 0; r < rows_; ++r) xs_.push_back(r + 0.5);
+        gapBefore_.assign(order_.size(), false);
+        medianSpacing_ = 1;
+        fullLo_ = 0;
+        fullHi_ = std::max(rows_, 1);
+    }
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        positionOfRow_[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
+    }
+    summaries_.clear();
+    std::vector<double> values(order_.size());
+    for (int s = 0; s < series_; ++s) {
+        for (std::size_t i = 0; i < order_.size(); ++i) values[i] = ValueAt(static_cast<int>(i), s);
+        summaries_.emplace_back(values);
+    }
+}
+
+int ChannelChart::PositionAt(double x) const {
+    return static_cast<int>(std::lower_bound(xs_.begin(), xs_.end(), x) - xs_.begin());
+}
+
+std::pair<int, int> ChannelChart::VisiblePositions() const {
+    const int first = PositionAt(viewLo_);
+    const auto end = std::upper_bound(xs_.begin(), xs_.end(), viewHi_) - xs_.begin();
+    return {first, static_cast<int>(end)};
+}
+
+double ChannelChart::ValueAt(int position, int series) const {
+    return grid_[static_cast<std::size_t>(order_[static_cast<std::size_t>(position)]) * series_ +
+                 series];
+}
+
+void ChannelChart::SetView(double lo, double hi) {
+    const double span = std::min(hi - lo, fullHi_ - fullLo_);
+    lo = std::clamp(lo, fullLo_, fullHi_ - span);
+    viewLo_ = lo;
+    viewHi_ = lo + span;
+    zoomed_ = viewLo_ > fullLo_ || viewHi_ < fullHi_;
+    Redraw();
+}
+
+void ChannelChart::ZoomAt(double factor, double pixelX) {
+    if (order_.empty() || !(factor > 0)) return;
+    const QRect plot = PlotArea();
+    const double span = viewHi_ - viewLo_;
+    const double share = std::clamp((pixelX - plot.left()) / plot.width(), 0.0, 1.0);
+    const double anchor = viewLo_ + share * span;
+    const double fullSpan = fullHi_ - fullLo_;
+    // At least two record slots, or two seconds, stay in view.
+    const double newSpan = std::max(span / factor, std::min(2.0, fullSpan));
+    if (newSpan >= fullSpan) {
+        ResetZoom();
         return;
     }
-    // More bars than pixels: each group of `series_` pixel columns stands for a run of rows,
-    // one column per series spanning the zero line and the lowest and highest value of the run.
-    const int groups = plot.width() / series_;
-    for (int g = 0; g < groups; ++g) {
-        const int r0 = static_cast<int>(static_cast<long long>(g) * rows_ / groups);
-        const int r1 = static_cast<int>(static_cast<long long>(g + 1) * rows_ / groups);
-        for (int s = 0; s < series_; ++s) {
-            double lo = 0;
-            double hi = 0;
-            for (int r = r0; r < r1; ++r) {
-                const double v = grid_[static_cast<size_t>(r) * series_ + s];
-                if (!std::isfinite(v)) continue;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-            if (lo < hi) fillBar(plot.left() + g * series_ + s, 1, lo, hi, s);
-        }
-    }
+    const double lo = anchor - share * newSpan;
+    SetView(lo, lo + newSpan);
 }
 
-void ChannelChart::DrawLines(QPainter& painter, const Layout& layout) const {
-    if (rows_ == 0) return;
-    for (int s = 0; s < series_; ++s) {
-        // Square caps close the joins between separately drawn segments.
-        QPen pen(colours_[s], PenPixels(s == 0 ? penWidth_ : kDefaultLinePenWidth));
-        pen.setCapStyle(Qt::SquareCap);
-        if (rows_ > layout.plot.width()) {
-            DrawDecimatedLine(painter, layout, s, pen.width());
-        } else {
-            DrawPolyline(painter, layout, s, pen);
-        }
-    }
+void ChannelChart::PanBy(double pixels) {
+    const double shift = pixels * (viewHi_ - viewLo_) / PlotArea().width();
+    SetView(viewLo_ + shift, viewHi_ + shift);
 }
 
-void ChannelChart::DrawPolyline(QPainter& painter, const Layout& layout, int s,
-                                const QPen& pen) const {
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(pen);
-    std::vector<QPointF> run;
-    const auto flush = [&] {
-        if (run.size() == 1) {  // a lone value between gaps: a dot a little wider than the line
-            QPen dot = pen;
-            dot.setWidth(pen.width() + 3);
-            painter.setPen(dot);
-            painter.drawPoint(run.front());
-            painter.setPen(pen);
-        }
-        if (run.size() > 1) {
-            // Separate segments: stroking one long zigzag path is several times slower.
-            std::vector<QLineF> segments;
-            for (size_t i = 1; i < run.size(); ++i) segments.emplace_back(run[i - 1], run[i]);
-            painter.drawLines(segments.data(), static_cast<int>(segments.size()));
-        }
-        run.clear();
+void ChannelChart::ResetZoom() {
+    viewLo_ = fullLo_;
+    viewHi_ = fullHi_;
+    zoomed_ = false;
+    Redraw();
+}
+
+void ChannelChart::Redraw() {
+    drawingValid_ = false;
+    layout_.reset();
+    update();
+}
+
+QRect ChannelChart::PlotArea() const {
+    return CurrentLayout().plot;
+}
+
+double ChannelChart::PixelOf(double x) const {
+    return CurrentLayout().X(x);
+}
+
+int ChannelChart::NearestRow(double pixelX) const {
+    const auto [first, end] = VisiblePositions();
+    if (first >= end) return -1;
+    const QRect plot = PlotArea();
+    const double x = viewLo_ + (pixelX - plot.left()) * (viewHi_ - viewLo_) / plot.width();
+    const int after = std::clamp(PositionAt(x), first, end - 1);
+    const int before = std::max(after - 1, first);
+    const auto distance = [&](int position) {
+        return std::abs(xs_[static_cast<std::size_t>(position)] - x);
     };
-    for (int r = 0; r < rows_; ++r) {
-        const double v = grid_[static_cast<size_t>(r) * series_ + s];
-        if (std::isfinite(v)) {
-            run.emplace_back(layout.RowX(r, rows_), layout.ValueY(v));
-        } else {
-            flush();
-        }
-    }
-    flush();
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    const int nearest = distance(before) <= distance(after) ? before : after;
+    return order_[static_cast<std::size_t>(nearest)];
 }
 
-// More rows than pixel columns: each column gets one vertical stroke, as wide as the pen, from
-// the lowest to the highest value of its rows, stretched to meet where the line left the
-// previous column. Filled spans instead of a stroked path keep 10000 rows as cheap as 700.
-void ChannelChart::DrawDecimatedLine(QPainter& painter, const Layout& layout, int s,
-                                     int penPixels) const {
-    const QRect& plot = layout.plot;
-    double previousY = NotANumber();  // where the line left the previous column
-    for (int column = 0; column < plot.width(); ++column) {
-        const int r0 = static_cast<int>(static_cast<long long>(column) * rows_ / plot.width());
-        const int r1 = static_cast<int>(static_cast<long long>(column + 1) * rows_ / plot.width());
-        double lo = std::numeric_limits<double>::infinity();
-        double hi = -lo;
-        double last = NotANumber();
-        for (int r = r0; r < r1; ++r) {
-            const double v = grid_[static_cast<size_t>(r) * series_ + s];
-            if (!std::isfinite(v)) continue;
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            last = v;
-        }
-        if (std::isnan(last)) {
-            previousY = NotANumber();
-            continue;
-        }
-        double top = layout.ValueY(hi);
-        double bottom = layout.ValueY(lo);
-        if (!std::isnan(previousY)) {
-            top = std::min(top, previousY);
-            bottom = std::max(bottom, previousY);
-        }
-        previousY = layout.ValueY(last);
-        const int y0 = static_cast<int>(std::lround(top)) - penPixels / 2;
-        const int y1 = static_cast<int>(std::lround(bottom)) + (penPixels + 1) / 2;
-        const int x0 = plot.left() + column - (penPixels - 1) / 2;
-        painter.fillRect(QRect(x0, y0, penPixels, y1 - y0), colours_[s]);
+QString ChannelChart::ReadoutText(int row) const {
+    if (row < 0 || row >= rows_) return {};
+    const auto r = static_cast<std::size_t>(row);
+    QStringList lines;
+    lines << QStringLiteral("#%1").arg(row + 1);
+    if (std::isfinite(times_.reception[r])) {
+        lines << QStringLiteral("RX %1 UTC").arg(UtcText(times_.reception[r]));
+    } else if (std::isfinite(times_.onBoard[r])) {
+        lines << QStringLiteral("OBC %1 UTC").arg(UtcText(times_.onBoard[r]).left(19));
+    } else {
+        lines << QStringLiteral("no reception time");
     }
-}
-
-void ChannelChart::DrawCategoryAxis(QPainter& painter, const Layout& layout) const {
-    const QRect& plot = layout.plot;
-    const int axisY = layout.AxisY();
-    painter.setPen(kAxisColour);
-    painter.drawLine(plot.left(), axisY, plot.left() + plot.width(), axisY);
-    for (int r = 0; r < rows_; r += layout.labels.tickEvery) {
-        const int x = static_cast<int>(layout.RowX(r, rows_));
-        painter.drawLine(x, axisY, x, axisY + kTickLength);
-    }
-
-    painter.setFont(layout.labels.font);
-    painter.setPen(kTextColour);
-    const QFontMetrics metrics(layout.labels.font);
-    const int labelTop = axisY + kTickLength + 3;
-    for (const int r : layout.labels.rows) {
-        const QString& text = rowLabels_[r];
-        const int textWidth = metrics.horizontalAdvance(text);
-        const double x = layout.RowX(r, rows_);
-        if (layout.labels.rotated) {
-            // Read from bottom to top, ending just under the tick.
-            painter.save();
-            painter.translate(x, labelTop);
-            painter.rotate(-90);
-            painter.drawText(
-                QRectF(-textWidth, -metrics.height() / 2.0, textWidth, metrics.height()),
-                Qt::AlignRight | Qt::AlignVCenter, text);
-            painter.restore();
-        } else {
-            const double textLeft = std::clamp(
-                x - textWidth / 2.0, 0.0, std::max(0.0, static_cast<double>(width() - textWidth)));
-            painter.drawText(QRectF(textLeft, labelTop, textWidth, metrics.height()),
-                             Qt::AlignCenter, text);
-        }
-    }
-}
-
-void ChannelChart::DrawLegend(QPainter& painter) const {
-    if (series_ == 0) return;
-    const QFontMetrics metrics(font());
-    constexpr int kSwatch = 12;
-    constexpr int kSwatchGap = 5;
-    constexpr int kEntryGap = 18;
-    const int widestText = std::max(0, (width() - 16) / series_ - kSwatch - kSwatchGap - kEntryGap);
-    std::vector<QString> texts;
-    int total = 0;
     for (int s = 0; s < series_; ++s) {
-        texts.push_back(metrics.elidedText(legendTexts_[s], Qt::ElideRight, widestText));
-        total += kSwatch + kSwatchGap + metrics.horizontalAdvance(texts.back()) +
-                 (s > 0 ? kEntryGap : 0);
-    }
-
-    painter.setFont(font());
-    const int top = 4;
-    const int midY = top + metrics.height() / 2;
-    int x = std::max(0, (width() - total) / 2);
-    for (int s = 0; s < series_; ++s) {
-        if (style_ == Style::Bars) {
-            painter.fillRect(QRect(x, midY - kSwatch / 2, kSwatch, kSwatch), colours_[s]);
-        } else {
-            const int pen = PenPixels(s == 0 ? penWidth_ : kDefaultLinePenWidth);
-            painter.fillRect(QRect(x, midY - pen / 2, kSwatch, pen), colours_[s]);
+        const double v = Value(row, s);
+        QString text = ValueText(v);
+        if (kind_ == ValueKind::Date) {
+            text = QString::fromStdString(FormatUnixSeconds(v));
+        } else if (kind_ == ValueKind::State && (v == 0 || v == 1 || v == 2)) {
+            text = QString::fromLatin1(kStateTexts[static_cast<int>(v)]);
         }
-        x += kSwatch + kSwatchGap;
-        const int textWidth = metrics.horizontalAdvance(texts[s]);
-        painter.setPen(kTextColour);
-        painter.drawText(QRect(x, top, textWidth, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter, texts[s]);
-        x += textWidth + kEntryGap;
+        QString line = legendTexts_[static_cast<std::size_t>(s)] + QStringLiteral(": ") + text;
+        if (!units_[static_cast<std::size_t>(s)].isEmpty()) {
+            line += QLatin1Char(' ') + units_[static_cast<std::size_t>(s)];
+        }
+        lines << line;
     }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QRect ChannelChart::KeepClearRect() const {
+    if (keepClearOf_ == nullptr || keepClearOf_->isHidden() ||
+        keepClearOf_->parentWidget() != parentWidget()) {
+        return {};
+    }
+    return keepClearOf_->geometry().translated(-pos());
 }
 
 }  // namespace kx

@@ -3,9 +3,12 @@
 #include "ui/chart_drawing.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 
+#include "decode/channel_table.h"
 #include "ui/channel_chart.h"
+#include "ui/chart_time.h"
 #include "ui/form1.h"
 #include "ui/option_button.h"
 
@@ -23,6 +26,18 @@ QString RowLabel(const TelemetryRecord& record) {
     return QString::fromLatin1(timeOfDay.data(), static_cast<qsizetype>(timeOfDay.size()));
 }
 
+// How the value axis presents a single channel: dates for the GPS fix time, state words for
+// the transponder; numbers for everything else and for groups.
+ChannelChart::ValueKind KindOf(const std::vector<int>& channels) {
+    if (channels.size() != 1) return ChannelChart::ValueKind::Number;
+    switch (kChannelTable[static_cast<std::size_t>(channels.front())].shownAs) {
+        case ShownAs::DateText: return ChannelChart::ValueKind::Date;
+        case ShownAs::StateWord: return ChannelChart::ValueKind::State;
+        case ShownAs::Number: break;
+    }
+    return ChannelChart::ValueKind::Number;
+}
+
 }  // namespace
 
 void Form1::HandChartData(const std::vector<int>& channels) {
@@ -30,6 +45,9 @@ void Form1::HandChartData(const std::vector<int>& channels) {
     const std::size_t series = channels.size();
     std::vector<double> grid(static_cast<std::size_t>(rows) * series);
     std::vector<QString> labels(static_cast<std::size_t>(rows));
+    ChannelChart::RecordTimes times;
+    times.reception.resize(static_cast<std::size_t>(rows));
+    times.onBoard.resize(static_cast<std::size_t>(rows));
     for (int r = 1; r <= rows; ++r) {
         const TelemetryRecord& record = session_.Store.At(r);
         const auto row = static_cast<std::size_t>(r - 1);
@@ -37,12 +55,19 @@ void Form1::HandChartData(const std::vector<int>& channels) {
             grid[row * series + s] = record.ChannelValues[static_cast<std::size_t>(channels[s])];
         }
         labels[row] = RowLabel(record);
+        times.reception[row] = TimestampSeconds(record.RxTimestamp);
+        times.onBoard[row] = TimestampSeconds(record.ObcTimestamp);
     }
     std::vector<QString> legend;
-    for (int channel : channels)
+    std::vector<QString> units;
+    for (int channel : channels) {
         legend.push_back(Option1[static_cast<std::size_t>(channel)]->text());
+        units.push_back(Label1[static_cast<std::size_t>(channel)]->text());
+    }
+    MSChart1->SetValueKind(KindOf(channels));
     MSChart1->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
-                      std::move(legend));
+                      std::move(legend), std::move(times));
+    MSChart1->SetSeriesUnits(std::move(units));
 }
 
 int CategorySpacing(int rows) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "ui/about_box.h"
+#include "ui/channel_chart.h"
 #include "ui/export_commands.h"
 #include "ui/form_port.h"
 #include "ui/key_state.h"
@@ -40,10 +41,10 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       keyState_(new KeyStateFilter(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));
-    // Fixed single border: a minimise button, no maximise button.
+    // Opens at the layout's size, which is also the smallest; larger sizes go to the chart.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, kWindowColour);
     setPalette(windowPalette);
@@ -53,14 +54,16 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("InnerArea"));
     inner->setAutoFillBackground(true);
-    inner->setFixedSize(kInnerWidth, kInnerHeight);
+    inner->setMinimumSize(kInnerWidth, kInnerHeight);
     setCentralWidget(inner);
     BuildTopStrip(inner);
     BuildTabPanel(inner);
     BuildTimestampLine(inner);
     BuildChartFrame(inner);
     BuildBottomStrip(inner);
-    setFixedSize(kInnerWidth, kInnerHeight + menuBar()->sizeHint().height());
+    StretchChartWithWindow(inner);
+    setMinimumSize(kInnerWidth, kInnerHeight + menuBar()->sizeHint().height());
+    resize(minimumSize());
     ConnectControls();
 
     ApplyChannelCatalogue();
@@ -92,6 +95,8 @@ void Form1::ConnectControls() {
     }
     connect(Check1, &QCheckBox::clicked, this, &Form1::OnCheck1Click);
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::OnHScroll1Change);
+    connect(MSChart1, &ChannelChart::RecordClicked, HScroll1, &QScrollBar::setValue);
+    connect(MSChart1, &ChannelChart::StatusMessage, Text4, &QLineEdit::setText);
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {

@@ -182,6 +182,9 @@ private:
     void BuildTimestampLine(QWidget* inner);
     void BuildChartFrame(QWidget* inner);
     void BuildBottomStrip(QWidget* inner);
+    // When the window grows, the chart frame takes the extra room and the controls below it
+    // move down; the channel grid stays as laid out.
+    void StretchChartWithWindow(QWidget* inner);
     void ConnectControls();
     void ApplyConfig(const AppConfig& config);
 

@@ -10,12 +10,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
@@ -64,6 +69,61 @@ QLineEdit* StripTextBox(QWidget* parent, const QColor& textColour) {
 QString IndexedName(const char* name, int index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
 }
+
+// Moves and stretches controls from their places in the layout as the inner area grows
+// beyond its layout size. Each control keeps its layout rectangle; a resize applies the growth
+// (dx, dy) to it by one of the rules below.
+class GrowWithArea : public QObject {
+public:
+    enum class Rule { Stretch, MoveDown, StretchAcrossMoveDown, MoveDownRight };
+
+    // `placeControls` adds the controls when the area is first resized (shown), so that
+    // controls made after the layout are placed too.
+    GrowWithArea(QWidget* area, QSize layoutSize, std::function<void(GrowWithArea&)> placeControls)
+        : QObject(area), layoutSize_(layoutSize), placeControls_(std::move(placeControls)) {
+        area->installEventFilter(this);
+    }
+
+    void Add(QWidget* widget, Rule rule) {
+        controls_.push_back({widget, widget->geometry(), rule});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            if (placeControls_) std::exchange(placeControls_, nullptr)(*this);
+            const QSize size = static_cast<QWidget*>(watched)->size();
+            Apply(std::max(0, size.width() - layoutSize_.width()),
+                  std::max(0, size.height() - layoutSize_.height()));
+        }
+        return false;
+    }
+
+private:
+    struct Control {
+        QPointer<QWidget> widget;
+        QRect place;
+        Rule rule;
+    };
+
+    void Apply(int dx, int dy) {
+        for (const Control& control : controls_) {
+            if (control.widget == nullptr) continue;
+            QRect place = control.place;
+            switch (control.rule) {
+                case Rule::Stretch: place.adjust(0, 0, dx, dy); break;
+                case Rule::MoveDown: place.translate(0, dy); break;
+                case Rule::StretchAcrossMoveDown: place.adjust(0, dy, dx, dy); break;
+                case Rule::MoveDownRight: place.translate(dx, dy); break;
+            }
+            control.widget->setGeometry(place);
+        }
+    }
+
+    QSize layoutSize_;
+    std::function<void(GrowWithArea&)> placeControls_;
+    std::vector<Control> controls_;
+};
 
 }  // namespace
 
@@ -193,6 +253,7 @@ void Form1::BuildChartFrame(QWidget* inner) {
                    Twips(10080, 4560, 495, 255));
     Check1->setFont(font());
     Check1->setChecked(true);
+    MSChart1->SetKeepClearOf(Check1);  // the check box stands over the chart's corner
 }
 
 void Form1::BuildBottomStrip(QWidget* inner) {
@@ -216,6 +277,35 @@ void Form1::BuildBottomStrip(QWidget* inner) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+}
+
+}  // namespace kx
+
+namespace kx {
+
+void Form1::StretchChartWithWindow(QWidget* inner) {
+    new GrowWithArea(inner, inner->minimumSize(), [this, inner](GrowWithArea& grow) {
+        using Rule = GrowWithArea::Rule;
+        grow.Add(Frame1, Rule::Stretch);
+        grow.Add(MSChart1, Rule::Stretch);
+        grow.Add(Check1, Rule::MoveDownRight);
+        // Everything below the chart frame stays below it: full-width bars and the status line
+        // widen, the counter and the scroll bar stay at the right edge.
+        const QRect frame = Frame1->geometry();
+        const int statusRight = Text4->geometry().right();
+        for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect place = child->geometry();
+            if (place.top() <= frame.bottom()) continue;
+            if (child == Text4 ||
+                (place.left() <= frame.left() && place.right() >= frame.right())) {
+                grow.Add(child, Rule::StretchAcrossMoveDown);
+            } else if (place.left() > statusRight) {
+                grow.Add(child, Rule::MoveDownRight);
+            } else {
+                grow.Add(child, Rule::MoveDown);
+            }
+        }
+    });
 }
 
 }  // namespace kx

@@ -109,7 +109,7 @@ TEST_F(WindowTest, LaysOutTheControlsAtTheirPlaces) {
     QWidget* inner = form->innerArea();
     EXPECT_EQ(inner->size(), QSize(735, 775));
     EXPECT_EQ(inner->mapTo(form.get(), QPoint(0, 0)).y(), form->menuBar()->height());
-    EXPECT_EQ(form->minimumSize(), form->maximumSize());
+    EXPECT_EQ(form->size(), form->minimumSize());  // opens at the smallest size it allows
 
     EXPECT_EQ(form->SSTab1->geometry(), QRect(8, 32, 721, 345));
     EXPECT_EQ(form->Frame1->geometry(), QRect(8, 400, 721, 329));

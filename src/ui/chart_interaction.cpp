@@ -1,0 +1,214 @@
+// The chart's mouse and menu: zoom with the wheel, pan by dragging, the readout under the
+// mouse, a click that picks a record, and the context menu with saving and copying.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "ui/channel_chart.h"
+
+namespace kx {
+namespace {
+
+constexpr double kZoomPerNotch = 1.25;
+constexpr int kLargestScale = 8;
+
+// The magnification asked for by a name ending in "@<n>x" before its extension.
+int ScaleInName(const QString& path) {
+    static const QRegularExpression kScale(QStringLiteral("@([1-9])x$"));
+    const QRegularExpressionMatch match = kScale.match(QFileInfo(path).completeBaseName());
+    return match.hasMatch() ? std::min(match.captured(1).toInt(), kLargestScale) : 1;
+}
+
+}  // namespace
+
+bool ChannelChart::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QRect plot = PlotArea();
+        const int row = help->pos().x() >= plot.left() && help->pos().x() <= plot.right() + 1
+                            ? NearestRow(help->pos().x())
+                            : -1;
+        if (row >= 0) {
+            SetHover(row);
+            QToolTip::showText(help->globalPos(), ReadoutText(row), this);
+            return true;
+        }
+        // Away from the records the chart's own tool tip shows.
+    }
+    return QWidget::event(event);
+}
+
+void ChannelChart::wheelEvent(QWheelEvent* event) {
+    const double notches = event->angleDelta().y() / 120.0;
+    if (notches == 0) {
+        event->ignore();
+        return;
+    }
+    ZoomAt(std::pow(kZoomPerNotch, notches), event->position().x());
+    event->accept();
+}
+
+void ChannelChart::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    pressed_ = true;
+    dragging_ = false;
+    pressPos_ = event->position();
+    pressViewLo_ = viewLo_;
+    pressViewHi_ = viewHi_;
+}
+
+void ChannelChart::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF pos = event->position();
+    if (pressed_ && (event->buttons() & Qt::LeftButton)) {
+        if (!dragging_ &&
+            (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragging_ = true;
+        }
+        if (dragging_ && zoomed_) {
+            // The data follows the mouse.
+            const double shift =
+                (pressPos_.x() - pos.x()) * (pressViewHi_ - pressViewLo_) / PlotArea().width();
+            SetView(pressViewLo_ + shift, pressViewHi_ + shift);
+        }
+    }
+    const QRect plot = PlotArea();
+    const bool overPlot = pos.x() >= plot.left() && pos.x() <= plot.right() + 1;
+    const int row = overPlot ? NearestRow(pos.x()) : -1;
+    SetHover(row);
+    if (QToolTip::isVisible() && row >= 0) {
+        QToolTip::showText(event->globalPosition().toPoint(), ReadoutText(row), this);
+    }
+}
+
+void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return QWidget::mouseReleaseEvent(event);
+    const bool click = !dragging_;
+    pressed_ = false;
+    dragging_ = false;
+    if (!click) return;
+    const QRect plot = PlotArea();
+    const double x = event->position().x();
+    if (x < plot.left() || x > plot.right() + 1) return;
+    const int row = NearestRow(x);
+    if (row >= 0) emit RecordClicked(row + 1);
+}
+
+void ChannelChart::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    ResetZoom();
+}
+
+void ChannelChart::leaveEvent(QEvent* /*event*/) {
+    SetHover(-1);
+}
+
+void ChannelChart::SetHover(int row) {
+    if (row == hoverRow_) return;
+    // The drawing is kept: only the strips of the old and the new cursor line are painted.
+    const QRect plot = PlotArea();
+    const auto strip = [&](int r) {
+        const int position = r >= 0 && r < rows_ ? positionOfRow_[static_cast<std::size_t>(r)] : -1;
+        if (position < 0) return QRect();
+        const int x =
+            static_cast<int>(std::lround(PixelOf(xs_[static_cast<std::size_t>(position)])));
+        return QRect(x - 6, plot.top() - 6, 13, plot.height() + 12);
+    };
+    update(strip(hoverRow_));
+    hoverRow_ = row;
+    update(strip(hoverRow_));
+}
+
+void ChannelChart::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* timeAxis = menu.addAction(QStringLiteral("Time axis (UTC)"));
+    timeAxis->setCheckable(true);
+    timeAxis->setChecked(timeAxis_);
+    connect(timeAxis, &QAction::toggled, this, &ChannelChart::SetTimeAxis);
+    connect(menu.addAction(QStringLiteral("Reset zoom")), &QAction::triggered, this,
+            &ChannelChart::ResetZoom);
+    connect(menu.addAction(QStringLiteral("Copy chart")), &QAction::triggered, this,
+            &ChannelChart::CopyImage);
+    connect(menu.addAction(QStringLiteral("Save chart as\u2026")), &QAction::triggered, this,
+            &ChannelChart::SaveChartAs);
+    menu.exec(event->globalPos());
+}
+
+void ChannelChart::SaveChartAs() {
+    const QString path =
+        SaveNameChooser
+            ? SaveNameChooser()
+            : QFileDialog::getSaveFileName(
+                  this, QStringLiteral("Save chart as"), QString(),
+                  QStringLiteral(
+                      "PNG image, name@2x.png for twice the size (*.png);;SVG drawing (*.svg)"));
+    if (!path.isEmpty()) SaveImage(path);
+}
+
+bool ChannelChart::SaveImage(const QString& path) {
+    QString name = path;
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    bool written = false;
+    if (suffix == QLatin1String("svg")) {
+        QSvgGenerator svg;
+        svg.setFileName(name);
+        svg.setSize(size());
+        svg.setViewBox(rect());
+        svg.setTitle(LegendText(0));
+        QPainter painter;
+        if (painter.begin(&svg)) {
+            DrawChart(painter);
+            written = painter.end() && QFileInfo(name).size() > 0;
+        }
+    } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
+        if (suffix.isEmpty()) name += QStringLiteral(".png");
+        const int scale = ScaleInName(name);
+        QImage image(size() * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        {
+            QPainter painter(&image);
+            DrawChart(painter);
+        }
+        written = image.save(name, "PNG");
+    } else {
+        emit StatusMessage(name + QStringLiteral(": the chart is saved as .png or .svg"));
+        return false;
+    }
+    emit StatusMessage(
+        name + (written ? QStringLiteral(" saved") : QStringLiteral(" could not be written")));
+    return written;
+}
+
+void ChannelChart::CopyImage() {
+    QImage image(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    {
+        QPainter painter(&image);
+        DrawChart(painter);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("image/png"), png);
+    data->setImageData(image);
+    QApplication::clipboard()->setMimeData(data);
+    emit StatusMessage(QStringLiteral("chart copied to the clipboard"));
+}
+
+}  // namespace kx

@@ -1,0 +1,146 @@
+#include "ui/chart_time.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kx {
+namespace {
+
+constexpr double kDay = 86400;
+constexpr double kWeek = 7 * kDay;
+constexpr double kFirstMonday = 4 * kDay;  // 1970-01-05
+constexpr qint64 kJulianDayOfEpoch = 2440588;
+
+// Round steps in seconds, then in months.
+constexpr double kSecondSteps[] = {1,     2,     5,     10,   15,       30,   60,
+                                   120,   300,   600,   900,  1800,     3600, 7200,
+                                   10800, 21600, 43200, kDay, 2 * kDay, kWeek};
+constexpr int kMonthSteps[] = {1, 3, 6, 12, 24, 60, 120, 240, 600, 1200};
+
+bool ReadDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+    if (text.size() < at + count) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+QDateTime Utc(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(seconds * 1000)), Qt::UTC);
+}
+
+double SecondsOf(const QDate& date) {
+    return static_cast<double>(date.toJulianDay() - kJulianDayOfEpoch) * kDay;
+}
+
+}  // namespace
+
+double TimestampSeconds(std::string_view text) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+    if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) ||
+        !ReadDigits(text, 8, 2, day) || !ReadDigits(text, 11, 2, hour) ||
+        !ReadDigits(text, 14, 2, minute) || !ReadDigits(text, 17, 2, second)) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    const QDate date(year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) {
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (text.size() >= 23 && text[19] == '.' && !ReadDigits(text, 20, 3, millis)) millis = 0;
+    return SecondsOf(date) + hour * 3600.0 + minute * 60.0 + second + millis / 1000.0;
+}
+
+TimeStep ChooseTimeStep(double spanSeconds, int maxTicks) {
+    const double ticks = std::max(maxTicks, 1);
+    for (const double step : kSecondSteps) {
+        if (spanSeconds / step <= ticks) return {step, 0};
+    }
+    for (const int months : kMonthSteps) {
+        const TimeStep step{0, months};
+        if (spanSeconds / step.Length() <= ticks) return step;
+    }
+    return {0, kMonthSteps[std::size(kMonthSteps) - 1]};
+}
+
+std::vector<double> TimeTicks(double lo, double hi, const TimeStep& step) {
+    std::vector<double> ticks;
+    if (!(lo <= hi) || !std::isfinite(lo) || !std::isfinite(hi)) return ticks;
+    if (step.months == 0) {
+        if (!(step.seconds > 0) || (hi - lo) / step.seconds > 100000) return ticks;
+        const double origin = step.seconds == kWeek ? kFirstMonday : 0;
+        for (double k = std::ceil((lo - origin) / step.seconds);; ++k) {
+            const double t = origin + k * step.seconds;
+            if (t > hi) break;
+            ticks.push_back(t);
+        }
+        return ticks;
+    }
+    const QDate first = Utc(lo).date();
+    int monthIndex = first.year() * 12 + first.month() - 1;
+    monthIndex -= monthIndex % step.months;  // whole quarters, half years, years
+    for (;; monthIndex += step.months) {
+        const QDate date(monthIndex / 12, monthIndex % 12 + 1, 1);
+        if (!date.isValid()) break;
+        const double t = SecondsOf(date);
+        if (t > hi) break;
+        if (t >= lo) ticks.push_back(t);
+    }
+    return ticks;
+}
+
+QString TickTimeText(double seconds, const TimeStep& step) {
+    const QDateTime time = Utc(seconds);
+    if (step.months >= 12) return time.toString(QStringLiteral("yyyy"));
+    if (step.months > 0) return time.toString(QStringLiteral("yyyy-MM"));
+    if (step.seconds >= kDay) return time.toString(QStringLiteral("MM-dd"));
+    if (step.seconds >= 60) return time.toString(QStringLiteral("HH:mm"));
+    return time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString TickDateText(double seconds, const TimeStep& step) {
+    const QDateTime time = Utc(seconds);
+    if (step.months > 0) return {};  // the tick text names the year already
+    if (step.seconds >= kDay) return time.toString(QStringLiteral("yyyy"));
+    return time.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+bool DateLineChanges(double previous, double seconds, const TimeStep& step) {
+    return TickDateText(previous, step) != TickDateText(seconds, step);
+}
+
+QString UtcText(double seconds) {
+    return Utc(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+double MedianSpacing(const std::vector<double>& sortedTimes) {
+    std::vector<double> spacings;
+    for (std::size_t i = 1; i < sortedTimes.size(); ++i) {
+        const double d = sortedTimes[i] - sortedTimes[i - 1];
+        if (d > 0) spacings.push_back(d);
+    }
+    if (spacings.empty()) return 0;
+    const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
+    std::nth_element(spacings.begin(), middle, spacings.end());
+    return *middle;
+}
+
+std::vector<bool> GapsBefore(const std::vector<double>& sortedTimes, double factor) {
+    std::vector<bool> gaps(sortedTimes.size(), false);
+    std::size_t positive = 0;
+    for (std::size_t i = 1; i < sortedTimes.size(); ++i) {
+        if (sortedTimes[i] > sortedTimes[i - 1]) ++positive;
+    }
+    if (positive < 2) return gaps;  // one spacing cannot stand out against itself
+    const double limit = factor * MedianSpacing(sortedTimes);
+    for (std::size_t i = 1; i < sortedTimes.size(); ++i) {
+        gaps[i] = sortedTimes[i] - sortedTimes[i - 1] > limit;
+    }
+    return gaps;
+}
+
+}  // namespace kx

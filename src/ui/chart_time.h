@@ -1,0 +1,52 @@
+#pragma once
+// Time on the chart's axes: reading record times, round UTC tick steps for a visible span,
+// tick texts, and where a series of reception times has gaps.
+
+#include <QString>
+#include <string_view>
+#include <vector>
+
+namespace kx {
+
+// Seconds since 1970-01-01 00:00:00 UTC of a text "yyyy-MM-dd HH:nn:ss" (any one separator
+// character between the fields), optionally followed by "." and three digits of milliseconds;
+// anything after that (" UTC") is ignored. NaN when the text does not start that way.
+double TimestampSeconds(std::string_view text);
+
+// A tick step: a fixed number of seconds, or a number of calendar months.
+struct TimeStep {
+    double seconds = 0;  // 0 for month steps
+    int months = 0;      // 0 for second steps
+
+    double Length() const { return months > 0 ? months * 30.44 * 86400 : seconds; }
+    bool operator==(const TimeStep&) const = default;
+};
+
+// The smallest round step (1 s ... 30 min, 1 h ... 12 h, 1 day, 2 days, a week, 1, 3 and 6
+// months, then whole years) that places at most `maxTicks` ticks over `spanSeconds`.
+TimeStep ChooseTimeStep(double spanSeconds, int maxTicks);
+
+// The tick times of `step` from `lo` to `hi` (both included), aligned to round UTC times:
+// multiples of the step from midnight, weeks from Monday, months from the first of the month.
+std::vector<double> TimeTicks(double lo, double hi, const TimeStep& step);
+
+// A tick's text for the step: "HH:mm:ss" below a minute, "HH:mm" below a day, "MM-dd" for day
+// steps, "yyyy-MM" for month steps and "yyyy" for year steps.
+QString TickTimeText(double seconds, const TimeStep& step);
+// The date a tick names on its second line where the day (or year) changes.
+QString TickDateText(double seconds, const TimeStep& step);
+// Whether two moments fall on different lines of TickDateText for the step.
+bool DateLineChanges(double previous, double seconds, const TimeStep& step);
+
+// "yyyy-MM-dd HH:mm:ss.zzz", in UTC.
+QString UtcText(double seconds);
+
+// The median of the positive distances between neighbouring times sorted in ascending order
+// (records received in the same millisecond say nothing about the rate); 0 when there are none.
+double MedianSpacing(const std::vector<double>& sortedTimes);
+
+// Gaps in times sorted in ascending order: entry i is true when the distance from time i-1
+// to time i is more than `factor` times MedianSpacing. Fewer than two positive distances: no gap.
+std::vector<bool> GapsBefore(const std::vector<double>& sortedTimes, double factor = 5);
+
+}  // namespace kx
