@@ -38,12 +38,6 @@ struct Output {
     bool written = false;
 };
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
-
 // Makes each output lasting; the first failure leaves the rest unwritten. The databases come
 // first: a server that refuses the last batch then leaves no file written either. Returns the
 // first failure's text.
@@ -65,7 +59,10 @@ std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, s
         } else {
             if (output.kind == OutputKind::Calls) {
                 error = output.text.Open(output.path, &out);
-                output.text.Write(JoinLines(session.Digipeater.UniqueCalls));
+                for (const std::string& call : session.Digipeater.UniqueCalls) {
+                    output.text.Write(call);
+                    output.text.Write("\r\n");
+                }
             }
             if (error.empty()) error = output.text.Commit();
             if (!error.empty()) error = "cannot write " + output.text.Name() + ": " + error;
