@@ -1,14 +1,18 @@
-// Drives the real main window offscreen and prints what the user waits for: loading a
-// 10000-frame KISS log through "Open KISS File" until the chart is drawn, one channel
-// selection at 10000 records, a group chart at 10000 records, and the peak memory.
+// Drives the real main window and prints what the user waits for: loading a 10000-frame KISS
+// log through "Open KISS File" until the chart is drawn, a click on a channel until its chart
+// is on screen, a group chart, the peak memory with 10000 records, and loading a log of
+// 200000 frames. Runs offscreen unless QT_QPA_PLATFORM names another platform (xcb under
+// Xvfb: "on screen" then includes handing the picture to the X server).
 //
-//   window_bench [LOG.kss]    (without a log, one of 10000 frames is generated first)
+//   window_bench [LOG.kss [BIG.kss]]    (logs not given are generated first)
 
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +66,25 @@ double PeakMegabytes() {
     return 0;
 }
 
+// Lets the window paint what changed and waits until the display has it.
+void ShowOnScreen() {
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+}
+
+// A log of `frames` frames from the sample generator, or an empty path.
+QString GeneratedLog(const QTemporaryDir& temp, int frames) {
+    const QString log = temp.filePath(QStringLiteral("bench_%1.kss").arg(frames));
+    const int status =
+        QProcess::execute(QStringLiteral(KX_MAKE_SAMPLES),
+                          {QStringLiteral("--frames"), QString::number(frames), log});
+    if (status != 0) {
+        std::fprintf(stderr, "cannot generate a log with %s\n", KX_MAKE_SAMPLES);
+        return {};
+    }
+    return log;
+}
+
 void SendShift(QEvent::Type type) {
     QKeyEvent event(type, Qt::Key_Shift, Qt::NoModifier);
     QApplication::sendEvent(QApplication::instance(), &event);
@@ -74,50 +97,52 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     QTemporaryDir temp;
-    QString log = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (log.isEmpty()) {
-        log = temp.filePath(QStringLiteral("bench.kss"));
-        const int status =
-            QProcess::execute(QStringLiteral(KX_MAKE_SAMPLES),
-                              {QStringLiteral("--frames"), QStringLiteral("10000"), log});
-        if (status != 0) {
-            std::fprintf(stderr, "cannot generate the log with %s\n", KX_MAKE_SAMPLES);
-            return 1;
-        }
-    }
+    const QString log = argc > 1 ? QString::fromLocal8Bit(argv[1]) : GeneratedLog(temp, 10000);
+    const QString big = argc > 2 ? QString::fromLocal8Bit(argv[2]) : GeneratedLog(temp, 200000);
+    if (log.isEmpty() || big.isEmpty()) return 1;
 
     auto session = std::make_unique<kx::Session>();
     kx::Form1 form(*session, kx::ParseAppConfig("", temp.path().toStdString()));
     form.show();
-    QCoreApplication::processEvents();
+    ShowOnScreen();
     form.Chooser = kx::FixedFileChooser({log});
 
     const Timing load = Measure(1, [&](int) {
         form.MnuOpenKISSFile->trigger();
-        form.MSChart1->repaint();
+        ShowOnScreen();
     });
     const int records = session->Store.RecordCount;
 
     constexpr int kRepeats = 50;
     const Timing select = Measure(kRepeats, [&](int i) {
-        form.SelectChannel(1 + i % 50);
-        form.MSChart1->repaint();
+        form.Option1[static_cast<std::size_t>(1 + i % 50)]->click();
+        ShowOnScreen();
     });
     const Timing group = Measure(kRepeats, [&](int) {
         SendShift(QEvent::KeyPress);
-        form.SelectChannel(29);
+        form.Option1[29]->click();
         SendShift(QEvent::KeyRelease);
-        form.MSChart1->repaint();
+        ShowOnScreen();
+    });
+    const bool groupShown = form.MSChart1->SeriesCount() == 3;
+    const double peak = PeakMegabytes();
+
+    form.Chooser = kx::FixedFileChooser({big});
+    const Timing bigLoad = Measure(1, [&](int) {
+        form.MnuOpenKISSFile->trigger();
+        ShowOnScreen();
     });
 
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("records loaded: %d                            wall        processor   target\n",
                 records);
     const auto row = [](const char* what, const Timing& t, const char* target) {
         std::printf("%-42s %8.2f ms  %8.2f ms   %s\n", what, t.wall, t.processor, target);
     };
-    row("load through Open KISS File, chart drawn", load, "< 500 ms");
-    row("SelectChannel, chart repainted", select, "< 5 ms");
-    row("group chart (Shift + SelectChannel)", group, "< 10 ms");
-    std::printf("%-42s %8.1f MB                 < 150 MB\n", "peak memory", PeakMegabytes());
-    return records == 10000 && form.MSChart1->SeriesCount() == 3 ? 0 : 1;
+    row("Open KISS File, 10000 frames, chart shown", load, "< 60 ms");
+    row("click on a channel, new chart shown", select, "< 16 ms");
+    row("Shift + click, group chart shown", group, "< 16 ms");
+    std::printf("%-42s %8.1f MB                 < 150 MB\n", "peak memory, 10000 records", peak);
+    row("Open KISS File, 200000 frames, chart shown", bigLoad, "< 1000 ms");
+    return records == 10000 && groupShown && session->Store.RecordCount == 10000 ? 0 : 1;
 }

@@ -100,6 +100,8 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
             config.ServerLabelText = "[" + serverText + ":" + portText + "]";
         } else if (key == "SCREENSHOT") {
             config.ScreenshotVisible = UpperCase(value) == "YES";
+        } else if (key == "TCP_RECONNECT") {
+            config.TcpReconnect = UpperCase(value) == "YES";
         }
     }
     return config;

@@ -14,6 +14,7 @@ struct AppConfig {
     std::string TcpServer;  // host of the KISS server, as written
     int TcpPort = 0;
     bool ScreenshotVisible = true;
+    bool TcpReconnect = false;         // the live client tries again by itself (TCP_RECONNECT=YES)
     std::string ServerLabelText;       // "[server:port]" once either key was read, else empty
     std::vector<std::string> Ignored;  // what could not be used, one entry per finding
     bool ImagePathGiven = false;       // IMAGE_PATH was read: its folder is never created

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 #include "app/folders.h"
 #include "archive/live_archive.h"
@@ -22,13 +23,14 @@
 #include "sources/file_io.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
+#include "sources/reconnect_delay.h"
 
 namespace kx {
 
 namespace {
 
 constexpr const char* kLiveUsage =
-    "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
+    "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
     "                        [--db PATH] [--influx URL] [--station NAME]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
@@ -39,13 +41,18 @@ constexpr const char* kLiveUsage =
     "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
     "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
     "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
-    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n";
+    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n"
+    "\n"
+    "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
+    "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
+    "ever without --for); each attempt is reported on standard error.\n";
 
 struct LiveOptions {
     std::string host;
     int port = 0;
     std::optional<double> seconds;
     std::optional<std::string> logDir;
+    bool reconnect = false;
     LiveArchiveOptions archive;
 };
 
@@ -89,6 +96,10 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
         if (arg == "--help" || arg == "-h") {
             help = true;
             return options;
+        }
+        if (arg == "--reconnect") {
+            options.reconnect = true;
+            continue;
         }
         std::optional<std::string> value;
         if (const auto eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
@@ -208,8 +219,8 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
-    const int fd = ConnectTo(options, reason);
-    if (fd < 0) {
+    int fd = ConnectTo(options, reason);
+    if (fd < 0 && !options.reconnect) {
         err << "kestralix-decode: cannot connect to " << server << ": " << reason << std::endl;
         return 1;
     }
@@ -247,9 +258,10 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
         }
-        if (outcome.relayed) {
+        if (outcome.relayed && !session.Digipeater.Messages.empty()) {
             err << session.Digipeater.Messages.back() << std::endl;
             session.Digipeater.Messages.clear();
+            session.Digipeater.Listed.clear();
         }
         return true;
     };
@@ -260,6 +272,32 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             ? std::optional(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                std::chrono::duration<double>(*options.seconds)))
             : std::nullopt;
+    ReconnectDelay delay;
+    // --reconnect: reports `what`, waits for the next attempt and connects again, as often as
+    // it takes; false when the run's time is over first.
+    const auto reconnect = [&](std::string what) {
+        for (;;) {
+            const ReconnectDelay::Duration wait = delay.Next();
+            err << "kestralix-decode: " << what << "; trying again in " << wait.count() / 1000
+                << " s" << std::endl;
+            if (deadline && Clock::now() + wait >= *deadline) {
+                std::this_thread::sleep_until(*deadline);
+                return false;
+            }
+            std::this_thread::sleep_for(wait);
+            std::string why;
+            fd = ConnectTo(options, why);
+            if (fd >= 0) {
+                err << "kestralix-decode: connected to " << server << std::endl;
+                delay.Reset();
+                deframer.Reset();
+                return true;
+            }
+            what = "cannot connect to " + server + ": " + why;
+        }
+    };
+    if (fd < 0 && !reconnect("cannot connect to " + server + ": " + reason)) return 0;
+
     int status = 0;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
@@ -283,6 +321,15 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const std::string why = n < 0 ? std::strerror(errno) : "closed the connection";
+            if (options.reconnect) {
+                ::close(fd);
+                fd = -1;
+                if (reconnect(n < 0 ? "lost the connection to " + server + ": " + why
+                                    : "the server " + server + " " + why)) {
+                    continue;
+                }
+                break;
+            }
             if (deadline) {
                 err << "kestralix-decode: the server " << server << " " << why << " before "
                     << *options.seconds << " s had passed" << std::endl;
@@ -307,7 +354,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             break;
         }
     }
-    ::close(fd);
+    if (fd >= 0) ::close(fd);
     bool archiveFailed = false;
     for (const std::string& line : archive.Finish(archiveFailed)) {
         err << "kestralix-decode: " << line << std::endl;

@@ -44,7 +44,6 @@ private:
     std::optional<long> recordLimit_;
     long records_ = 0;
     long skipped_ = 0;
-    bool relayed_ = false;           // since the last frame was handed over
     long long notStoredBefore_ = 0;  // the store's count of refused frames then
     std::string error_;
 };

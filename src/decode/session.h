@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "decode/field_readers.h"
@@ -22,8 +23,9 @@ struct CurrentFrame {
 
 // Relayed text messages and their distinct senders; kept for the whole run.
 struct DigipeaterLists {
-    std::vector<std::string> Messages;     // "time  text", in arrival order
-    std::vector<std::string> UniqueCalls;  // sorted ascending, case ignored
+    std::vector<std::string> Messages;       // "time  text", in arrival order
+    std::vector<std::string> UniqueCalls;    // sorted ascending, case ignored
+    std::unordered_set<std::string> Listed;  // the lines of Messages, so each is listed once
 };
 
 // Which open command chose the paths of the selection list.

@@ -12,7 +12,11 @@ std::string_view DigipeaterSender(std::string_view text) {
 
 void AddDigipeaterMessage(Session& session, WindowPort& port, std::string_view text) {
     DigipeaterLists& lists = session.Digipeater;
-    lists.Messages.push_back(session.Frame.CurrentRxTimestamp + "  " + std::string(text));
+    // The same message at the same time is the same reception seen again (a file loaded
+    // twice): it is listed once.
+    std::string line = session.Frame.CurrentRxTimestamp + "  " + std::string(text);
+    if (!lists.Listed.insert(line).second) return;
+    lists.Messages.push_back(std::move(line));
 
     const std::string sender(DigipeaterSender(text));
     auto& calls = lists.UniqueCalls;

@@ -15,6 +15,7 @@ inline constexpr std::string_view kSatelliteCall = "Kestralix";
 std::string_view DigipeaterSender(std::string_view text);
 
 // Lists `text` with the current reception time, and its sender once among the unique calls.
+// A message already listed with the same time and text is not listed again.
 void AddDigipeaterMessage(Session& session, WindowPort& port, std::string_view text);
 
 }  // namespace kx

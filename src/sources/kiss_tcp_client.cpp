@@ -2,15 +2,36 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cctype>
 
 #include "sources/connection_state.h"
 
 namespace kx {
+namespace {
+
+std::string ErrorReason(QAbstractSocket::SocketError error, const QTcpSocket& socket) {
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError: return "connection refused";
+        case QAbstractSocket::HostNotFoundError: return "host not found";
+        case QAbstractSocket::SocketTimeoutError: return "timed out";
+        case QAbstractSocket::NetworkError: return "network unreachable";
+        default: break;
+    }
+    std::string text = socket.errorString().toStdString();
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+}  // namespace
 
 KissTcpClient::KissTcpClient(QObject* parent) : QObject(parent) {
     // Take a burst a bounded slice at a time, so the window's events run between slices;
     // the rest waits in the connection (TCP holds the server back), nothing is lost.
     socket_.setReadBufferSize(kReadSliceBytes);
+    retryTimer_.setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, &KissTcpClient::Attempt);
+    connect(&socket_, &QTcpSocket::connected, this, &KissTcpClient::OnConnected);
     connect(&socket_, &QTcpSocket::readyRead, this, &KissTcpClient::OnReadyRead);
     connect(&socket_, &QTcpSocket::errorOccurred, this, &KissTcpClient::OnError);
     connect(&socket_, &QTcpSocket::stateChanged, this, [this] { emit StateChanged(State()); });
@@ -30,18 +51,43 @@ void KissTcpClient::SetFrameHandler(FrameHandler handler) {
     frameHandler_ = std::move(handler);
 }
 
+void KissTcpClient::SetReportHandler(ReportHandler handler) {
+    reportHandler_ = std::move(handler);
+}
+
+void KissTcpClient::SetReconnect(bool reconnect, ReconnectDelay delay) {
+    reconnect_ = reconnect;
+    delay_ = delay;
+}
+
+std::string KissTcpClient::ServerText() const {
+    return host_ + ":" + std::to_string(port_);
+}
+
 void KissTcpClient::Connect() {
+    delay_.Reset();
+    Attempt();
+}
+
+void KissTcpClient::Attempt() {
+    retryTimer_.stop();
     socket_.abort();
     deframer_.Reset();
     endState_.reset();
+    connected_ = false;
     if (host_.empty() || port_ < 1 || port_ > 65535) {
-        Stop(kStateError);
+        // Trying again cannot help: the settings name no server.
+        endState_ = kStateError;
+        Report("cannot connect to " + ServerText() + ": conf.ini names no server (TCP_SERVER) " +
+               "or no valid port (TCP_PORT)");
+        emit StateChanged(kStateError);
         return;
     }
     socket_.connectToHost(QString::fromStdString(host_), static_cast<quint16>(port_));
 }
 
 void KissTcpClient::Close() {
+    retryTimer_.stop();
     socket_.abort();
     deframer_.Reset();
     endState_.reset();
@@ -62,6 +108,12 @@ int KissTcpClient::State() const {
     return kStateError;
 }
 
+void KissTcpClient::OnConnected() {
+    connected_ = true;
+    delay_.Reset();
+    Report("connected to " + ServerText());
+}
+
 void KissTcpClient::OnReadyRead() {
     const QByteArray bytes = socket_.readAll();
     // Frames are handled from a copy: a handler may close the client, which resets the
@@ -76,13 +128,30 @@ void KissTcpClient::OnReadyRead() {
 void KissTcpClient::OnError(QAbstractSocket::SocketError error) {
     // Frames that arrived together with the close are still handled.
     if (socket_.bytesAvailable() > 0) OnReadyRead();
-    Stop(error == QAbstractSocket::RemoteHostClosedError ? kStatePeerClosing : kStateError);
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        // The socket is closed once the server has closed it; the text says who did.
+        Stop(kStateClosed, "the server " + ServerText() + " closed the connection");
+        return;
+    }
+    const std::string reason = ErrorReason(error, socket_);
+    Stop(kStateError, (connected_ ? "lost the connection to " : "cannot connect to ") +
+                          ServerText() + ": " + reason);
 }
 
-void KissTcpClient::Stop(int code) {
+void KissTcpClient::Stop(int code, std::string text) {
     endState_ = code;
     socket_.abort();
+    if (reconnect_) {
+        const ReconnectDelay::Duration wait = delay_.Next();
+        text += "; trying again in " + std::to_string((wait.count() + 999) / 1000) + " s";
+        retryTimer_.start(wait);
+    }
+    Report(text);
     emit StateChanged(code);
+}
+
+void KissTcpClient::Report(const std::string& text) {
+    if (reportHandler_) reportHandler_(text);
 }
 
 }  // namespace kx

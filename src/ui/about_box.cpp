@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScreen>
 
@@ -112,6 +113,14 @@ Info::Info(QWidget* parent)
     auto* picture = new QLabel(this);
     picture->setGeometry(Twips(5535, 240, 1710, 4500));
     picture->setPixmap(SatellitePicture(picture->size()));
+
+    // Below the picture, clear of the texts on the left.
+    Close = new QPushButton(QStringLiteral("Close"), this);
+    Close->setObjectName(QStringLiteral("Close"));
+    Close->setGeometry(Twips(6030, 4770, 1215, 300));
+    Close->setFont(SansFont(8.25));
+    Close->setDefault(true);
+    connect(Close, &QPushButton::clicked, this, &QDialog::close);
 
     // The two texts set whenever the box is loaded.
     Label2->setText(QString::fromLatin1(kProgramVersionText));

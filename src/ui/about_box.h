@@ -6,6 +6,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 
 namespace kx {
 
@@ -15,6 +16,7 @@ class Info : public QDialog {
 public:
     explicit Info(QWidget* parent = nullptr);
 
+    QPushButton* Close = nullptr;
     QLabel* Label2 = nullptr;   // the version line
     QLabel* Label11 = nullptr;  // the disclaimer
     QLabel* LabelFolders = nullptr;

@@ -27,6 +27,8 @@ const QColor kPlainColour(255, 255, 255);
 constexpr std::int16_t kNewlyPressed = -32767;
 
 void SetBackColour(QLineEdit& box, const QColor& colour) {
+    // Setting a palette repaints the box: only the two boxes whose colour changes pay for it.
+    if (box.palette().color(QPalette::Base) == colour) return;
     QPalette palette = box.palette();
     palette.setColor(QPalette::Base, colour);
     box.setPalette(palette);
@@ -65,11 +67,14 @@ void Form1::SelectChannel(int channel) {
     // Both keys are always queried: each query clears that key's "pressed" report.
     const std::int16_t shift = keyState_->Query(KeyStateFilter::Key::Shift);
     const std::int16_t rightButton = keyState_->Query(KeyStateFilter::Key::RightButton);
-    if (shift == kNewlyPressed || rightButton == kNewlyPressed) {
-        const std::vector<int> group = ChartGroup(channel);
-        if (!group.empty()) DrawGroupChart(group);
-    } else {
+    const std::vector<int> group = shift == kNewlyPressed || rightButton == kNewlyPressed
+                                       ? ChartGroup(channel)
+                                       : std::vector<int>();
+    // A channel of no group is charted alone, so the chart always matches the caption.
+    if (group.empty()) {
         DrawChannelChart(channel);
+    } else {
+        DrawGroupChart(group);
     }
 }
 

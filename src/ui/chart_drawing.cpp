@@ -85,28 +85,22 @@ QColor GroupSeriesColour(int series) {
 }
 
 void Form1::DrawChannelChart(int channel) {
-    const int rows = session_.Store.RecordCount;
-    if (rows == 0) return;  // the previous chart stays
-    MSChart1->SetLabelSpacing(CategorySpacing(rows));
+    MSChart1->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
     if (Check1->isChecked()) {
         MSChart1->SetStyle(ChannelChart::Style::Bars, kBarPenWidth);
     } else {
         MSChart1->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
-    HandChartData({channel});
-    ShowRecord(1);
+    HandChartData({channel});  // with no records an empty chart: nothing old stays on screen
+    ShowRecordOnScreen();
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
-    const int rows = session_.Store.RecordCount;
+    MSChart1->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
     const int series = static_cast<int>(channels.size());
-    // With no records the two-channel chart ends before it changes anything; the
-    // three-channel one sets its colours and still shows record 1. Neither hands data over.
-    if (rows == 0 && series == 2) return;
-    MSChart1->SetLabelSpacing(CategorySpacing(rows));
     for (int s = 1; s <= series; ++s) MSChart1->SetSeriesColour(s, GroupSeriesColour(s));
-    if (rows > 0) HandChartData(channels);
-    ShowRecord(1);
+    HandChartData(channels);
+    ShowRecordOnScreen();
 }
 
 }  // namespace kx

@@ -1,6 +1,6 @@
 #pragma once
-// The "TLM File" menu commands: the CSV export, the TLM report of the record on screen and the
-// magnetometer file, each written beside the input file and reported in the status line.
+// The "TLM File" menu commands: the CSV export, the TLM report of the record the counter names and
+// the magnetometer file, each written beside the input file and reported in the status line.
 
 #include <string>
 
@@ -10,9 +10,6 @@
 namespace kx {
 
 class Form1;
-
-// What the record view shows at this moment: Label3 and the 52 value boxes, as bytes.
-RecordViewTexts RecordViewOnScreen(const Form1& form);
 
 // "Write CSV File", "Write TLM File", "Write Mag File".
 void WriteCsvFileCommand(Form1& form);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +22,7 @@
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
 #include "ui/option_button.h"
+#include "ui/record_keys.h"
 #include "ui/window_look.h"
 
 namespace kx {
@@ -69,10 +71,15 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     ApplyChannelCatalogue();
     ApplyConfig(config);
     livePanel_ = new LivePanel(*this);
+    new RecordKeys(*this);
     Timer1->start();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // Converters still running end with the window, while it can still tell that it is going.
+    ending_ = true;
+    qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
+}
 
 WindowPort& Form1::port() {
     return *port_;
@@ -103,9 +110,17 @@ void Form1::ApplyConfig(const AppConfig& config) {
     session_.ImagePath = config.ImagePath;
     RemoteHost = Latin1(config.TcpServer);
     RemotePort = config.TcpPort;
+    TcpReconnect = config.TcpReconnect;
     Label2->setText(Latin1(config.ServerLabelText));
     Command1->setVisible(config.ScreenshotVisible);
-    Text4->setText(Latin1(IgnoredSettingsText(config)));
+    configWarnings_ = IgnoredSettingsText(config);
+    Text4->setText(Latin1(configWarnings_));
+}
+
+void Form1::ListConfigWarningsOnce() {
+    if (configWarnings_.empty()) return;
+    AppendSessionLog(session_, port(), configWarnings_ + "\r\n\r\n");
+    configWarnings_.clear();
 }
 
 void Form1::ApplyChannelCatalogue() {

@@ -54,6 +54,8 @@ public:
     static constexpr int kInnerHeight = 775;  // 11625 twips
     // The scroll bar's maximum before anything sets it.
     static constexpr int kInitialScrollMaximum = 32767;
+    // Records moved by Page Up / Page Down.
+    static constexpr int kRecordPageStep = 10;
 
     // Menu bar.
     QMenu* MnuFile = nullptr;
@@ -110,6 +112,7 @@ public:
     // The KISS server from conf.ini, for the live client.
     QString RemoteHost;
     int RemotePort = 0;
+    bool TcpReconnect = false;
 
     // Picks the files of an open command; the default shows the file dialog.
     FileChooser Chooser;
@@ -128,8 +131,16 @@ public:
 
     // Record n (1 to 10000) into the value boxes and the timestamp lines; 0 shows nothing.
     void ShowRecord(int n);
+    // Empties the value boxes and the timestamp lines.
+    void ClearRecordView();
+    // The loaded record under the scroll bar, the one the counter names; 0 when there is none.
+    int RecordOnScreen() const;
+    // Shows that record, or an empty view when there is none.
+    void ShowRecordOnScreen();
     // Counter text, then the record under the scroll bar.
     void OnHScroll1Change();
+    // Moves the scroll bar to record n, kept within the bar's range.
+    void MoveToRecord(int n);
     // The maximum of HScroll1 as the counter and the record view use it; it may be 0, while
     // the control keeps its range 1 to at least 1. `Deferred` leaves the control to
     // SyncScrollControl: the decoder raises the maximum after every record, and repainting
@@ -142,8 +153,17 @@ public:
     void SelectChannel(int channel);
     void OnCheck1Click();
 
+    // Both end by showing the record under the scroll bar; with no records they show an
+    // empty chart and empty boxes.
     void DrawChannelChart(int channel);
     void DrawGroupChart(const std::vector<int>& channels);  // two or three channels
+
+    // After a live frame was decoded: a new record moves the bar to it when `followNewest`
+    // (the bar was on the last record, or nothing was loaded), then SelectedChannel is
+    // selected again; a frame the full store did not take refreshes the counter only.
+    void ShowLiveFrame(bool followNewest, bool recordAdded);
+    // Whether the scroll bar is on the last loaded record, or nothing is loaded.
+    bool ShowsNewestRecord() const;
 
     // The closing steps of every file read.
     void FinishLoad();
@@ -173,6 +193,9 @@ protected:
 private:
     // Hands the chart one row per record and one series per channel, named by its caption.
     void HandChartData(const std::vector<int>& channels);
+    // The settings conf.ini could not use head the session log of the first load, so that a
+    // file opened at start does not hide them.
+    void ListConfigWarningsOnce();
     void BuildMenus();
     void BuildTopStrip(QWidget* inner);
     void BuildTabPanel(QWidget* inner);
@@ -195,6 +218,7 @@ private:
     LivePanel* livePanel_ = nullptr;
     QPointer<Info> aboutBox_;
     int scrollMaximum_ = kInitialScrollMaximum;
+    std::string configWarnings_;  // listed by the first load, then empty
     bool ending_ = false;
 };
 

@@ -202,6 +202,8 @@ void Form1::BuildChannelGrid(QWidget* page) {
             Place(new QLineEdit(page), IndexedName("Text1", i), Twips(2040 + left, top, 735, 285));
         Label1[index] =
             Place(new QLabel(page), IndexedName("Label1", i), Twips(2880 + left, top, 495, 255));
+        // Values are shown, not entered: selectable and copyable, never edited.
+        Text1[index]->setReadOnly(true);
         SetColour(*Text1[index], QPalette::Base, QColor(255, 255, 255));
     }
     Option1[0]->setChecked(true);
@@ -257,22 +259,27 @@ void Form1::BuildChartFrame(QWidget* inner) {
 }
 
 void Form1::BuildBottomStrip(QWidget* inner) {
+    // In the gap between the chart frame and the bottom strip, so that it hides neither the
+    // "S" button nor the scroll bar.
     ProgressBar1 = Place(new QProgressBar(inner), QStringLiteral("ProgressBar1"),
-                         Twips(120, 10920, 10815, 255));
+                         Twips(120, 10965, 10815, 150));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
     Command1 = Place(new QPushButton(QStringLiteral("S"), inner), QStringLiteral("Command1"),
                      Twips(120, 11160, 495, 315));
+    // The counter takes room from the status line so that "#10000 / 10000 (full)" fits whole.
     Text4 = Place(StripTextBox(inner, kGreyText), QStringLiteral("Text4"),
-                  Twips(720, 11160, 7575, 285));
+                  Twips(720, 11160, 6480, 285));
     Text2 = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
-                  QStringLiteral("Text2"), Twips(8520, 11160, 975, 285));
+                  QStringLiteral("Text2"), Twips(7320, 11160, 2175, 285));
     Text2->setAlignment(Qt::AlignRight);
     HScroll1 = Place(new QScrollBar(Qt::Horizontal, inner), QStringLiteral("HScroll1"),
                      Twips(9600, 11160, 1335, 375));
     HScroll1->setRange(1, kInitialScrollMaximum);
     HScroll1->setValue(1);
+    HScroll1->setPageStep(kRecordPageStep);
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

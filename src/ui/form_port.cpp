@@ -25,20 +25,21 @@ void FormPort::ScheduleFlush() {
 void FormPort::Flush() {
     refreshTimer_->stop();
     if (form_.isEnding()) return;
-    if (!pendingLog_.isEmpty()) {
+    if (!pendingLog_.empty()) {
         // Insert at the end only: rewriting the whole text would cost time that grows with
         // the square of the log.
         QTextCursor end(form_.Text5->document());
         end.movePosition(QTextCursor::End);
-        end.insertText(pendingLog_);
+        end.insertText(
+            QString::fromLatin1(pendingLog_.data(), static_cast<qsizetype>(pendingLog_.size()))
+                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         pendingLog_.clear();
     }
     form_.SyncScrollControl();
 }
 
 void FormPort::OnSessionLogAppended(std::string_view text) {
-    pendingLog_ += QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))
-                       .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pendingLog_ += text;  // turned into widget text once per refresh
     ScheduleFlush();
 }
 
@@ -62,15 +63,18 @@ void FormPort::SetProgressVisible(bool visible) {
 void FormPort::SetProgressMaximum(int maximum) {
     if (form_.isEnding()) return;
     form_.ProgressBar1->setMaximum(maximum);
-    progressStep_ = std::max(1, maximum / std::max(1, form_.ProgressBar1->width()));
 }
 
 void FormPort::SetProgressValue(int value) {
-    if (form_.isEnding()) return;
-    // Values the bar would draw at the same pixel are skipped.
-    if (value % progressStep_ == 0 || value <= 1 || value >= form_.ProgressBar1->maximum()) {
-        form_.ProgressBar1->setValue(value);
-    }
+    // The bar repaints itself at once on every visible change: it is moved only when the
+    // window gets to show it, at the next yield.
+    pendingProgress_ = value;
+}
+
+void FormPort::ShowPendingProgress() {
+    if (!pendingProgress_) return;
+    form_.ProgressBar1->setValue(*pendingProgress_);
+    pendingProgress_.reset();
 }
 
 void FormPort::SetBusyPointer(bool busy) {
@@ -90,17 +94,23 @@ void FormPort::SetRecordCounterText(const std::string& text) {
 
 void FormPort::SetStatusText(const std::string& text) {
     if (form_.isEnding()) return;
-    // Status texts name paths, which are in the file system's encoding.
-    form_.Text4->setText(QFile::decodeName(QByteArray::fromStdString(text)));
+    // Status texts name paths, which are in the file system's encoding. A full store reports
+    // every further frame of a file: the same text is not set again.
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
+    if (form_.Text4->text() != shown) form_.Text4->setText(shown);
 }
 
 void FormPort::YieldToEvents() {
     if (form_.isEnding()) return;
+    if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldMilliseconds) return;
+    ShowPendingProgress();
     QCoreApplication::processEvents();
+    sinceYield_.start();
 }
 
 void FormPort::FinishLoad() {
     if (form_.isEnding()) return;
+    ShowPendingProgress();
     form_.FinishLoad();
 }
 
@@ -109,10 +119,19 @@ void FormPort::OnDigipeaterMessageAdded() {
     form_.ShowDigipeaterLists();
 }
 
+void FormPort::BeginLiveFrame() {
+    liveFollowsNewest_ = form_.ShowsNewestRecord();
+    liveRecordsBefore_ = form_.session().Store.RecordCount;
+}
+
 void FormPort::OnLiveFrameDecoded() {
     if (form_.isEnding()) return;
     Flush();
-    form_.SelectChannel(form_.session().SelectedChannel);
+    const int records = form_.session().Store.RecordCount;
+    const bool added = !liveRecordsBefore_ || records > *liveRecordsBefore_;
+    const bool follow = liveRecordsBefore_ && liveFollowsNewest_;
+    liveRecordsBefore_.reset();
+    form_.ShowLiveFrame(follow, added);
 }
 
 }  // namespace kx

@@ -1,12 +1,18 @@
 #pragma once
 // What the core tells the main window while it loads and decodes.
 //
-// A load yields to the event loop once per frame, so every widget change made per frame is
-// repainted per frame. The session log lines and the scroll bar's range are therefore
-// collected and shown together, at the latest kRefreshMilliseconds later and at the end of
-// every file and live frame; the progress bar moves only when it would move on screen.
+// The readers offer to yield to the event loop once per frame; the window lets events run
+// only once kYieldMilliseconds of work have passed since the last time, which keeps it as
+// responsive at a fraction of the cost (a turn of the event loop costs as much as decoding
+// dozens of frames). Widget changes made per frame would still be repainted at every turn:
+// the session log lines and the scroll bar's range are collected and shown together, at the
+// latest kRefreshMilliseconds later and at the end of every file and live frame; the progress
+// bar moves only when events run.
 
+#include <QElapsedTimer>
 #include <QString>
+#include <optional>
+#include <string>
 
 #include "decode/window_port.h"
 
@@ -19,6 +25,7 @@ class Form1;
 class FormPort : public WindowPort {
 public:
     static constexpr int kRefreshMilliseconds = 100;
+    static constexpr int kYieldMilliseconds = 8;
 
     explicit FormPort(Form1& form);
 
@@ -39,13 +46,22 @@ public:
     // Shows the collected session log lines and the scroll bar's range now.
     void Flush();
 
+    // Called by the live client before it hands a frame to the core: notes whether the view
+    // follows the newest record and how many records there were.
+    void BeginLiveFrame();
+
 private:
     void ScheduleFlush();
+    void ShowPendingProgress();
 
     Form1& form_;
     QTimer* refreshTimer_;
-    QString pendingLog_;
-    int progressStep_ = 1;
+    QElapsedTimer sinceYield_;
+    std::string pendingLog_;
+    std::optional<int> pendingProgress_;
+    // Set by BeginLiveFrame for the next decoded live frame only.
+    bool liveFollowsNewest_ = false;
+    std::optional<int> liveRecordsBefore_;
     bool busy_ = false;
 };
 

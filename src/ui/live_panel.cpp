@@ -2,29 +2,46 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 #include "app/folders.h"
+#include "decode/telemetry_decoder.h"
 #include "sources/connection_state.h"
 #include "ui/form1.h"
+#include "ui/form_port.h"
 
 namespace kx {
 
 LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
     log_.folder = form.config().LiveLogFolder;
-    client_.SetFrameHandler([this](std::string_view frame) {
-        if (form_.isEnding()) return;
-        // The per-user folder is made on first use; a failed append then says why.
-        CreateFolder(log_.folder);
-        HandleLiveFrame(form_.session(), form_.port(), log_, frame);
+    client_.SetFrameHandler([this](std::string_view frame) { HandleFrame(frame); });
+    client_.SetReportHandler([this](const std::string& text) {
+        if (!form_.isEnding()) form_.port().SetStatusText(text);
     });
     connect(form.Check5, &QCheckBox::toggled, this, &LivePanel::OnCheck5Toggled);
     connect(form.Timer1, &QTimer::timeout, this, &LivePanel::OnTimer1Tick);
 }
 
+void LivePanel::HandleFrame(std::string_view frame) {
+    if (form_.isEnding()) return;
+    // The per-user folder is made on first use; a failed append then says why.
+    CreateFolder(log_.folder);
+    auto& port = static_cast<FormPort&>(form_.port());
+    port.BeginLiveFrame();
+    const LiveFrameOutcome outcome = HandleLiveFrame(form_.session(), port, log_, frame);
+    if (outcome.telemetry && !outcome.recordAdded) {
+        // The append's report would hide that the frame is not shown: both stay in view
+        // until the next load.
+        form_.Text4->setText(QString::fromStdString(RecordStoreFullText()) +
+                             QStringLiteral(", frames go to the log only; ") + form_.Text4->text());
+    }
+}
+
 void LivePanel::OnCheck5Toggled(bool ticked) {
     if (ticked) {
         client_.SetServer(form_.RemoteHost.toLatin1().toStdString(), form_.RemotePort);
+        client_.SetReconnect(form_.TcpReconnect, reconnectDelay_);
         client_.Connect();
         form_.Timer1->start();
         ClearSessionLog(form_.session(), form_.port());

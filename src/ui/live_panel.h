@@ -7,6 +7,7 @@
 
 #include "sources/kiss_tcp_client.h"
 #include "sources/live_frame_handler.h"
+#include "sources/reconnect_delay.h"
 
 namespace kx {
 
@@ -26,8 +27,14 @@ public:
     // Refresh state display, on every tick of Timer1.
     void OnTimer1Tick();
 
+    // One received frame: decoded, shown and logged; with the store full the status line
+    // says that it went to the log only.
+    void HandleFrame(std::string_view frame);
+
     KissTcpClient& client() { return client_; }
     LiveLogSettings& logSettings() { return log_; }
+    // The waits between reconnection attempts (TCP_RECONNECT=YES), from the next ticking on.
+    void SetReconnectDelay(const ReconnectDelay& delay) { reconnectDelay_ = delay; }
 
 private:
     // The text of the client's state; sets the lamp's colour on the way.
@@ -36,6 +43,7 @@ private:
     Form1& form_;
     KissTcpClient client_;
     LiveLogSettings log_;
+    ReconnectDelay reconnectDelay_;
 };
 
 }  // namespace kx

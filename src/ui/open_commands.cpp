@@ -86,8 +86,12 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     const OpenCommandsDisabled guard(*this);
 
     ApplyChannelCatalogue();
-    for (QLineEdit* box : Text1) box->clear();
     ResetForLoad(session_, port());
+    // Nothing of the previous load stays on screen, even when this one loads nothing.
+    SetScrollMaximum(0);
+    DrawChannelChart(session_.SelectedChannel);
+    OnHScroll1Change();
+    ListConfigWarningsOnce();
 
     if (const std::optional<QStringList> chosen = chooser(reader)) {
         if (!FitsDialogBuffer(*chosen)) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "decode/value_text.h"
 #include "ui/form1.h"
@@ -33,8 +35,15 @@ void Form1::ShowRecord(int n) {
         if (i == kTransponderChannel) {
             SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
         }
-        box.setText(QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size())));
-        box.setCursorPosition(0);  // a text wider than the box shows its beginning
+        const QString shown =
+            QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size()));
+        // Only boxes whose text changes are repainted; a text wider than the box shows its
+        // beginning, and the whole of it as the tool tip.
+        if (box.text() != shown) {
+            box.setText(shown);
+            box.setCursorPosition(0);
+            box.setToolTip(shown);
+        }
     }
     Label3->setText(QStringLiteral("OBC Timestamp: ") +
                     QString::fromLatin1(record.ObcTimestamp.data(),
@@ -44,9 +53,58 @@ void Form1::ShowRecord(int n) {
                                         static_cast<qsizetype>(record.RxTimestamp.size())));
 }
 
+void Form1::ClearRecordView() {
+    for (QLineEdit* box : Text1) {
+        box->clear();
+        box->setToolTip(QString());
+    }
+    Label3->clear();
+    Label4->clear();
+}
+
+int Form1::RecordOnScreen() const {
+    const int value = HScroll1->value();
+    return scrollMaximum_ > 0 && value <= session_.Store.RecordCount ? value : 0;
+}
+
+void Form1::ShowRecordOnScreen() {
+    if (const int n = RecordOnScreen(); n > 0) {
+        ShowRecord(n);
+    } else {
+        ClearRecordView();
+    }
+}
+
 void Form1::OnHScroll1Change() {
-    Text2->setText(QStringLiteral("#%1 / %2").arg(HScroll1->value()).arg(scrollMaximum_));
+    // A full store takes no more records: live frames then only go to the day's log.
+    const QString full = session_.Store.IsFull() ? QStringLiteral(" (full)") : QString();
+    Text2->setText(
+        QStringLiteral("#%1 / %2%3").arg(HScroll1->value()).arg(scrollMaximum_).arg(full));
     if (scrollMaximum_ > 0) ShowRecord(HScroll1->value());
+}
+
+bool Form1::ShowsNewestRecord() const {
+    const int count = session_.Store.RecordCount;
+    return count == 0 || HScroll1->value() >= count;
+}
+
+void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
+    if (!recordAdded) {
+        OnHScroll1Change();
+        return;
+    }
+    if (followNewest) {
+        const int newest = session_.Store.RecordCount;
+        SetScrollMaximum(newest);
+        // SelectChannel below writes the counter and shows the record once.
+        const QSignalBlocker quiet(HScroll1);
+        MoveToRecord(newest);
+    }
+    SelectChannel(session_.SelectedChannel);
+}
+
+void Form1::MoveToRecord(int n) {
+    HScroll1->setValue(std::clamp(n, HScroll1->minimum(), HScroll1->maximum()));
 }
 
 void Form1::SetScrollMaximum(int maximum, ControlUpdate update) {

@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <initializer_list>
@@ -50,8 +52,8 @@ std::string BitmapBytes(const QImage& picture) {
 }  // namespace
 
 void ShowConverterNotFound(QWidget* parent) {
-    QMessageBox::information(parent, QStringLiteral("Error"),
-                             QStringLiteral("nconvert.exe not found"), QMessageBox::Ok);
+    QMessageBox::warning(parent, QStringLiteral("Error"), QStringLiteral("nconvert.exe not found"),
+                         QMessageBox::Ok);
 }
 
 std::string ScreenshotName(std::string_view imagePath, std::string_view inputPath) {
@@ -93,13 +95,61 @@ void SaveScreenshot(Form1& form) {
     }
     form.port().SetStatusText(name + " saved");
 
-    // An argument list, never a shell: the name comes from a file the user loaded.
-    const QString bitmapName = QFile::decodeName(QByteArray::fromStdString(name));
-    if (!QProcess::startDetached(form.Converter.program, ConverterArguments(bitmapName))) {
-        form.Converter.reportNotFound(&form);
-        return;
+    StartConverter(form, name);
+}
+
+std::string ConverterOutcomeText(const std::string& bitmapName, const std::string& program,
+                                 ConverterOutcome outcome, int exitCode) {
+    switch (outcome) {
+        case ConverterOutcome::Converted:
+            return ExportPath(bitmapName, ".png") + " converted and saved";
+        case ConverterOutcome::Failed:
+            return bitmapName + " saved; converting it failed: " + program +
+                   " ended with exit code " + std::to_string(exitCode);
+        case ConverterOutcome::Crashed:
+            return bitmapName + " saved; converting it failed: " + program + " crashed";
+        case ConverterOutcome::NotStarted:
+            return bitmapName + " saved; converting it failed: " + program +
+                   " was not found or could not be started";
     }
-    form.port().SetStatusText(ExportPath(name, ".png") + " converted and saved");
+    return {};
+}
+
+void StartConverter(Form1& form, const std::string& bitmapName) {
+    // Runs beside the window, which stays usable; the outcome reaches the status line when the
+    // converter has ended.
+    auto* converter = new QProcess(&form);
+    const std::string program =
+        QFileInfo(form.Converter.program).fileName().toLocal8Bit().toStdString();
+    // A converter may end while the window is closing (the window's end ends the converter):
+    // nothing is reported to a window that is going.
+    const QPointer<Form1> window(&form);
+    const auto report = [window, converter, bitmapName, program](ConverterOutcome outcome,
+                                                                 int exitCode) {
+        converter->deleteLater();
+        if (window.isNull() || window->isEnding()) return;
+        window->port().SetStatusText(ConverterOutcomeText(bitmapName, program, outcome, exitCode));
+    };
+    QObject::connect(
+        converter, &QProcess::finished, &form, [report](int exitCode, QProcess::ExitStatus status) {
+            if (status == QProcess::CrashExit) {
+                report(ConverterOutcome::Crashed, exitCode);
+            } else {
+                report(exitCode == 0 ? ConverterOutcome::Converted : ConverterOutcome::Failed,
+                       exitCode);
+            }
+        });
+    // A converter that started always ends with `finished`; only a failed start needs this.
+    QObject::connect(converter, &QProcess::errorOccurred, &form,
+                     [window, report](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) return;
+                         report(ConverterOutcome::NotStarted, 0);
+                         if (!window.isNull() && !window->isEnding())
+                             window->Converter.reportNotFound(window);
+                     });
+    // An argument list, never a shell: the name comes from a file the user loaded.
+    converter->start(form.Converter.program,
+                     ConverterArguments(QFile::decodeName(QByteArray::fromStdString(bitmapName))));
 }
 
 }  // namespace kx

@@ -34,8 +34,20 @@ std::string ScreenshotName(std::string_view imagePath, std::string_view inputPat
 // The converter's argument list for the bitmap `bitmapName`.
 QStringList ConverterArguments(const QString& bitmapName);
 
+// How the converter ended.
+enum class ConverterOutcome { Converted, Failed, Crashed, NotStarted };
+
+// The status line after the converter of `bitmapName` ended: "<png> converted and saved" only
+// for exit code 0; otherwise the bitmap stays saved and the text says how converting failed.
+std::string ConverterOutcomeText(const std::string& bitmapName, const std::string& program,
+                                 ConverterOutcome outcome, int exitCode);
+
+// Starts the converter on the saved bitmap and returns at once; when it has ended, its outcome
+// goes to the status line. A converter that cannot be started also gets the message box.
+void StartConverter(Form1& form, const std::string& bitmapName);
+
 // Hides "B" and "S", captures the inner area, saves the bitmap, shows the two again and starts
-// the converter without waiting for it. Each outcome goes to the status line.
+// the converter. Each outcome goes to the status line.
 void SaveScreenshot(Form1& form);
 
 }  // namespace kx

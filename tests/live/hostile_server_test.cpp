@@ -169,7 +169,7 @@ TEST_F(HostileServerTest, AServerClosingMidFrameLosesOnlyTheUnfinishedFrame) {
     const std::string f1 = TelemetryFrame(1);
     Send(f1 + TelemetryFrame(2).substr(0, 60));
     peer->disconnectFromHost();
-    ASSERT_TRUE(WaitForState(kStatePeerClosing));
+    ASSERT_TRUE(WaitForState(kStateClosed));
     ASSERT_TRUE(WaitForRecords(1));
     ExpectLogged({f1});
 }
@@ -253,8 +253,7 @@ TEST_F(HostileServerTest, AResetConnectionKeepsWhatArrivedAndTheClientCanConnect
               0);
     peer->abort();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return client.State() == kStatePeerClosing || client.State() == kStateError; },
-        kWaitMs));
+        [&] { return client.State() == kStateClosed || client.State() == kStateError; }, kWaitMs));
 
     const std::string f3 = TelemetryFrame(3);
     client.Connect();

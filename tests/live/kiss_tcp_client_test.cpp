@@ -7,6 +7,8 @@
 
 #include <QTcpServer>
 #include <QTest>
+#include <chrono>
+#include <vector>
 
 #include "qt_test_app.h"
 #include "sources/connection_state.h"
@@ -43,7 +45,10 @@ protected:
         log.folder = dir.Path().string();
         client.SetFrameHandler(
             [this](std::string_view frame) { HandleLiveFrame(session, port, log, frame); });
+        client.SetReportHandler([this](const std::string& text) { reports.push_back(text); });
     }
+
+    std::string Server() const { return "127.0.0.1:" + std::to_string(server.serverPort()); }
 
     // Connects the client and returns the server's end of the connection.
     QTcpSocket* Accept() {
@@ -76,6 +81,7 @@ protected:
     LiveLogSettings log;
     Session session;
     WindowPort port;
+    std::vector<std::string> reports;
 };
 
 TEST_F(KissTcpClientTest, HandlesEveryFrameHoweverTheStreamIsCut) {
@@ -142,21 +148,23 @@ TEST_F(KissTcpClientTest, HandlesEveryFrameHoweverTheStreamIsCut) {
     }
 }
 
-TEST_F(KissTcpClientTest, ShowsConnectedThenThatTheServerClosedUntilSwitchedOff) {
+TEST_F(KissTcpClientTest, SaysThatTheServerClosedAndShowsClosedUntilSwitchedOff) {
     EXPECT_EQ(client.State(), kStateClosed);
     QTcpSocket* peer = Accept();
     ASSERT_NE(peer, nullptr);
     EXPECT_EQ(client.State(), kStateConnected);
+    EXPECT_EQ(reports, std::vector<std::string>{"connected to " + Server()});
 
     // A frame sent right before the close is still handled.
     peer->write(QByteArray::fromStdString(KissDataFrame(Telemetry(1))));
     peer->disconnectFromHost();
-    ASSERT_TRUE(WaitForState(kStatePeerClosing));
+    ASSERT_TRUE(WaitForState(kStateClosed));
     EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(reports.back(), "the server " + Server() + " closed the connection");
 
-    // It stays so and never reconnects by itself.
+    // Without reconnecting it stays so.
     QTest::qWait(300);
-    EXPECT_EQ(client.State(), kStatePeerClosing);
+    EXPECT_EQ(client.State(), kStateClosed);
     EXPECT_FALSE(server.hasPendingConnections());
 
     client.Close();
@@ -165,9 +173,12 @@ TEST_F(KissTcpClientTest, ShowsConnectedThenThatTheServerClosedUntilSwitchedOff)
 }
 
 TEST_F(KissTcpClientTest, ShowsErrorWhenTheConnectionIsRefused) {
+    const std::string where = Server();
     server.close();  // nobody listens on that port now
     client.Connect();
     ASSERT_TRUE(WaitForState(kStateError));
+    EXPECT_EQ(reports,
+              std::vector<std::string>{"cannot connect to " + where + ": connection refused"});
     QTest::qWait(300);
     EXPECT_EQ(client.State(), kStateError);
     client.Close();
@@ -183,6 +194,9 @@ TEST_F(KissTcpClientTest, ShowsErrorAtOnceForAServerThatCannotBeReached) {
         client.SetServer(c.host, c.port);
         client.Connect();
         EXPECT_EQ(client.State(), kStateError) << c.host << ":" << c.port;
+        EXPECT_EQ(reports.back(), "cannot connect to " + c.host + ":" + std::to_string(c.port) +
+                                      ": conf.ini names no server (TCP_SERVER) or no valid port "
+                                      "(TCP_PORT)");
         QTest::qWait(20);
         EXPECT_EQ(client.State(), kStateError) << c.host << ":" << c.port;
         client.Close();
@@ -205,6 +219,57 @@ TEST_F(KissTcpClientTest, ConnectingAgainStartsAFreshStream) {
     EXPECT_EQ(session.Store.RecordCount, 1);
     delete first;
     delete second;
+}
+
+TEST(ReconnectDelayTest, DoublesFromOneSecondUpToAMinuteAndStartsOverAfterAConnection) {
+    ReconnectDelay delay;
+    std::vector<long> waits;
+    for (int i = 0; i < 9; ++i) waits.push_back(static_cast<long>(delay.Next().count()));
+    EXPECT_EQ(waits,
+              (std::vector<long>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
+    delay.Reset();
+    EXPECT_EQ(delay.Next().count(), 1000);
+}
+
+// With reconnecting on, a server that goes away and comes back on the same port gets the
+// client back by itself, the waits growing while it is away; frames flow again afterwards.
+TEST_F(KissTcpClientTest, ReconnectsToAServerThatGoesAwayAndComesBack) {
+    using std::chrono::milliseconds;
+    client.SetReconnect(true, ReconnectDelay(milliseconds(50), milliseconds(200)));
+    const quint16 port = server.serverPort();
+    const std::string where = Server();
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+
+    // The server goes away: its connection and its listening socket.
+    server.close();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 4; },
+                                kWaitMs));  // closed, then refused twice
+    EXPECT_EQ(reports[1], "the server " + where + " closed the connection; trying again in 1 s");
+    EXPECT_EQ(reports[2],
+              "cannot connect to " + where + ": connection refused; trying again in 1 s");
+    EXPECT_EQ(client.State(), kStateError);
+    delete peer;
+
+    // It comes back on the same port.
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
+    peer = server.nextPendingConnection();
+    ASSERT_TRUE(WaitForState(kStateConnected));
+    EXPECT_EQ(reports.back(), "connected to " + where);
+    Send(peer, KissDataFrame(Telemetry(5)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Store.RecordCount == 1; }, kWaitMs));
+
+    // Switching off ends the retries.
+    server.close();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.RetryPending(); }, kWaitMs));
+    client.Close();
+    EXPECT_FALSE(client.RetryPending());
+    QTest::qWait(300);
+    EXPECT_EQ(client.State(), kStateClosed);
+    delete peer;
 }
 
 }  // namespace

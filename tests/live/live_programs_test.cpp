@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+#include <algorithm>
 #include <regex>
 
 #include "decode/number_text.h"
@@ -203,6 +205,51 @@ TEST_F(LiveProgramsTest, DecodeLiveFailsWhenTheServerGoesAwayOrCannotBeReached) 
         RunProgram(KX_DECODE_PROGRAM, {"--live", Server(port), "--log-dir", dir.File("missing")});
     EXPECT_EQ(noFolder.exitCode, 1);
     EXPECT_NE(noFolder.err.find("does not exist"), std::string::npos) << noFolder.err;
+}
+
+// --reconnect against a server on 127.0.0.1 that is not there yet, then goes away and comes
+// back: the command keeps trying (1 s after each failure) and receives from every connection.
+TEST_F(LiveProgramsTest, DecodeLiveReconnectsUntilItsTimeIsOver) {
+    const int port = FreePort();
+    QProcess decode;
+    decode.start(KX_DECODE_PROGRAM, Arguments({"--live", Server(port), "--reconnect", "--for", "3",
+                                               "--log-dir", dir.Path()}));
+    ASSERT_TRUE(decode.waitForStarted(kWaitMs));
+
+    QTcpServer listener;
+    // One connection: accepted, one frame sent, then the server goes away entirely.
+    const auto serveOnce = [&](int marker, bool goAway) {
+        EXPECT_TRUE(listener.listen(QHostAddress::LocalHost, static_cast<quint16>(port)));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingConnections(); }, kWaitMs));
+        QTcpSocket* peer = listener.nextPendingConnection();
+        ASSERT_NE(peer, nullptr);
+        const std::string frame = KissDataFrame(Telemetry(marker));
+        peer->write(frame.data(), static_cast<qint64>(frame.size()));
+        peer->waitForBytesWritten(kWaitMs);
+        if (goAway) {
+            listener.close();
+            peer->disconnectFromHost();
+            QTest::qWait(200);
+        }
+    };
+    QTest::qWait(300);  // the first attempt is refused
+    serveOnce(1, true);
+    serveOnce(2, false);
+
+    ASSERT_TRUE(decode.waitForFinished(kWaitMs));
+    EXPECT_EQ(decode.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(decode.exitCode(), 0);
+    const std::string out = decode.readAllStandardOutput().toStdString();
+    const std::string err = decode.readAllStandardError().toStdString();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+    const std::string server = Server(port);
+    for (const std::string& line :
+         {"cannot connect to " + server + ": Connection refused; trying again in 1 s",
+          "connected to " + server,
+          "the server " + server + " closed the connection; trying again in 1 s"}) {
+        EXPECT_NE(err.find("kestralix-decode: " + line + "\n"), std::string::npos) << line << "\n"
+                                                                                   << err;
+    }
 }
 
 TEST_F(LiveProgramsTest, UsageErrors) {

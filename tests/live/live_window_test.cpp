@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 
 #include "kiss_log_builder.h"
 #include "sources/frame_classifier.h"
@@ -81,10 +82,11 @@ TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
     peer->write(wire.data(), static_cast<qint64>(wire.size()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 2; }, kWaitMs));
 
-    // The chart is drawn again over all records; the view shows record 1.
+    // The chart is drawn again over all records; the view follows the newest record.
     EXPECT_EQ(form->MSChart1->RowCount(), 2);
     EXPECT_EQ(form->MSChart1->Value(1, 0), 9);
-    EXPECT_EQ(form->Text1[0]->text(), "7");
+    EXPECT_EQ(form->Text1[0]->text(), "9");
+    EXPECT_EQ(form->Text2->text(), "#2 / 2");
     const std::string time = session->Store.At(2).RxTimestamp;
     EXPECT_EQ(form->Text4->text().toStdString(),
               "104 bytes has been added to " + DailyLogPath(temp.path().toStdString(), time));
@@ -114,9 +116,14 @@ TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
     QTcpSocket* peer = TickAndAccept();
     ASSERT_NE(peer, nullptr);
     peer->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return ShownAfterTick() == "Peer is closing the connection"; }, kWaitMs));
-    EXPECT_EQ(Lamp(), QColor(255, 255, 0));
+    // The status line says who closed it; the lamp shows the socket closed.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return form->Text4->text().contains("closed"); }, kWaitMs));
+    EXPECT_EQ(
+        form->Text4->text().toStdString(),
+        "the server 127.0.0.1:" + std::to_string(server.serverPort()) + " closed the connection");
+    EXPECT_EQ(ShownAfterTick(), "Closed");
+    EXPECT_EQ(Lamp(), QColor(192, 192, 192));
 
     AppendSessionLog(*session, form->port(), "kept\r\n");
     form->Check5->setChecked(false);
@@ -140,9 +147,52 @@ TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
         EXPECT_TRUE(QTest::qWaitFor([this] { return ShownAfterTick() == "Error"; }, kWaitMs))
             << c.host << ":" << c.port;
         EXPECT_EQ(Lamp(), QColor(255, 0, 0));
+        // The reason and the server are in the status line.
+        EXPECT_TRUE(form->Text4->text().startsWith(QString::fromStdString(
+            "cannot connect to " + c.host + ":" + std::to_string(c.port) + ": ")))
+            << form->Text4->text().toStdString();
         form->Check5->setChecked(false);
         EXPECT_EQ(form->Label2->text(), "Closed");
     }
+}
+
+// TCP_RECONNECT=YES: a server that goes away and comes back gets the window back by itself
+// until "TCP client" is unticked.
+TEST_F(LiveWindowTest, ReconnectsWithTcpReconnectUntilUnticked) {
+    const quint16 port = server.serverPort();
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    Restart("TCP_SERVER=127.0.0.1\r\nTCP_PORT=" + std::to_string(port) +
+            "\r\nTCP_RECONNECT=YES\r\n");
+    form->livePanel().logSettings().folder = temp.path().toStdString();
+    form->livePanel().SetReconnectDelay(
+        ReconnectDelay(std::chrono::milliseconds(50), std::chrono::milliseconds(200)));
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+
+    server.close();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->Text4->text().contains("connection refused; trying again"); }, kWaitMs));
+    EXPECT_EQ(ShownAfterTick(), "Error");
+    delete peer;
+
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
+    peer = server.nextPendingConnection();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAfterTick() == "Connected"; }, kWaitMs));
+    EXPECT_EQ(form->Text4->text().toStdString(), "connected to " + where);
+    const std::string frame = test::KissDataFrame(Telemetry(3));
+    peer->write(frame.data(), static_cast<qint64>(frame.size()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 1; }, kWaitMs));
+
+    server.close();
+    peer->disconnectFromHost();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->livePanel().client().RetryPending(); }, kWaitMs));
+    form->Check5->setChecked(false);
+    EXPECT_FALSE(form->livePanel().client().RetryPending());
+    EXPECT_EQ(form->Label2->text(), "Closed");
+    delete peer;
 }
 
 TEST_F(LiveWindowTest, Timer1ShowsTheStateAboutOnceASecond) {

@@ -69,6 +69,19 @@ TEST(AppConfig, ReadsSettingsLineByLine) {
     }
 }
 
+TEST(AppConfig, ReconnectOnlyWithYes) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"TCP_RECONNECT=YES\r\n", true},
+        {"tcp_reconnect = yes\r\n", true},
+        {"TCP_RECONNECT=NO\r\n", false},
+        {"TCP_RECONNECT=YES\r\nTCP_RECONNECT=1\r\n", false},  // the last line counts
+    };
+    for (const auto& [text, reconnect] : cases) {
+        EXPECT_EQ(ParseAppConfig(text, "/p").TcpReconnect, reconnect) << text;
+    }
+}
+
 TEST(AppConfig, SaysWhatWasIgnored) {
     const AppConfig config = ParseAppConfig("x\r\nTCP_PORT=abc\r\n", "/p");
     EXPECT_EQ(IgnoredSettingsText(config),

@@ -109,6 +109,7 @@ TEST_F(ExportCommandsTest, TlmReportFollowsTheRecordOnScreen) {
     for (const int record : {3, RecordCount(), 1}) {
         SCOPED_TRACE(record);
         form->HScroll1->setValue(record);
+        form->Option1[5]->click();  // a chart drawing keeps the record the counter names
         form->WriteTLMFile->trigger();
         const std::string bytes = ReadBytes(report);
         EXPECT_EQ(bytes, HeadlessOutput(input, ReaderKind::KissLog, QStringLiteral("--tlm"),
@@ -201,6 +202,16 @@ protected:
             .split('\n', Qt::SkipEmptyParts);
     }
 
+    // The status line once it no longer reads `text` (the converter has ended), or after 10 s.
+    std::string StatusAfter(const std::string& text) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (Status() == text && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return Status();
+    }
+
     QImage Capture() const { return form->innerArea()->grab().toImage(); }
 
     QImage WithoutButtons() const {
@@ -238,7 +249,8 @@ TEST_F(ScreenshotTest, SavesTheInnerAreaWithoutBAndSThenStartsTheConverter) {
     form->Command1->click();
 
     const std::string bitmap = TempPath(QStringLiteral("pics/sample.bmp"));
-    EXPECT_EQ(Status(), TempPath(QStringLiteral("pics/sample.png")) + " converted and saved");
+    EXPECT_EQ(StatusAfter(bitmap + " saved"),
+              TempPath(QStringLiteral("pics/sample.png")) + " converted and saved");
     EXPECT_EQ(session->CurrentInputPath, input);
     ExpectButtonsShown();
     EXPECT_EQ(ConverterArgumentsSeen(), (QStringList{"-out", "png", "-colors", "256", "-quiet",
@@ -273,14 +285,55 @@ TEST_F(ScreenshotTest, WithoutInputAndConverterTheDefaultBitmapStaysWithTheMessa
     form->Command1->click();
 
     const std::string bitmap = TempPath(QStringLiteral("pics/kestralix_screenshot.bmp"));
+    EXPECT_EQ(StatusAfter(bitmap + " saved"),
+              bitmap +
+                  " saved; converting it failed: kx-no-such-converter was not found or "
+                  "could not be started");
     EXPECT_EQ(seenText, "nconvert.exe not found");
     EXPECT_EQ(seenTitle, "Error");
-    EXPECT_EQ(seenIcon, QMessageBox::Information);
-    EXPECT_EQ(Status(), bitmap + " saved");
+    EXPECT_EQ(seenIcon, QMessageBox::Warning);
     EXPECT_EQ(session->CurrentInputPath, kDefaultScreenshotInputPath);
     EXPECT_EQ(QImage(QString::fromStdString(bitmap)).size(),
               QSize(Form1::kInnerWidth, Form1::kInnerHeight));
     ExpectButtonsShown();
+}
+
+// A stand-in nconvert on PATH: success is reported only for exit code 0, and a failure says
+// how the converter ended.
+TEST_F(ScreenshotTest, ReportsHowTheConverterEnded) {
+    const QByteArray oldPath = qgetenv("PATH");
+    const QString bin = temp.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
+    session->CurrentInputPath = TempPath(QStringLiteral("pass.kss"));
+    const std::string bitmap = TempPath(QStringLiteral("pics/pass.bmp"));
+    const std::string saved = bitmap + " saved";
+    const struct {
+        const char* script;  // nullptr: no nconvert on PATH
+        std::string status;
+        int notFoundBoxes;
+    } cases[] = {
+        {"exit 0", TempPath(QStringLiteral("pics/pass.png")) + " converted and saved", 0},
+        {"exit 3", saved + "; converting it failed: nconvert ended with exit code 3", 0},
+        {"kill -SEGV $$", saved + "; converting it failed: nconvert crashed", 0},
+        {nullptr, saved + "; converting it failed: nconvert was not found or could not be started",
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "missing");
+        const QString converter = bin + QStringLiteral("/nconvert");
+        QFile::remove(converter);
+        if (c.script != nullptr) {
+            WriteBytes(converter.toStdString(), std::string("#!/bin/sh\n") + c.script + "\n");
+            QFile::setPermissions(converter, QFile::permissions(converter) | QFile::ExeOwner);
+        }
+        int notFoundBoxes = 0;
+        form->Converter.reportNotFound = [&](QWidget*) { ++notFoundBoxes; };
+        form->Command1->click();
+        EXPECT_EQ(StatusAfter(saved), c.status);
+        EXPECT_EQ(notFoundBoxes, c.notFoundBoxes);
+    }
+    qputenv("PATH", oldPath);
 }
 
 TEST_F(ScreenshotTest, ABitmapThatCannotBeWrittenIsReportedAndNothingIsConverted) {

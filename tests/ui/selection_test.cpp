@@ -80,7 +80,7 @@ TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndNoOptionMarked) {
     EXPECT_TRUE(form->ProgressBar1->isHidden());
 }
 
-TEST_F(SelectionTest, ClickSelectsChannelAndShowsRecordOne) {
+TEST_F(SelectionTest, ClickSelectsChannelAndShowsTheRecordUnderTheScrollBar) {
     form->HScroll1->setValue(5);
     form->Option1[28]->click();
     EXPECT_EQ(session->SelectedChannel, 28);
@@ -88,11 +88,10 @@ TEST_F(SelectionTest, ClickSelectsChannelAndShowsRecordOne) {
     EXPECT_TRUE(form->Option1[28]->isChecked());
     EXPECT_EQ(BackColour(28), kYellow);
     EXPECT_EQ(BackColour(1), kWhite);
-    // The counter names the record under the scroll bar; the boxes show record 1 (the chart
-    // ends by showing it).
+    // The counter and the boxes name the same record: the one under the scroll bar.
     EXPECT_EQ(form->Text2->text(), QStringLiteral("#5 / %1").arg(RecordCount()));
     EXPECT_EQ(form->Text1[1]->text(),
-              QString::fromStdString(DefaultNumberText(session->Store.At(1).ChannelValues[1])));
+              QString::fromStdString(DefaultNumberText(session->Store.At(5).ChannelValues[1])));
     EXPECT_EQ(Legend(), QStringList{"Gyroscope X"});
 
     form->Option1[42]->click();
@@ -133,10 +132,10 @@ TEST_F(SelectionTest, ShiftNewlyPressedDrawsTheGroupOnce) {
     EXPECT_EQ(Legend(), (QStringList{"Solar +X Temp", "Solar -X Temp"}));
     SendShift(QEvent::KeyRelease);
 
-    // A channel without a group draws nothing; the rest of the selection still happens.
+    // A channel without a group is charted alone, so the chart matches the caption.
     SendShift(QEvent::KeyPress);
     form->Option1[5]->click();
-    EXPECT_EQ(Legend(), (QStringList{"Solar +X Temp", "Solar -X Temp"}));
+    EXPECT_EQ(Legend(), QStringList{"EPS Boot Cause"});
     EXPECT_EQ(form->Frame1->title(), "EPS Boot Cause");
     EXPECT_EQ(BackColour(5), kYellow);
     SendShift(QEvent::KeyRelease);
@@ -209,24 +208,6 @@ TEST_F(WindowTest, ChartSpacingFollowsTheRecordCount) {
         form->DrawGroupChart(ChartGroup(34));
         EXPECT_EQ(form->MSChart1->LabelSpacing(), spacing) << rows;
     }
-}
-
-TEST_F(WindowTest, NoRecordsLeaveThePreviousChart) {
-    session->Store.RecordCount = 3;
-    session->Store.At(2).ChannelValues[7] = 42;
-    form->DrawChannelChart(7);
-    session->Store.RecordCount = 0;
-    form->Text1[7]->setText("kept");
-    form->DrawChannelChart(8);
-    form->DrawGroupChart(ChartGroup(35));
-    ASSERT_EQ(form->MSChart1->RowCount(), 3);
-    EXPECT_EQ(form->MSChart1->Value(1, 0), 42);
-    EXPECT_EQ(form->MSChart1->LegendText(0), "MPPT Y Temp");
-    // Neither shows record 1; the three-channel group still does, without handing data over.
-    EXPECT_EQ(form->Text1[7]->text(), "kept");
-    form->DrawGroupChart(ChartGroup(28));
-    EXPECT_EQ(form->MSChart1->RowCount(), 3);
-    EXPECT_EQ(form->Text1[7]->text(), "0");
 }
 
 TEST(ChartGroups, TableOfGroups) {

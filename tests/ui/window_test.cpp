@@ -115,10 +115,19 @@ TEST_F(WindowTest, LaysOutTheControlsAtTheirPlaces) {
     EXPECT_EQ(form->Frame1->geometry(), QRect(8, 400, 721, 329));
     EXPECT_EQ(form->MSChart1->geometry(), QRect(8, 16, 705, 305));
     EXPECT_EQ(form->Check1->geometry().topLeft(), QPoint(672, 304));
-    EXPECT_EQ(form->ProgressBar1->geometry(), QRect(8, 728, 721, 17));
+    // The progress bar sits between the chart frame and the bottom strip, covering nothing.
+    EXPECT_EQ(form->ProgressBar1->geometry(), QRect(8, 731, 721, 10));
+    for (const QWidget* other : std::initializer_list<const QWidget*>{
+             form->Frame1, form->Command1, form->Text4, form->Text2, form->HScroll1}) {
+        EXPECT_FALSE(form->ProgressBar1->geometry().intersects(other->geometry()))
+            << other->objectName().toStdString();
+    }
     EXPECT_EQ(form->Command1->geometry().size(), QSize(33, 21));
-    EXPECT_EQ(form->Text4->geometry(), QRect(48, 744, 505, 19));
-    EXPECT_EQ(form->Text2->geometry(), QRect(568, 744, 65, 19));
+    EXPECT_EQ(form->Text4->geometry(), QRect(48, 744, 432, 19));
+    EXPECT_EQ(form->Text2->geometry(), QRect(488, 744, 145, 19));
+    // The longest counter fits whole.
+    EXPECT_LE(form->Text2->fontMetrics().horizontalAdvance("#10000 / 10000 (full)") + 8,
+              form->Text2->width());
     EXPECT_EQ(form->HScroll1->geometry(), QRect(640, 744, 89, 25));
     EXPECT_EQ(form->Label3->geometry(), QRect(168, 384, 265, 17));
     EXPECT_EQ(form->Label4->geometry(), QRect(440, 384, 281, 17));
@@ -229,6 +238,16 @@ TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     form->MnuInfo->trigger();
     EXPECT_EQ(form->aboutBox(), first);
     EXPECT_EQ(form->findChildren<Info*>().size(), 1);
+
+    // Its Close button closes it; it lies inside the box, clear of the texts on the left.
+    EXPECT_EQ(first->Close->text(), "Close");
+    EXPECT_TRUE(first->rect().contains(first->Close->geometry()));
+    EXPECT_GT(first->Close->geometry().left(), first->Label11->geometry().right());
+    first->Close->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form->aboutBox(), nullptr);  // closed and gone
+    form->MnuInfo->trigger();
+    EXPECT_TRUE(form->aboutBox()->isVisible());
 }
 
 TEST_F(WindowTest, ExitClosesWindowAndAboutBox) {
