@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/folders.h"
+#include "archive/live_archive.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
@@ -30,14 +31,17 @@ namespace {
 
 constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
+    "                        [--db PATH] [--influx URL] [--station NAME]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
     "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
-    "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
-    "connection. A frame that cannot be appended to the log is not written out, and the run\n"
-    "stops. Exit status: 0 done, 1 could not connect, the server went away before SECONDS,\n"
-    "or the log or standard output could not be written, 2 a usage error.\n"
+    "messages go to standard error. --db adds each record to an SQLite database at once,\n"
+    "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
+    "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
+    "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
+    "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
+    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n"
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
@@ -49,6 +53,7 @@ struct LiveOptions {
     std::optional<double> seconds;
     std::optional<std::string> logDir;
     bool reconnect = false;
+    LiveArchiveOptions archive;
 };
 
 struct UsageError {
@@ -101,7 +106,8 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             value = arg.substr(eq + 1);
             arg.resize(eq);
         }
-        if (arg != "--live" && arg != "--for" && arg != "--log-dir") {
+        if (arg != "--live" && arg != "--for" && arg != "--log-dir" && arg != "--db" &&
+            arg != "--influx" && arg != "--station") {
             throw UsageError{arg.starts_with("-") ? "unknown option " + args[i]
                                                   : "no FILE can be given with --live"};
         }
@@ -116,8 +122,14 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             options.seconds = ParseSeconds(*value);
             if (!options.seconds)
                 throw UsageError{"--for needs a number of seconds, not " + *value};
-        } else {
+        } else if (arg == "--log-dir") {
             options.logDir = *value;
+        } else if (arg == "--db") {
+            options.archive.db = *value;
+        } else if (arg == "--influx") {
+            options.archive.influx = *value;
+        } else {
+            options.archive.station = *value;
         }
     }
     if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
@@ -197,6 +209,14 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
+    LiveArchive archive;
+    bool archiveUsage = false;
+    if (const std::string error = archive.Open(options.archive, archiveUsage); !error.empty()) {
+        err << "kestralix-decode: " << error << "\n";
+        if (archiveUsage) err << kLiveUsage;
+        return archiveUsage ? 2 : 1;
+    }
+
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
     int fd = ConnectTo(options, reason);
@@ -206,8 +226,15 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     Session session;
-    FrameEvents port;
-    FrameRouter router(session, port);
+    // Keeps the bytes of the frame last decoded, for the archive.
+    class DecodedFrame : public FrameEvents {
+    public:
+        void OnRecordDecoded(const ReceivedFrame& frame, int /*recordCount*/) override {
+            bytes.assign(frame.bytes);
+        }
+        std::string bytes;
+    } decoded;
+    FrameRouter router(session, decoded);
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
     // False when the run must stop: a frame that did not reach the log is not printed, and
@@ -220,13 +247,19 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return false;
         }
         if (outcome.recordAdded) {
+            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
             errno = 0;
-            out << CsvRecordLine(session.Store.At(session.Store.RecordCount), separator)
-                << std::flush;
+            out << CsvRecordLine(record, separator) << std::flush;
             if (!out) {
                 err << "kestralix-decode: cannot write standard output: "
                     << (errno != 0 ? std::strerror(errno) : "write failed") << std::endl;
                 return false;
+            }
+            if (archive.Active()) {
+                if (const std::string error = archive.Add(record, decoded.bytes); !error.empty()) {
+                    err << "kestralix-decode: " << error << std::endl;
+                    return false;
+                }
             }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
@@ -274,6 +307,9 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     int status = 0;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
+        for (const std::string& message : archive.TakeMessages()) {
+            err << "kestralix-decode: " << message << std::endl;
+        }
         int timeoutMs = -1;
         if (deadline) {
             const auto left =
@@ -281,6 +317,8 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             if (left.count() <= 0) break;
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
+        // The InfluxDB sender's reports reach standard error within a second.
+        if (archive.Active() && (timeoutMs < 0 || timeoutMs > 1000)) timeoutMs = 1000;
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
@@ -323,7 +361,11 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     if (fd >= 0) ::close(fd);
-    return status;
+    bool archiveFailed = false;
+    for (const std::string& line : archive.Finish(archiveFailed)) {
+        err << "kestralix-decode: " << line << std::endl;
+    }
+    return archiveFailed ? 1 : status;
 }
 
 }  // namespace kx

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "decode/received_frame.h"
+
 namespace kx {
 
 class FrameEvents {
@@ -16,10 +18,12 @@ public:
     virtual void OnSessionLogAppended(std::string_view /*text*/) {}
     virtual void OnSessionLogCleared() {}
 
-    // The decoder filled record `recordCount` of the store, the newest.
-    virtual void OnRecordDecoded(int /*recordCount*/) {}
+    // `frame` became record `recordCount` of the store, the newest.
+    virtual void OnRecordDecoded(const ReceivedFrame& /*frame*/, int /*recordCount*/) {}
     // A telemetry frame found every slot of the store taken and was not decoded.
     virtual void OnStoreFull() {}
+    // A frame was neither telemetry nor a relayed message, and went nowhere.
+    virtual void OnFrameDropped(const ReceivedFrame& /*frame*/) {}
     // A relayed message was listed (the digipeater lists in the session changed).
     virtual void OnMessageListed() {}
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "sources/received_frame.h"
+#include "decode/received_frame.h"
 
 namespace kx {
 

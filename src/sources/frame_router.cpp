@@ -15,6 +15,8 @@ bool FrameRouter::Route(const ReceivedFrame& frame) {
     }
     if (frame.source == SourceKind::File && HasDigipeaterMarker(frame.bytes)) {
         ListRelayedMessage(frame);
+    } else {
+        events_.OnFrameDropped(frame);
     }
     return false;
 }
@@ -35,7 +37,11 @@ void FrameRouter::Decode(const ReceivedFrame& frame) {
     std::transform(frame.bytes.begin(), frame.bytes.begin() + static_cast<std::ptrdiff_t>(stored),
                    current_.FrameBuffer.begin() + 1,
                    [](char b) { return static_cast<std::uint8_t>(b); });
-    DecodeTelemetryFrame(session_, events_, current_);
+    if (DecodeTelemetryFrame(session_, events_, current_)) {
+        events_.OnRecordDecoded(frame, session_.Store.RecordCount);
+    } else {
+        events_.OnStoreFull();
+    }
 }
 
 }  // namespace kx

@@ -3,8 +3,8 @@
 // classifies the frame, decodes telemetry into the store and lists relayed messages, and
 // reports what happened to the events it was given.
 
+#include "decode/received_frame.h"
 #include "decode/session.h"
-#include "sources/received_frame.h"
 
 namespace kx {
 

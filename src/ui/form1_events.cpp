@@ -49,7 +49,7 @@ void FormEvents::OnSessionLogCleared() {
     form_.Text5->clear();
 }
 
-void FormEvents::OnRecordDecoded(int recordCount) {
+void FormEvents::OnRecordDecoded(const ReceivedFrame& /*frame*/, int recordCount) {
     if (form_.isEnding()) return;
     form_.SetScrollMaximum(recordCount, Form1::ControlUpdate::Deferred);
     ScheduleFlush();

@@ -31,7 +31,7 @@ public:
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnSessionLogCleared() override;
-    void OnRecordDecoded(int recordCount) override;
+    void OnRecordDecoded(const ReceivedFrame& frame, int recordCount) override;
     void OnStoreFull() override;
     void OnMessageListed() override;
     void OnLoadBusy(bool busy) override;

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "decode/telemetry_decoder.h"
+#include "sources/frame_router.h"
 
 namespace kx::test {
 
@@ -31,13 +31,8 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
 
 void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp) {
-    CurrentFrame current;
-    for (std::size_t k = 1; k <= frame.size() && k < current.FrameBuffer.size(); ++k) {
-        current.FrameBuffer[k] = static_cast<std::uint8_t>(frame[k - 1]);
-    }
-    current.CurrentFrameHex = HexBytesText(frame);
-    current.CurrentRxTimestamp = rxTimestamp;
-    DecodeTelemetryFrame(session, port, current);
+    FrameRouter router(session, port);
+    router.Route({.bytes = frame, .rxTimestamp = rxTimestamp});
 }
 
 TempDir::TempDir() {

@@ -25,7 +25,7 @@ inline std::string ZeroFrame(std::size_t n = 101) {
 // Writes `values` into `frame` from frame byte `firstByte` on (frame bytes count from 1).
 void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values);
 
-// Decodes `frame` (frame bytes 1 to n) as the frame router hands it to the decoder.
+// Routes `frame` (frame bytes 1 to n, a telemetry length) as a file's frame.
 void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp = "rx");
 
@@ -42,7 +42,9 @@ public:
 
     void OnStatus(const std::string& text) override { status = text; }
     void OnStoreFull() override { status = RecordStoreFullText(); }
-    void OnRecordDecoded(int recordCount) override { scrollMaximum = recordCount; }
+    void OnRecordDecoded(const ReceivedFrame&, int recordCount) override {
+        scrollMaximum = recordCount;
+    }
     void OnLoadFinished() override { ++finishLoads; }
     void OnLoadSteps(int steps) override { progressMaximum = steps; }
     void OnLoadStep(int step) override { progressValues.push_back(step); }
