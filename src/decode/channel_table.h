@@ -10,6 +10,10 @@ namespace kx {
 inline constexpr int kChannelCount = 52;
 inline constexpr int kGpsFixTimeChannel = 43;
 inline constexpr int kTransponderChannel = 51;
+// The magnetometer's three axes, charted together and written by the magnetometer export.
+inline constexpr int kMagnXChannel = 31;
+inline constexpr int kMagnYChannel = 32;
+inline constexpr int kMagnZChannel = 33;
 
 enum class ShownAs { Number, DateText, StateWord };
 

@@ -1,24 +1,9 @@
 #include "decode/field_readers.h"
 
-#include <bit>
 #include <cstring>
 #include <stdexcept>
 
 namespace kx {
-
-double AssembleLittleEndian(std::span<const std::uint8_t> bytes, std::int32_t start,
-                            std::int32_t end, bool isUnsigned, const MessageNotifier& notify) {
-    const auto last = static_cast<std::int32_t>(bytes.size());
-    if (end <= 0) end = last;
-    if (start > end || start < 0) {
-        if (notify) notify(kStartBehindEndMessage);
-        return -1;
-    }
-    // Positions are 1-based; the loop counter of the assembler is 16-bit, so positions above
-    // 32767 cannot be assembled either.
-    if (start < 1 || end > last || end > 32767) return 0;
-    return detail::AssembleCheckedRange(bytes.data(), start, end, isUnsigned);
-}
 
 namespace detail {
 
@@ -29,45 +14,8 @@ void ThrowReadOutOfRange(std::int16_t i) {
 }  // namespace detail
 
 namespace {
-
-template <typename T>
-T ReadFloat(const FrameBufferBytes& f, std::int16_t i, bool bigEndian) {
-    constexpr int width = sizeof(T);
-    std::array<std::uint8_t, width> scratch{};
-    for (int k = 0; k < width; ++k) {
-        const int index = i + k;
-        if (index < 0 || index > 255) continue;
-        scratch[static_cast<std::size_t>(bigEndian ? width - 1 - k : k)] =
-            f[static_cast<std::size_t>(index)];
-    }
-    using Bits = std::conditional_t<width == 4, std::uint32_t, std::uint64_t>;
-    Bits bits = 0;
-    for (int k = width - 1; k >= 0; --k) bits = (bits << 8) | scratch[static_cast<std::size_t>(k)];
-    return std::bit_cast<T>(bits);
-}
-
-}  // namespace
-
-float ReadF32LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadFloat<float>(f, i, false);
-}
-float ReadF32BE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadFloat<float>(f, i, true);
-}
-double ReadF64LE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadFloat<double>(f, i, false);
-}
-double ReadF64BE(const FrameBufferBytes& f, std::int16_t i) {
-    return ReadFloat<double>(f, i, true);
-}
-
-namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
-
-std::string HexByteText(std::uint8_t v) {
-    return {kHexDigits[v >> 4], kHexDigits[v & 0x0F]};
-}
 
 std::string HexBytesText(std::string_view bytes) {
     // The two digits of every byte value, side by side: one copy of two bytes per frame byte.

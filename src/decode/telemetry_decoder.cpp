@@ -21,8 +21,9 @@ inline double ReadRaw(const FrameBufferBytes& f, const ChannelDef& channel) {
     // Transponder: defined when bit 14 of the status word is set.
     constexpr std::int16_t kStatusWordByte = 5;
     constexpr std::int16_t kSwStatusByte = 52;
+    constexpr unsigned kTransponderDefinedBit = 1u << 14;
     const auto status = static_cast<unsigned>(ReadU16BE(f, kStatusWordByte));
-    if ((status & 16384u) / 16384u == 1) return ReadU8(f, kSwStatusByte) & 1;
+    if ((status & kTransponderDefinedBit) != 0) return ReadU8(f, kSwStatusByte) & 1;
     return 2;
 }
 

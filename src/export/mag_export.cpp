@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "decode/channel_table.h"
 #include "decode/number_text.h"
 
 namespace kx {
 
 namespace {
 constexpr double kPiAsWritten = 3.141592645;
-constexpr int kMagnX = 31, kMagnY = 32, kMagnZ = 33;
 }  // namespace
 
 double MagneticDirection(double x, double y, double previous) {
@@ -21,9 +21,9 @@ double MagneticDirection(double x, double y, double previous) {
 
 void AppendMagFileLine(std::string& text, const TelemetryRecord& record, double& dir,
                        const std::string& decimalSeparator) {
-    const double x = record.ChannelValues[kMagnX];
-    const double y = record.ChannelValues[kMagnY];
-    const double z = record.ChannelValues[kMagnZ];
+    const double x = record.ChannelValues[kMagnXChannel];
+    const double y = record.ChannelValues[kMagnYChannel];
+    const double z = record.ChannelValues[kMagnZChannel];
     const double f = std::sqrt(x * x + y * y + z * z);
     dir = MagneticDirection(x, y, dir);
     text += record.RxTimestamp;

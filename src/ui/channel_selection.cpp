@@ -17,7 +17,8 @@ namespace kx {
 namespace {
 
 const std::vector<std::vector<int>> kChartGroupTable = {
-    {8, 16, 27}, {9, 10, 11}, {28, 29, 30}, {31, 32, 33}, {34, 36}, {35, 37},
+    {8, 16, 27}, {9, 10, 11}, {28, 29, 30}, {kMagnXChannel, kMagnYChannel, kMagnZChannel},
+    {34, 36},    {35, 37},
 };
 
 const QColor kHighlightColour(255, 255, 192);
