@@ -17,7 +17,7 @@
 #include "decode/session.h"
 #include "sources/frame_router.h"
 #include "ui/about_box.h"
-#include "ui/open_commands.h"
+#include "ui/form1_open_commands.h"
 #include "ui/option_button.h"
 #include "ui/screenshot.h"
 

@@ -12,8 +12,8 @@
 
 #include "decode/number_text.h"
 #include "ui/channel_chart.h"
-#include "ui/channel_selection.h"
-#include "ui/chart_drawing.h"
+#include "ui/form1_channel_selection.h"
+#include "ui/form1_chart_drawing.h"
 #include "ui/key_state.h"
 #include "window_fixture.h"
 

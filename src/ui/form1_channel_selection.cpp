@@ -1,6 +1,6 @@
 // Selecting a channel: caption, highlight, counter, record view and chart.
 
-#include "ui/channel_selection.h"
+#include "ui/form1_channel_selection.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "ui/open_commands.h"
+#include "ui/form1_open_commands.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Charting one channel, or a group of two or three, over all records of the current load.
 
-#include "ui/chart_drawing.h"
+#include "ui/form1_chart_drawing.h"
 
 #include <QCheckBox>
 #include <QLabel>
