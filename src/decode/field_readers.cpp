@@ -17,7 +17,7 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 }  // namespace
 
-std::string HexBytesText(std::string_view bytes) {
+void AssignHexBytesText(std::string_view bytes, std::string& hex) {
     // The two digits of every byte value, side by side: one copy of two bytes per frame byte.
     static constexpr auto kPairs = [] {
         std::array<char, 512> pairs{};
@@ -27,12 +27,17 @@ std::string HexBytesText(std::string_view bytes) {
         }
         return pairs;
     }();
-    std::string hex(bytes.size() * 2, '\0');
+    hex.resize(bytes.size() * 2);
     char* out = hex.data();
     for (char b : bytes) {
         std::memcpy(out, &kPairs[2 * static_cast<std::size_t>(static_cast<std::uint8_t>(b))], 2);
         out += 2;
     }
+}
+
+std::string HexBytesText(std::string_view bytes) {
+    std::string hex;
+    AssignHexBytesText(bytes, hex);
     return hex;
 }
 

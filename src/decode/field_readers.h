@@ -68,6 +68,8 @@ inline double ReadS32BE(const FrameBufferBytes& f, std::int16_t i) {
 // Two upper-case hexadecimal digits per byte, joined without separators: "\x00\x0A\xFF" ->
 // "000AFF".
 std::string HexBytesText(std::string_view bytes);
+// The same into `hex`, reusing its room.
+void AssignHexBytesText(std::string_view bytes, std::string& hex);
 
 // Reads t as hexadecimal ("0x" and "&H" prefixes accepted), digits taken from the left up to
 // the first other character; no digits give 0. "1Z" gives 1, "ZZ" gives 0.

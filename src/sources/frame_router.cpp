@@ -29,7 +29,7 @@ void FrameRouter::ListRelayedMessage(const ReceivedFrame& frame) {
 void FrameRouter::Decode(const ReceivedFrame& frame) {
     current_.CurrentRxTimestamp.assign(frame.rxTimestamp);
     if (frame.hexText.empty()) {
-        current_.CurrentFrameHex = HexBytesText(frame.bytes);
+        AssignHexBytesText(frame.bytes, current_.CurrentFrameHex);
     } else {
         current_.CurrentFrameHex.assign(frame.hexText);
     }
