@@ -5,7 +5,7 @@
 #include <charconv>
 #include <filesystem>
 
-#include "sources/file_io.h"
+#include "util/file_io.h"
 
 namespace kx {
 namespace {

@@ -13,8 +13,8 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
-#include "sources/file_io.h"
 #include "sources/open_files.h"
+#include "util/file_io.h"
 
 namespace kx {
 

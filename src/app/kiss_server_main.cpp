@@ -10,7 +10,7 @@
 
 #include "app/kiss_replay_server.h"
 #include "app/version.h"
-#include "sources/file_io.h"
+#include "util/file_io.h"
 
 namespace {
 

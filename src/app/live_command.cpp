@@ -19,10 +19,10 @@
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
-#include "sources/file_io.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
+#include "util/file_io.h"
 
 namespace kx {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "decode/session.h"
-#include "sources/input_file.h"
+#include "util/input_file.h"
 
 namespace kx {
 

@@ -5,10 +5,10 @@
 
 #include "decode/telemetry_decoder.h"
 #include "sources/digipeater_log.h"
-#include "sources/file_io.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss.h"
 #include "sources/kiss_log_reader.h"
+#include "util/file_io.h"
 
 namespace kx {
 
