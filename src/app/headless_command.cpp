@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "app/live_command.h"
+#include "config/version.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/kiss_replay_server.h"
-#include "app/version.h"
+#include "config/version.h"
 #include "util/file_io.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <ostream>
 #include <thread>
 
-#include "app/folders.h"
+#include "config/folders.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/folders.h"
-#include "app/version.h"
-#include "app/window_config.h"
+#include "config/folders.h"
+#include "config/version.h"
+#include "config/window_config.h"
 #include "decode/session.h"
 #include "ui/form1.h"
 

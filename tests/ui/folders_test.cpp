@@ -3,7 +3,7 @@
 // The window and kestralix-decode --live run against temporary XDG folders and a read-only
 // program folder; --help and --version answer without a display.
 
-#include "app/folders.h"
+#include "config/folders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,8 +22,8 @@
 #include <map>
 #include <optional>
 
-#include "app/version.h"
-#include "app/window_config.h"
+#include "config/version.h"
+#include "config/window_config.h"
 #include "sources/live_frame_handler.h"
 #include "test_support.h"
 #include "ui/about_box.h"
