@@ -1,14 +1,13 @@
 #include "app/headless_command.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
 
+#include "app/command_line.h"
 #include "app/live_command.h"
-#include "config/version.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"
@@ -16,6 +15,7 @@
 #include "export/tlm_report.h"
 #include "sources/open_files.h"
 #include "util/file_io.h"
+#include "util/number_parse.h"
 
 namespace kx {
 
@@ -53,23 +53,13 @@ struct Options {
     std::vector<std::string> files;
 };
 
-struct UsageError {
-    std::string message;
-};
-
-std::optional<long> ParseNumber(const std::string& text) {
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // Throws UsageError. Sets `helpOrVersion` for --help / --version.
 Options ParseArguments(const std::vector<std::string>& args, std::string& helpOrVersion) {
     Options options;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
+    ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string& arg = cursor.Next();
         if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             options.files.push_back(arg);
             continue;
@@ -78,37 +68,30 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
+        if (IsHelpOption(arg)) {
             helpOrVersion = kUsage;
             return options;
         }
-        if (arg == "--version") {
-            helpOrVersion = std::string("kestralix-decode ") + kProgramVersionText + "\n";
+        if (IsVersionOption(arg)) {
+            helpOrVersion = VersionText("kestralix-decode");
             return options;
         }
         if (arg == "--satnogs") {
             options.satnogs = true;
             continue;
         }
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        const bool isRecord = arg == "--record";
-        const auto output = kOutputOptions.find(arg);
+        const OptionArgument option = SplitOption(arg);
+        const bool isRecord = option.name == "--record";
+        const auto output = kOutputOptions.find(option.name);
         if (!isRecord && output == kOutputOptions.end()) {
-            throw UsageError{"unknown option " + args[i]};
+            throw UsageError{"unknown option " + arg};
         }
-        if (!value) {
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            value = args[++i];
-        }
+        const std::string value = cursor.ValueOf(option);
         if (isRecord) {
-            options.record = ParseNumber(*value);
-            if (!options.record) throw UsageError{"--record needs a record number, not " + *value};
+            options.record = ParseWholeNumber(value);
+            if (!options.record) throw UsageError{"--record needs a record number, not " + value};
         } else {
-            options.outputs.emplace_back(output->second, *value);
+            options.outputs.emplace_back(output->second, value);
         }
     }
     if (options.files.empty()) throw UsageError{"no FILE given"};
@@ -207,8 +190,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             return error.empty() ? 0 : ReportStdoutFailure(err, error);
         }
     } catch (const UsageError& error) {
-        err << "kestralix-decode: " << error.message << "\n" << kUsage;
-        return 2;
+        return ReportUsageError(err, "kestralix-decode", error, kUsage);
     }
 
     Session session;
@@ -233,10 +215,11 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     const int recordCount = session.Store.RecordCount;
     if (options.record && (*options.record < 1 || *options.record > recordCount)) {
-        err << "kestralix-decode: --record " << *options.record << " is not a loaded record (1 to "
-            << recordCount << ")\n"
-            << kUsage;
-        return 2;
+        return ReportUsageError(
+            err, "kestralix-decode",
+            UsageError{"--record " + std::to_string(*options.record) +
+                       " is not a loaded record (1 to " + std::to_string(recordCount) + ")"},
+            kUsage);
     }
     const int shown =
         options.record ? static_cast<int>(*options.record) : (recordCount > 0 ? 1 : 0);

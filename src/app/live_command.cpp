@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/command_line.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
@@ -23,6 +23,7 @@
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
+#include "util/number_parse.h"
 
 namespace kx {
 
@@ -51,15 +52,10 @@ struct LiveOptions {
     bool reconnect = false;
 };
 
-struct UsageError {
-    std::string message;
-};
-
+// The length of a run: more than 0 s, at most 1e9 s.
 std::optional<double> ParseSeconds(const std::string& text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(value) || value <= 0 || value > 1e9) return std::nullopt;
+    const auto value = ParseFiniteNumber(text);
+    if (!value || *value <= 0 || *value > 1e9) return std::nullopt;
     return value;
 }
 
@@ -72,23 +68,20 @@ void ParseServer(const std::string& text, LiveOptions& options) {
         host = host.substr(1, host.size() - 2);
     }
     const std::string portText = text.substr(colon + 1);
-    int port = 0;
-    const auto [end, ec] =
-        std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535) {
-        throw UsageError{"not a port number: " + portText};
-    }
+    const auto port = ParsePort(portText);
+    if (!port) throw UsageError{"not a port number: " + portText};
     options.host = host;
-    options.port = port;
+    options.port = *port;
 }
 
 // Throws UsageError; sets `help` for --help.
 LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help) {
     LiveOptions options;
     bool serverGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "--help" || arg == "-h") {
+    ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string& arg = cursor.Next();
+        if (IsHelpOption(arg)) {
             help = true;
             return options;
         }
@@ -96,28 +89,21 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             options.reconnect = true;
             continue;
         }
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
+        const OptionArgument option = SplitOption(arg);
+        const std::string& name = option.name;
+        if (name != "--live" && name != "--for" && name != "--log-dir") {
+            throw UsageError{name.starts_with("-") ? "unknown option " + arg
+                                                   : "no FILE can be given with --live"};
         }
-        if (arg != "--live" && arg != "--for" && arg != "--log-dir") {
-            throw UsageError{arg.starts_with("-") ? "unknown option " + args[i]
-                                                  : "no FILE can be given with --live"};
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            value = args[++i];
-        }
-        if (arg == "--live") {
-            ParseServer(*value, options);
+        const std::string value = cursor.ValueOf(option);
+        if (name == "--live") {
+            ParseServer(value, options);
             serverGiven = true;
-        } else if (arg == "--for") {
-            options.seconds = ParseSeconds(*value);
-            if (!options.seconds)
-                throw UsageError{"--for needs a number of seconds, not " + *value};
+        } else if (name == "--for") {
+            options.seconds = ParseSeconds(value);
+            if (!options.seconds) throw UsageError{"--for needs a number of seconds, not " + value};
         } else {
-            options.logDir = *value;
+            options.logDir = value;
         }
     }
     if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
@@ -168,8 +154,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return 0;
         }
     } catch (const UsageError& error) {
-        err << "kestralix-decode: " << error.message << "\n" << kLiveUsage;
-        return 2;
+        return ReportUsageError(err, "kestralix-decode", error, kLiveUsage);
     }
 
     LiveLogSettings log;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "config/folders.h"
 #include "config/version.h"
 #include "config/window_config.h"
@@ -36,8 +37,8 @@ std::optional<std::string> AnswerWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") return kUsage;
-        if (arg == "--version") return std::string("kestralix ") + kx::kProgramVersionText + "\n";
+        if (kx::IsHelpOption(arg)) return kUsage;
+        if (kx::IsVersionOption(arg)) return kx::VersionText("kestralix");
     }
     return std::nullopt;
 }
