@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev shared-mime-info
     xvfb xauth fonts-dejavu-core
+    libsqlite3-dev sqlite3 libcurl4-openssl-dev influxdb python3-construct
 )
 
 missing=()

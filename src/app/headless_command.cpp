@@ -1,5 +1,6 @@
 #include "app/headless_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/live_command.h"
+#include "archive/archive_run.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"
@@ -22,8 +24,10 @@ namespace kx {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kestralix-decode [--satnogs] [--csv PATH] [--mag PATH] [--tlm PATH] [--record N]\n"
-    "                        [--log PATH] [--messages PATH] [--calls PATH] FILE...\n"
+    "usage: kestralix-decode [--satnogs] [--all] [--csv PATH] [--mag PATH] [--tlm PATH]\n"
+    "                        [--record N] [--log PATH] [--messages PATH] [--calls PATH]\n"
+    "                        [--db PATH] [--influx URL] [--influx-out PATH] [--station NAME]\n"
+    "                        FILE...\n"
     "       kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Loads KISS logs (.kss), or SatNOGS exports with --satnogs, as the window's open\n"
@@ -35,19 +39,36 @@ constexpr const char* kUsage =
     "  --log PATH       the session log\n"
     "  --messages PATH  the digipeater messages\n"
     "  --calls PATH     the unique calls\n"
-    "PATH - is standard output. Without an output option the CSV export is written beside\n"
-    "the last file loaded. --help shows this text, --version the version.\n"
+    "  --all            every record, not only the first 10000; records go straight to the\n"
+    "                   outputs as they are decoded\n"
+    "  --db PATH        add the records to the SQLite database PATH (table records)\n"
+    "  --influx URL     post the records to InfluxDB, URL such as\n"
+    "                   http://127.0.0.1:8086/write?db=kestralix\n"
+    "  --influx-out PATH  write the same InfluxDB line protocol to PATH\n"
+    "  --station NAME   the station tag of the InfluxDB points (default: the host name)\n"
+    "PATH - is standard output, FILE - standard input. Without an output option the CSV\n"
+    "export is written beside the last file loaded. --help shows this text, --version the\n"
+    "version.\n"
     "--live receives frames from a KISS server (kestralix-decode --live --help).\n";
 
-enum class Output { Csv, Mag, Tlm, Log, Messages, Calls };
+using Output = OutputKind;
 
 const std::map<std::string, Output, std::less<>> kOutputOptions = {
-    {"--csv", Output::Csv}, {"--mag", Output::Mag},           {"--tlm", Output::Tlm},
-    {"--log", Output::Log}, {"--messages", Output::Messages}, {"--calls", Output::Calls},
+    {"--csv", Output::Csv},
+    {"--mag", Output::Mag},
+    {"--tlm", Output::Tlm},
+    {"--log", Output::Log},
+    {"--messages", Output::Messages},
+    {"--calls", Output::Calls},
+    {"--db", Output::Sqlite},
+    {"--influx", Output::Influx},
+    {"--influx-out", Output::InfluxFile},
 };
 
 struct Options {
     bool satnogs = false;
+    bool all = false;
+    std::optional<std::string> station;
     std::optional<long> record;
     std::vector<std::pair<Output, std::string>> outputs;
     std::vector<std::string> files;
@@ -80,16 +101,23 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
             options.satnogs = true;
             continue;
         }
+        if (arg == "--all") {
+            options.all = true;
+            continue;
+        }
         const OptionArgument option = SplitOption(arg);
         const bool isRecord = option.name == "--record";
+        const bool isStation = option.name == "--station";
         const auto output = kOutputOptions.find(option.name);
-        if (!isRecord && output == kOutputOptions.end()) {
+        if (!isRecord && !isStation && output == kOutputOptions.end()) {
             throw UsageError{"unknown option " + arg};
         }
         const std::string value = cursor.ValueOf(option);
         if (isRecord) {
             options.record = ParseWholeNumber(value);
             if (!options.record) throw UsageError{"--record needs a record number, not " + value};
+        } else if (isStation) {
+            options.station = value;
         } else {
             options.outputs.emplace_back(output->second, value);
         }
@@ -98,6 +126,11 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
+    const bool fromStdin =
+        std::find(options.files.begin(), options.files.end(), "-") != options.files.end();
+    if (fromStdin && options.outputs.empty()) {
+        throw UsageError{"standard input (-) needs an output option, such as --csv -"};
+    }
     return options;
 }
 
@@ -152,6 +185,9 @@ std::string OutputBytes(Output output, const Session& session, const RecordViewT
         case Output::Log: return session.SessionLog;
         case Output::Messages: return JoinLines(session.Digipeater.Messages);
         case Output::Calls: return JoinLines(session.Digipeater.UniqueCalls);
+        case Output::Sqlite:
+        case Output::Influx:
+        case Output::InfluxFile: break;  // taken by the archive run
     }
     return {};
 }
@@ -191,6 +227,17 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         }
     } catch (const UsageError& error) {
         return ReportUsageError(err, "kestralix-decode", error, kUsage);
+    }
+
+    for (std::string& file : options.files) {
+        if (file == "-") file = "/dev/stdin";
+    }
+    if (options.all ||
+        std::any_of(options.outputs.begin(), options.outputs.end(),
+                    [](const auto& output) { return IsArchiveOutput(output.first); })) {
+        return RunArchive({options.files, options.satnogs, options.all, options.record,
+                           options.outputs, options.station},
+                          out, err);
     }
 
     Session session;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "archive/live_archive.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
@@ -31,14 +32,17 @@ namespace {
 
 constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
+    "                        [--db PATH] [--influx URL] [--station NAME]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
     "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
-    "messages go to standard error. Ends after SECONDS, or when the server closes the\n"
-    "connection. A frame that cannot be appended to the log is not written out, and the run\n"
-    "stops. Exit status: 0 done, 1 could not connect, the server went away before SECONDS,\n"
-    "or the log or standard output could not be written, 2 a usage error.\n"
+    "messages go to standard error. --db adds each record to an SQLite database at once,\n"
+    "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
+    "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
+    "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
+    "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
+    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n"
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
@@ -50,6 +54,7 @@ struct LiveOptions {
     std::optional<double> seconds;
     std::optional<std::string> logDir;
     bool reconnect = false;
+    LiveArchiveOptions archive;
 };
 
 // The length of a run: more than 0 s, at most 1e9 s.
@@ -91,7 +96,8 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
         }
         const OptionArgument option = SplitOption(arg);
         const std::string& name = option.name;
-        if (name != "--live" && name != "--for" && name != "--log-dir") {
+        if (name != "--live" && name != "--for" && name != "--log-dir" && name != "--db" &&
+            name != "--influx" && name != "--station") {
             throw UsageError{name.starts_with("-") ? "unknown option " + arg
                                                    : "no FILE can be given with --live"};
         }
@@ -102,8 +108,14 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
         } else if (name == "--for") {
             options.seconds = ParseSeconds(value);
             if (!options.seconds) throw UsageError{"--for needs a number of seconds, not " + value};
-        } else {
+        } else if (name == "--log-dir") {
             options.logDir = value;
+        } else if (name == "--db") {
+            options.archive.db = value;
+        } else if (name == "--influx") {
+            options.archive.influx = value;
+        } else {
+            options.archive.station = value;
         }
     }
     if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
@@ -182,6 +194,16 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
+    LiveArchive archive;
+    bool archiveUsage = false;
+    if (const std::string error = archive.Open(options.archive, archiveUsage); !error.empty()) {
+        if (archiveUsage) {
+            return ReportUsageError(err, "kestralix-decode", UsageError{error}, kLiveUsage);
+        }
+        err << "kestralix-decode: " << error << "\n";
+        return 1;
+    }
+
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
     int fd = ConnectTo(options, reason);
@@ -204,13 +226,21 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return false;
         }
         if (outcome.recordAdded) {
+            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
             errno = 0;
-            out << CsvRecordLine(session.Store.At(session.Store.RecordCount), separator)
-                << std::flush;
+            out << CsvRecordLine(record, separator) << std::flush;
             if (!out) {
                 err << "kestralix-decode: cannot write standard output: "
                     << (errno != 0 ? std::strerror(errno) : "write failed") << std::endl;
                 return false;
+            }
+            if (archive.Active()) {
+                const auto* bytes = reinterpret_cast<const char*>(session.Frame.FrameBuffer.data());
+                if (const std::string error = archive.Add(record, std::string_view(bytes + 1, 101));
+                    !error.empty()) {
+                    err << "kestralix-decode: " << error << std::endl;
+                    return false;
+                }
             }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
@@ -258,6 +288,9 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     int status = 0;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
+        for (const std::string& message : archive.TakeMessages()) {
+            err << "kestralix-decode: " << message << std::endl;
+        }
         int timeoutMs = -1;
         if (deadline) {
             const auto left =
@@ -265,6 +298,8 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             if (left.count() <= 0) break;
             timeoutMs = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
         }
+        // The InfluxDB sender's reports reach standard error within a second.
+        if (archive.Active() && (timeoutMs < 0 || timeoutMs > 1000)) timeoutMs = 1000;
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
@@ -307,7 +342,11 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     if (fd >= 0) ::close(fd);
-    return status;
+    bool archiveFailed = false;
+    for (const std::string& line : archive.Finish(archiveFailed)) {
+        err << "kestralix-decode: " << line << std::endl;
+    }
+    return archiveFailed ? 1 : status;
 }
 
 }  // namespace kx

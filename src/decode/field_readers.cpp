@@ -70,12 +70,20 @@ std::string HexByteText(std::uint8_t v) {
 }
 
 std::string HexBytesText(std::string_view bytes) {
+    // The two digits of every byte value, side by side: one copy of two bytes per frame byte.
+    static constexpr auto kPairs = [] {
+        std::array<char, 512> pairs{};
+        for (int v = 0; v < 256; ++v) {
+            pairs[static_cast<std::size_t>(2 * v)] = kHexDigits[v >> 4];
+            pairs[static_cast<std::size_t>(2 * v + 1)] = kHexDigits[v & 0x0F];
+        }
+        return pairs;
+    }();
     std::string hex(bytes.size() * 2, '\0');
     char* out = hex.data();
     for (char b : bytes) {
-        const auto v = static_cast<std::uint8_t>(b);
-        *out++ = kHexDigits[v >> 4];
-        *out++ = kHexDigits[v & 0x0F];
+        std::memcpy(out, &kPairs[2 * static_cast<std::size_t>(static_cast<std::uint8_t>(b))], 2);
+        out += 2;
     }
     return hex;
 }

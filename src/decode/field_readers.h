@@ -54,18 +54,24 @@ inline void CheckReadRange(std::int16_t i, int width) {
         ThrowReadOutOfRange(i);
 }
 
-// Copies `Width` bytes starting at index i into a little-endian scratch sequence and
-// assembles it, as AssembleLittleEndian(scratch, 1, Width, IsUnsigned) does. Inline, so that
-// the decoder's 52 reads per frame compile to a few instructions each.
+// Reads `Width` bytes starting at index i as an integer, as AssembleLittleEndian over the
+// bytes in little-endian order gives it: the sign, when signed, from the most significant
+// byte (two's complement). Integer arithmetic gives the same, exact, value and is inline, so
+// that the decoder's 52 reads per frame compile to a few instructions each.
 template <int Width, bool BigEndian, bool IsUnsigned>
 double ReadInteger(const FrameBufferBytes& f, std::int16_t i) {
+    static_assert(Width >= 1 && Width <= 4);
     CheckReadRange(i, Width);
-    std::array<std::uint8_t, Width> scratch{};
+    std::uint32_t bits = 0;
     for (int k = 0; k < Width; ++k) {
-        const std::uint8_t b = f[static_cast<std::size_t>(i + k)];
-        scratch[static_cast<std::size_t>(BigEndian ? Width - 1 - k : k)] = b;
+        bits = (bits << 8) | f[static_cast<std::size_t>(i + (BigEndian ? k : Width - 1 - k))];
     }
-    return AssembleCheckedRange(scratch.data(), 1, Width, IsUnsigned);
+    if constexpr (IsUnsigned) {
+        return bits;
+    } else {
+        const std::int64_t sign = std::int64_t{1} << (8 * Width - 1);
+        return static_cast<double>((static_cast<std::int64_t>(bits) ^ sign) - sign);
+    }
 }
 
 }  // namespace detail

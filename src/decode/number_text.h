@@ -1,7 +1,11 @@
 #pragma once
 // The default text of a number, as the record view and the exports write it.
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -9,6 +13,28 @@ namespace kx {
 // large and very small magnitudes (1E-05, 1E+15) -- C's "%.15G" -- with the given decimal
 // separator in place of ".".
 std::string DefaultNumberText(double value, const std::string& decimalSeparator);
+
+// The room WriteDefaultNumberText needs, besides the decimal separator's length.
+inline constexpr std::size_t kDefaultNumberTextRoom = 40;
+
+namespace detail {
+// WriteDefaultNumberText for a value that is not a whole number below 1E+15.
+char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalSeparator);
+}  // namespace detail
+
+// The same text written at `out`, which has room for kDefaultNumberTextRoom bytes plus the
+// separator's; returns the end of the text. Inline for the whole numbers that most channels
+// hold: the exports write 52 numbers per record.
+inline char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSeparator) {
+    if (std::fabs(value) < 1e15) {
+        // Whole numbers below 1E+15 are written as plain integers, "-0" as "0".
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            return std::to_chars(out, out + kDefaultNumberTextRoom, whole).ptr;
+        }
+    }
+    return detail::WriteNonWholeNumberText(out, value, decimalSeparator);
+}
 
 // The same text, appended to `out`.
 void AppendDefaultNumberText(std::string& out, double value, const std::string& decimalSeparator);

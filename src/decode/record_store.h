@@ -2,6 +2,7 @@
 // Telemetry records and the fixed store that holds the records of the current load.
 
 #include <array>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ class RecordStore {
 public:
     static constexpr int kCapacity = 10000;
 
-    RecordStore() : records_(kCapacity) {}
+    // Room for every slot is taken at once, so that a slot never moves; a slot's memory is
+    // first touched when the slot is first used.
+    RecordStore() { records_.reserve(kCapacity); }
 
     int RecordCount = 0;
     // Telemetry frames of the current load that found the store full and were not decoded.
@@ -30,11 +33,25 @@ public:
     bool IsFull() const { return RecordCount >= kCapacity; }
     bool HasSlot(int n) const { return n >= 1 && n <= kCapacity; }
 
-    // Slot n, 1 to kCapacity.
-    TelemetryRecord& At(int n) { return records_.at(static_cast<std::size_t>(n - 1)); }
-    const TelemetryRecord& At(int n) const { return records_.at(static_cast<std::size_t>(n - 1)); }
+    // Slot n, 1 to kCapacity; std::out_of_range for any other n. A slot never written holds
+    // an empty record (all values 0, both texts empty), as every slot does at the start.
+    TelemetryRecord& At(int n) {
+        const std::size_t index = Index(n);
+        if (index >= records_.size()) records_.resize(index + 1);  // within the reserved room
+        return records_[index];
+    }
+    const TelemetryRecord& At(int n) const {
+        static const TelemetryRecord kEmpty;
+        const std::size_t index = Index(n);
+        return index < records_.size() ? records_[index] : kEmpty;
+    }
 
 private:
+    static std::size_t Index(int n) {
+        if (n < 1 || n > kCapacity) throw std::out_of_range("record " + std::to_string(n));
+        return static_cast<std::size_t>(n - 1);
+    }
+
     std::vector<TelemetryRecord> records_;
 };
 

@@ -1,12 +1,14 @@
 #include "decode/telemetry_decoder.h"
 
+#include <utility>
+
 #include "decode/clock.h"
 
 namespace kx {
 
 namespace {
 
-double ReadRaw(const FrameBufferBytes& f, const ChannelDef& channel) {
+inline double ReadRaw(const FrameBufferBytes& f, const ChannelDef& channel) {
     switch (channel.reader) {
         case FieldReader::U8: return ReadU8(f, channel.firstByte);
         case FieldReader::S8: return ReadS8(f, channel.firstByte);
@@ -24,7 +26,7 @@ double ReadRaw(const FrameBufferBytes& f, const ChannelDef& channel) {
     return 2;
 }
 
-double Scale(double raw, const ChannelDef& channel) {
+inline double Scale(double raw, const ChannelDef& channel) {
     switch (channel.scaling) {
         case Scaling::Raw: return raw;
         case Scaling::Hundredths: return raw / 100;
@@ -36,6 +38,21 @@ double Scale(double raw, const ChannelDef& channel) {
         case Scaling::Millionths: return raw / 1000000;
     }
     return raw;
+}
+
+// Channel I of the table, read and scaled. The table is known when compiling, so each
+// channel becomes the few instructions of its own reader and scaling, without a branch on
+// the kind of field.
+template <std::size_t I>
+double DecodeChannel(const FrameBufferBytes& f) {
+    constexpr ChannelDef channel = kChannelTable[I];
+    return Scale(ReadRaw(f, channel), channel);
+}
+
+template <std::size_t... I>
+void DecodeChannels(const FrameBufferBytes& f, std::array<double, kChannelCount>& values,
+                    std::index_sequence<I...>) {
+    ((values[I] = DecodeChannel<I>(f)), ...);
 }
 
 }  // namespace
@@ -66,10 +83,8 @@ void DecodeTelemetryFrame(Session& session, WindowPort& port) {
     record.RxTimestamp = frame.CurrentRxTimestamp;
     constexpr std::int16_t kOnBoardTimeByte = 9;
     record.ObcTimestamp = FormatUnixSeconds(ReadU32BE(frame.FrameBuffer, kOnBoardTimeByte));
-    for (const ChannelDef& channel : kChannelTable) {
-        record.ChannelValues[static_cast<std::size_t>(channel.index)] =
-            Scale(ReadRaw(frame.FrameBuffer, channel), channel);
-    }
+    DecodeChannels(frame.FrameBuffer, record.ChannelValues,
+                   std::make_index_sequence<kChannelCount>());
 }
 
 }  // namespace kx

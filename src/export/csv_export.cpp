@@ -4,20 +4,41 @@
 
 namespace kx {
 
-namespace {
-
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
     text += record.RxTimestamp;
     text += ';';
+    // The 52 values are formatted into one buffer and appended at once: appending them one
+    // by one costs more than formatting them. Separators are a few bytes in every locale.
+    constexpr std::size_t kLongestSeparator = 16;
+    if (decimalSeparator.size() > kLongestSeparator) {
+        for (double value : record.ChannelValues) {
+            AppendDefaultNumberText(text, value, decimalSeparator);
+            text += ';';
+        }
+        text += "\r\n";
+        return;
+    }
+    char values[kChannelCount * (kDefaultNumberTextRoom + kLongestSeparator + 1) + 2];
+    char* end = values;
     for (double value : record.ChannelValues) {
-        AppendDefaultNumberText(text, value, decimalSeparator);
+        end = WriteDefaultNumberText(end, value, decimalSeparator);
+        *end++ = ';';
+    }
+    *end++ = '\r';
+    *end++ = '\n';
+    text.append(values, static_cast<std::size_t>(end - values));
+}
+
+std::string CsvHeaderLine() {
+    std::string text = "time;";
+    for (const ChannelDef& channel : kChannelTable) {
+        text += channel.caption;
         text += ';';
     }
     text += "\r\n";
+    return text;
 }
-
-}  // namespace
 
 std::string CsvExportText(const RecordStore& store) {
     // Room for the longest record lines, so that the text is never copied while it grows;
@@ -25,12 +46,7 @@ std::string CsvExportText(const RecordStore& store) {
     constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
     std::string text;
     text.reserve(1024 + static_cast<std::size_t>(store.RecordCount) * kLongestRecordLine);
-    text += "time;";
-    for (const ChannelDef& channel : kChannelTable) {
-        text += channel.caption;
-        text += ';';
-    }
-    text += "\r\n";
+    text += CsvHeaderLine();
     const std::string& separator = UserDecimalSeparator();
     for (int n = 1; n <= store.RecordCount; ++n) AppendCsvRecordLine(text, store.At(n), separator);
     return text;

@@ -12,8 +12,13 @@ namespace kx {
 // and 52 values, each followed by ";". CR LF line ends.
 std::string CsvExportText(const RecordStore& store);
 
+// The header line of that export, CR LF included.
+std::string CsvHeaderLine();
+
 // One record line of that export: reception time and 52 values, each followed by ";", CR LF.
 std::string CsvRecordLine(const TelemetryRecord& record, const std::string& decimalSeparator);
+void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
+                         const std::string& decimalSeparator);
 
 // "Write CSV File": beside the input file, named "<stem>.csv".
 ExportOutcome WriteCsvFile(const Session& session);

@@ -19,24 +19,27 @@ double MagneticDirection(double x, double y, double previous) {
     return previous;
 }
 
+void AppendMagFileLine(std::string& text, const TelemetryRecord& record, double& dir,
+                       const std::string& decimalSeparator) {
+    const double x = record.ChannelValues[kMagnX];
+    const double y = record.ChannelValues[kMagnY];
+    const double z = record.ChannelValues[kMagnZ];
+    const double f = std::sqrt(x * x + y * y + z * z);
+    dir = MagneticDirection(x, y, dir);
+    text += record.RxTimestamp;
+    for (double value : {x, y, z, f, dir}) {
+        text += ';';
+        AppendDefaultNumberText(text, value, decimalSeparator);
+    }
+    text += "\r\n";
+}
+
 std::string MagFileText(const RecordStore& store) {
-    std::string text = "timestamp;mag_x;mag_y;mag_z;f;dir\r\n";
+    std::string text = kMagFileHeader;
     const std::string& separator = UserDecimalSeparator();
     double dir = 0;
-    for (int n = 1; n <= store.RecordCount; ++n) {
-        const TelemetryRecord& record = store.At(n);
-        const double x = record.ChannelValues[kMagnX];
-        const double y = record.ChannelValues[kMagnY];
-        const double z = record.ChannelValues[kMagnZ];
-        const double f = std::sqrt(x * x + y * y + z * z);
-        dir = MagneticDirection(x, y, dir);
-        text += record.RxTimestamp;
-        for (double value : {x, y, z, f, dir}) {
-            text += ';';
-            text += DefaultNumberText(value, separator);
-        }
-        text += "\r\n";
-    }
+    for (int n = 1; n <= store.RecordCount; ++n)
+        AppendMagFileLine(text, store.At(n), dir, separator);
     return text;
 }
 

@@ -13,6 +13,13 @@ namespace kx {
 // the previous record line is kept (`previous`).
 double MagneticDirection(double x, double y, double previous);
 
+inline constexpr const char* kMagFileHeader = "timestamp;mag_x;mag_y;mag_z;f;dir\r\n";
+
+// One record line of the file. `dir` is the direction of the line before (0 before the first)
+// and becomes this line's.
+void AppendMagFileLine(std::string& text, const TelemetryRecord& record, double& dir,
+                       const std::string& decimalSeparator);
+
 // Header "timestamp;mag_x;mag_y;mag_z;f;dir", then one line per record 1..RecordCount.
 std::string MagFileText(const RecordStore& store);
 

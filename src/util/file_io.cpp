@@ -30,11 +30,8 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// Temporary files beside an export start with this; one is left only when the process dies
-// between naming it and the rename.
-constexpr const char* kTempPrefix = ".kx-write-";
+}  // namespace
 
-// Gives the unnamed file open as `fd` a fresh name in `folder`, set in `name`.
 bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -47,8 +44,6 @@ bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
     name.clear();
     return false;
 }
-
-}  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     // Not blocking: opening a FIFO would otherwise wait for a writer.

@@ -15,6 +15,14 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // the reason.
 std::string WriteFileAtomically(const std::string& path, const std::string& bytes);
 
+// Temporary files beside an export start with this; one is left only when the process dies
+// between naming it and the rename.
+inline constexpr const char* kTempPrefix = ".kx-write-";
+
+// Gives the unnamed file (O_TMPFILE) open as `fd` a fresh name in `folder` (ending in "/"),
+// set in `name`. False, with errno set, when it cannot.
+bool NameOpenFile(int fd, const std::string& folder, std::string& name);
+
 // Appends `bytes` at the end of `path` in one write, creating the file when it is missing.
 // A failed or short write is cut off again, so the file keeps its length from before.
 // Returns an empty text on success, otherwise the reason.

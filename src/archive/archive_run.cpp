@@ -1,0 +1,266 @@
+#include "archive/archive_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <memory>
+#include <ostream>
+
+#include "archive/archive_port.h"
+#include "archive/export_sinks.h"
+#include "archive/influx_line.h"
+#include "archive/influx_sinks.h"
+#include "archive/sqlite_sink.h"
+#include "archive/streamed_output.h"
+#include "archive/threaded_sink.h"
+#include "decode/telemetry_decoder.h"
+#include "export/export_file.h"
+#include "sources/kiss.h"
+#include "sources/open_files.h"
+
+namespace kx {
+
+namespace {
+
+// One output of the run: a record sink, or one of the texts the readers write (session log,
+// digipeater messages, unique calls).
+struct Output {
+    Output(OutputKind k, std::string p) : kind(k), path(std::move(p)) {}
+
+    OutputKind kind;
+    std::string path;
+    std::unique_ptr<RecordSink> sink;
+    StreamedOutput text;
+    bool written = false;
+};
+
+// Makes each output lasting; the first failure leaves the rest unwritten. The databases come
+// first: a server that refuses the last batch then leaves no file written either. Returns the
+// first failure's text.
+std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
+    std::vector<Output*> order;
+    for (Output& output : outputs) {
+        if (output.kind == OutputKind::Sqlite || output.kind == OutputKind::Influx)
+            order.push_back(&output);
+    }
+    for (Output& output : outputs) {
+        if (output.kind != OutputKind::Sqlite && output.kind != OutputKind::Influx)
+            order.push_back(&output);
+    }
+    for (Output* next : order) {
+        Output& output = *next;
+        std::string error;
+        if (output.sink) {
+            if (!output.sink->Finish()) error = output.sink->Error();
+        } else {
+            if (output.kind == OutputKind::Calls) {
+                error = output.text.Open(output.path, &out);
+                for (const std::string& call : session.Digipeater.UniqueCalls) {
+                    output.text.Write(call);
+                    output.text.Write("\r\n");
+                }
+            }
+            if (error.empty()) error = output.text.Commit();
+            if (!error.empty()) error = "cannot write " + output.text.Name() + ": " + error;
+        }
+        if (!error.empty()) return error;
+        output.written = true;
+    }
+    return {};
+}
+
+void AbandonOutputs(std::deque<Output>& outputs) {
+    for (Output& output : outputs) {
+        if (output.written) continue;
+        if (output.sink) output.sink->Abandon();
+        output.text.Discard();
+    }
+}
+
+// "written: a, b; not written: c" when some outputs were written before a failure.
+std::string WhatWasWritten(const std::deque<Output>& outputs) {
+    std::string written, notWritten;
+    for (const Output& output : outputs) {
+        std::string& list = output.written ? written : notWritten;
+        list += (list.empty() ? "" : ", ") + (output.path == "-" ? "standard output" : output.path);
+    }
+    if (written.empty()) return "nothing was written";
+    return "written: " + written + "; not written: " + notWritten;
+}
+
+// How many bytes follow the last FEND of the KISS log at `path`: a frame cut off (a write
+// that stopped part-way), which the reader never reads. Only the last 64 KiB of a regular file
+// are looked at (a longer frame would be refused anyway); 0 for anything else.
+std::size_t BytesAfterLastFend(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat info {};
+    std::string tail;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const auto size = static_cast<std::size_t>(info.st_size);
+        tail.resize(std::min<std::size_t>(size, 64 * 1024));
+        const ssize_t n =
+            ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
+        tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    ::close(fd);
+    const auto fend = tail.rfind(kFend);
+    return fend == std::string::npos ? 0 : tail.size() - fend - 1;
+}
+
+}  // namespace
+
+bool IsArchiveOutput(OutputKind kind) {
+    return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
+           kind == OutputKind::InfluxFile;
+}
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = "";
+    if (::gethostname(name, sizeof name) != 0) return "localhost";
+    name[HOST_NAME_MAX] = '\0';
+    return name[0] ? name : "localhost";
+}
+
+int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
+    const std::string station = run.station.value_or(HostName());
+    if (!IsValidStationName(station)) {
+        err << "kestralix-decode: --station needs a name without control characters and "
+               "backslashes\n";
+        return 2;
+    }
+
+    Session session;
+    const ReaderKind reader = run.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
+    SetSelection(session, run.files, reader);
+
+    // Everything that can be checked is checked before any output is opened.
+    for (const auto& [kind, path] : run.outputs) {
+        if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
+            err << "kestralix-decode: --influx needs an http:// or https:// write URL without a "
+                   "precision other than ms, not "
+                << UrlForMessages(path) << "\n";
+            return 2;
+        }
+        if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
+            err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
+            return 1;
+        }
+    }
+
+    std::deque<Output> outputs;
+    for (const auto& [kind, path] : run.outputs) {
+        Output& output = outputs.emplace_back(kind, path);
+        std::string error;
+        switch (kind) {
+            case OutputKind::Csv:
+                output.sink = std::make_unique<ThreadedSink>(MakeCsvSink(path, &out));
+                break;
+            case OutputKind::Mag:
+                output.sink = std::make_unique<ThreadedSink>(MakeMagSink(path, &out));
+                break;
+            case OutputKind::Tlm:
+                output.sink = std::make_unique<TlmSink>(path, run.record.value_or(1), &out);
+                break;
+            case OutputKind::Log:
+            case OutputKind::Messages: error = output.text.Open(path, &out); break;
+            case OutputKind::Calls: break;  // written whole at the end
+            case OutputKind::Sqlite:
+                output.sink = std::make_unique<ThreadedSink>(
+                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun));
+                break;
+            case OutputKind::Influx:
+                output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
+                                                               InfluxSender::Mode::Import);
+                break;
+            case OutputKind::InfluxFile:
+                output.sink = std::make_unique<ThreadedSink>(
+                    std::make_unique<InfluxFileSink>(path, &out, station));
+                break;
+        }
+        if (output.sink) error = output.sink->Error();
+        if (!error.empty()) {
+            err << "kestralix-decode: "
+                << (output.sink ? error : "cannot write " + output.text.Name() + ": " + error)
+                << "\n";
+            AbandonOutputs(outputs);
+            return 1;
+        }
+    }
+
+    std::vector<RecordSink*> sinks;
+    StreamedOutput* log = nullptr;
+    StreamedOutput* messages = nullptr;
+    for (Output& output : outputs) {
+        if (output.sink) sinks.push_back(output.sink.get());
+        if (output.kind == OutputKind::Log) log = &output.text;
+        if (output.kind == OutputKind::Messages) messages = &output.text;
+    }
+    ArchivePort port(session, sinks, log, messages,
+                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
+    ResetForLoad(session, port);
+    std::string failure = LoadSelection(session, port, reader);
+    port.FinishLoad();
+    if (failure.empty()) failure = port.Error();
+    if (!failure.empty()) {
+        err << "kestralix-decode: " << failure << "\n";
+        AbandonOutputs(outputs);
+        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        return 1;
+    }
+
+    const long records = port.Records();
+    if (run.record && (*run.record < 1 || *run.record > records)) {
+        err << "kestralix-decode: --record " << *run.record << " is not a loaded record (1 to "
+            << records << ")\n";
+        AbandonOutputs(outputs);
+        return 2;
+    }
+
+    failure = FinishOutputs(outputs, session, out);
+    if (!failure.empty()) {
+        err << "kestralix-decode: " << failure << "\n";
+        AbandonOutputs(outputs);
+        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        return 1;
+    }
+
+    if (session.Store.FramesNotStored > 0) {
+        err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
+    }
+    if (port.Skipped() > 0) {
+        err << "kestralix-decode: " << port.Skipped()
+            << " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
+               "message\n";
+    }
+    for (const std::string& file :
+         reader == ReaderKind::KissLog ? session.SelectionList : std::vector<std::string>{}) {
+        if (const std::size_t torn = BytesAfterLastFend(file); torn > 0) {
+            err << "kestralix-decode: " << file << " ends inside a frame: its last " << torn
+                << " bytes were skipped\n";
+        }
+    }
+    for (const Output& output : outputs) {
+        const RecordSink* sink = output.sink.get();
+        if (const auto* threaded = dynamic_cast<const ThreadedSink*>(sink))
+            sink = &threaded->Inner();
+        if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
+            err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
+                << output.path << "\n";
+        }
+        if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
+            influx && influx->WithoutTime() > 0) {
+            err << "kestralix-decode: " << influx->WithoutTime()
+                << " records have neither a reception nor an on-board time; not in "
+                << (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path)
+                << "\n";
+        }
+    }
+    return 0;
+}
+
+}  // namespace kx

@@ -1,0 +1,35 @@
+#pragma once
+// kestralix-decode with --all, or with a database as an output: the files are read frame by
+// frame and every record goes straight to the outputs, nothing is held.
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kx {
+
+enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile };
+
+// Whether `kind` needs the archive run (the exports of the store do not).
+bool IsArchiveOutput(OutputKind kind);
+
+struct ArchiveRun {
+    std::vector<std::string> files;
+    bool satnogs = false;
+    // With --all every record; without it the first 10000, as the window's store holds them.
+    bool all = false;
+    std::optional<long> record;  // --record N for the TLM report
+    std::vector<std::pair<OutputKind, std::string>> outputs;
+    std::optional<std::string> station;  // --station; default: the host name
+};
+
+// The host's name, the default station of InfluxDB points.
+std::string HostName();
+
+// Runs the archive; returns the exit status (0 done, 1 an input or output failed, 2 a usage
+// error found only while reading, such as a --record beyond the last record).
+int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err);
+
+}  // namespace kx

@@ -1,0 +1,40 @@
+#pragma once
+// The headless command's exports written as the records come in: the CSV export, the
+// magnetometer file and the TLM report of one record. They hold the same bytes as the
+// exports of a loaded store.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive/record_sink.h"
+#include "archive/streamed_output.h"
+
+namespace kx {
+
+// Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
+std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput);
+std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput);
+
+// Keeps record `recordNumber` (counted from 1) and writes its report at the end; with no
+// such record the report of an empty view is written, as for an empty load.
+class TlmSink : public RecordSink {
+public:
+    TlmSink(std::string path, long recordNumber, std::ostream* standardOutput)
+        : path_(std::move(path)), wanted_(recordNumber), standardOutput_(standardOutput) {}
+
+    bool Write(const ArchivedRecord& archived) override;
+    bool Finish() override;
+
+    // How many records went past.
+    long Seen() const { return seen_; }
+
+private:
+    std::string path_;
+    long wanted_;
+    std::ostream* standardOutput_;
+    long seen_ = 0;
+    std::optional<TelemetryRecord> kept_;
+};
+
+}  // namespace kx

@@ -1,0 +1,57 @@
+#include "archive/influx_line.h"
+
+#include <charconv>
+
+#include "archive/column_names.h"
+#include "archive/record_times.h"
+
+namespace kx {
+
+std::optional<std::int64_t> InfluxPointMillis(const TelemetryRecord& record,
+                                              std::string_view frame) {
+    if (const auto rx = ReceptionUnixMillis(record.RxTimestamp)) return rx;
+    if (record.ObcTimestamp.empty()) return std::nullopt;
+    if (const auto obc = OnBoardUnixSeconds(frame)) return *obc * 1000;
+    return std::nullopt;
+}
+
+bool IsValidStationName(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\') return false;
+    }
+    return true;
+}
+
+std::string EscapeInfluxTag(std::string_view value) {
+    std::string escaped;
+    for (char c : value) {
+        if (c == ',' || c == ' ' || c == '=') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
+                      std::string_view escapedStation, std::int64_t millis) {
+    out += kInfluxMeasurement;
+    out += ",station=";
+    out += escapedStation;
+    char number[32];
+    const auto& names = ChannelColumnNames();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        out += i == 0 ? ' ' : ',';
+        out += names[i];
+        out += '=';
+        // The shortest text that reads back as the same double; a whole number without a
+        // decimal point is still a float field in line protocol (integers carry an "i").
+        char* end = std::to_chars(number, number + sizeof number, record.ChannelValues[i]).ptr;
+        out.append(number, static_cast<std::size_t>(end - number));
+    }
+    out += ' ';
+    char* end = std::to_chars(number, number + sizeof number, millis).ptr;
+    out.append(number, static_cast<std::size_t>(end - number));
+    out += '\n';
+}
+
+}  // namespace kx

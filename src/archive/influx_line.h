@@ -1,0 +1,32 @@
+#pragma once
+// Records as InfluxDB line protocol: measurement "kestralix", tag "station", one float field
+// per channel named by ColumnName, and the time in milliseconds since 1970.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "decode/record_store.h"
+
+namespace kx {
+
+inline constexpr std::string_view kInfluxMeasurement = "kestralix";
+
+// The point's time in milliseconds: the reception time, or where the record has none the
+// on-board time; nothing when it has neither.
+std::optional<std::int64_t> InfluxPointMillis(const TelemetryRecord& record,
+                                              std::string_view frame);
+
+// Whether `name` can be a station tag: not empty, no control character, no backslash.
+bool IsValidStationName(std::string_view name);
+
+// The tag value with the characters that line protocol gives a meaning (comma, blank, "=")
+// escaped.
+std::string EscapeInfluxTag(std::string_view value);
+
+// Appends "kestralix,station=<tag> <fields> <millis>\n"; `escapedStation` is already escaped.
+void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
+                      std::string_view escapedStation, std::int64_t millis);
+
+}  // namespace kx

@@ -1,0 +1,209 @@
+#include "archive/influx_sender.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kFirstRetryPause = std::chrono::seconds(1);
+constexpr auto kLongestRetryPause = std::chrono::seconds(30);
+constexpr std::size_t kLongestAnswerShown = 500;
+
+std::size_t KeepAnswer(char* data, std::size_t size, std::size_t count, void* answer) {
+    auto& text = *static_cast<std::string*>(answer);
+    const std::size_t bytes = size * count;
+    if (text.size() <= kLongestAnswerShown) {
+        text.append(data, std::min(bytes, kLongestAnswerShown + 1 - text.size()));
+    }
+    return bytes;
+}
+
+// The answer's text on one line, cut to a readable length.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    std::erase(text, '\r');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (text.size() > kLongestAnswerShown) text = text.substr(0, kLongestAnswerShown) + "...";
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> InfluxWriteUrl(const std::string& url) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
+    const auto query = url.find('?');
+    if (query == std::string::npos) return url + "?precision=ms";
+    const std::string params = "&" + url.substr(query + 1) + "&";
+    if (params.find("&precision=ms&") != std::string::npos) return url;
+    if (params.find("&precision=") != std::string::npos) return std::nullopt;
+    return url + (url.back() == '?' || url.back() == '&' ? "" : "&") + "precision=ms";
+}
+
+std::string UrlForMessages(const std::string& url) {
+    return url.substr(0, url.find('?'));
+}
+
+InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLines)
+    : url_(std::move(writeUrl)),
+      mode_(mode),
+      queueLimit_(queueLines ? queueLines
+                             : (mode == Mode::Live ? kLiveQueueLines : 2 * kBatchLines)) {
+    // Not thread-safe itself, so it runs before the thread starts; later calls only count.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    worker_ = std::thread([this] { Run(); });
+}
+
+InfluxSender::~InfluxSender() {
+    Finish();
+    curl_global_cleanup();
+}
+
+bool InfluxSender::Add(std::string line) {
+    std::unique_lock lock(mutex_);
+    if (mode_ == Mode::Import) {
+        changed_.wait(lock,
+                      [&] { return !error_.empty() || queue_.size() + inFlight_ < queueLimit_; });
+        if (!error_.empty()) return false;
+    } else if (queue_.size() + inFlight_ >= queueLimit_) {
+        ++dropped_;
+        if (queue_.empty()) return true;  // every queued point is being sent: drop the new one
+        queue_.pop_front();
+    }
+    queue_.push_back(std::move(line));
+    changed_.notify_all();
+    return true;
+}
+
+void InfluxSender::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+std::vector<std::string> InfluxSender::TakeMessages() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(messages_, {});
+}
+
+std::string InfluxSender::Error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+std::size_t InfluxSender::Sent() const {
+    std::lock_guard lock(mutex_);
+    return sent_;
+}
+
+std::size_t InfluxSender::Dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
+void InfluxSender::Run() {
+    // One handle for the whole run keeps the connection open between posts.
+    CURL* curl = curl_easy_init();
+    std::unique_lock lock(mutex_);
+    std::string body;
+    auto pause = std::chrono::duration_cast<Clock::duration>(kFirstRetryPause);
+    bool refused = false;  // the last post failed; the next waits until retryAt
+    Clock::time_point retryAt;
+    for (;;) {
+        if (refused && !finishing_) {
+            changed_.wait_until(lock, retryAt, [&] { return finishing_; });
+            if (!finishing_ && Clock::now() < retryAt) continue;
+        } else if (inFlight_ == 0) {
+            changed_.wait(lock, [&] { return finishing_ || !queue_.empty(); });
+        }
+        if (inFlight_ == 0) {
+            if (queue_.empty()) break;  // finishing, nothing left
+            // Everything queued so far, up to one batch, goes in one post.
+            body.clear();
+            while (!queue_.empty() && inFlight_ < kBatchLines) {
+                body += queue_.front();
+                queue_.pop_front();
+                ++inFlight_;
+            }
+            changed_.notify_all();
+        }
+        lock.unlock();
+        const std::string failure = Post(curl, body);
+        lock.lock();
+        if (failure.empty()) {
+            sent_ += inFlight_;
+            inFlight_ = 0;
+            if (refused)
+                messages_.push_back("InfluxDB " + UrlForMessages(url_) + " takes points again");
+            refused = false;
+            pause = kFirstRetryPause;
+            changed_.notify_all();
+            continue;
+        }
+        if (mode_ == Mode::Import) {
+            error_ = failure;
+            inFlight_ = 0;
+            queue_.clear();
+            changed_.notify_all();
+            break;
+        }
+        if (finishing_) {
+            messages_.push_back(failure);
+            dropped_ += inFlight_ + queue_.size();
+            inFlight_ = 0;
+            queue_.clear();
+            break;
+        }
+        messages_.push_back(
+            failure + "; trying again in " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(pause).count()) + " s");
+        refused = true;
+        retryAt = Clock::now() + pause;
+        pause = std::min<Clock::duration>(2 * pause, kLongestRetryPause);
+    }
+    lock.unlock();
+    curl_easy_cleanup(curl);
+}
+
+std::string InfluxSender::Post(CURL* curl, const std::string& body) {
+    if (!curl)
+        return "cannot send to InfluxDB " + UrlForMessages(url_) + ": libcurl failed to start";
+    curl_easy_reset(curl);
+    std::string answer;
+    char curlError[CURL_ERROR_SIZE] = "";
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
+    // Send the body at once rather than ask first whether the server wants it.
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+
+    const std::string where = "InfluxDB " + UrlForMessages(url_);
+    if (result != CURLE_OK) {
+        return "cannot send to " + where + ": " +
+               (curlError[0] ? curlError : curl_easy_strerror(result));
+    }
+    if (status / 100 == 2) return {};
+    return where + " answered " + std::to_string(status) + ": " + OneLine(answer);
+}
+
+}  // namespace kx

@@ -1,0 +1,48 @@
+#pragma once
+// The databases of live reception (kestralix-decode --live with --db and --influx): each
+// record is committed to SQLite at once and queued for InfluxDB, which gets it within a
+// second while the server answers; while it does not, the points wait in a bounded queue.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/influx_sinks.h"
+#include "archive/sqlite_sink.h"
+
+namespace kx {
+
+struct LiveArchiveOptions {
+    std::optional<std::string> db;
+    std::optional<std::string> influx;
+    std::optional<std::string> station;
+};
+
+class LiveArchive {
+public:
+    // Checks the options (a usage error gives `usage` true) and opens the database. Returns an
+    // empty text, or what is wrong.
+    std::string Open(const LiveArchiveOptions& options, bool& usage);
+
+    bool Active() const { return sqlite_ || influx_; }
+
+    // Archives one record. Returns an empty text, or why the database refused it (the run
+    // then ends).
+    std::string Add(const TelemetryRecord& record, std::string_view frame);
+
+    // What the InfluxDB sender has to report since the last call.
+    std::vector<std::string> TakeMessages();
+
+    // Commits and sends what is left. Returns the lines to report: points dropped or left
+    // unsent, records without a time, a failed commit (`failed` then true).
+    std::vector<std::string> Finish(bool& failed);
+
+private:
+    std::unique_ptr<SqliteSink> sqlite_;
+    std::unique_ptr<InfluxHttpSink> influx_;
+    std::string influxUrl_;
+};
+
+}  // namespace kx

@@ -1,0 +1,47 @@
+#pragma once
+// Where archived records go: each decoded record is handed to every sink the moment it is
+// decoded, and nothing is kept for later. A sink that fails keeps its first error and
+// ignores everything after it.
+
+#include <string>
+#include <string_view>
+
+#include "decode/record_store.h"
+
+namespace kx {
+
+// A decoded record and the frame it came from (frame bytes 1 to n, no KISS command byte).
+struct ArchivedRecord {
+    const TelemetryRecord& record;
+    std::string_view frame;
+};
+
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+
+    // Takes one record. Returns false once the sink has failed.
+    virtual bool Write(const ArchivedRecord& archived) = 0;
+
+    // Ends the run: everything written so far is made lasting (a file renamed into place, a
+    // transaction committed). Returns false when that fails, or when the sink failed before.
+    virtual bool Finish() = 0;
+
+    // Ends the run without making anything lasting (another output failed).
+    virtual void Abandon() {}
+
+    // Why the sink failed, or empty.
+    const std::string& Error() const { return error_; }
+
+protected:
+    // Keeps the first failure; returns false for the caller's convenience.
+    bool Fail(std::string reason) {
+        if (error_.empty()) error_ = std::move(reason);
+        return false;
+    }
+
+private:
+    std::string error_;
+};
+
+}  // namespace kx

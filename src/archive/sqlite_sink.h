@@ -1,0 +1,51 @@
+#pragma once
+// Archives records in an SQLite database: table `records`, one row per record, one REAL
+// column per channel named by ColumnName. A record already in the table (same reception time
+// text and frame bytes) is not added again.
+
+#include <memory>
+#include <string>
+
+#include "archive/record_sink.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kx {
+
+class SqliteSink : public RecordSink {
+public:
+    // An import puts the whole run in one transaction: a failure leaves the database as it was
+    // before the run. Live reception commits every record at once, so that a record is in the
+    // database as soon as it is received.
+    enum class Commit { WholeRun, EachRecord };
+
+    SqliteSink(const std::string& path, Commit commit);
+    ~SqliteSink() override;
+    SqliteSink(const SqliteSink&) = delete;
+    SqliteSink& operator=(const SqliteSink&) = delete;
+
+    bool Write(const ArchivedRecord& archived) override;
+    bool Finish() override;
+    void Abandon() override;
+
+    // Rows added by this run (records already in the table are not counted).
+    long Added() const { return added_; }
+
+    // The statement that creates the table, for the README and the tests.
+    static std::string CreateTableSql();
+
+private:
+    bool Execute(const char* sql);
+    bool FailWithDatabaseError(const std::string& what);
+    void Close();
+
+    std::string path_;
+    Commit commit_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    bool inTransaction_ = false;
+    long added_ = 0;
+};
+
+}  // namespace kx

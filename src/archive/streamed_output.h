@@ -1,0 +1,49 @@
+#pragma once
+// An output written piece by piece while the records come in: standard output ("-") directly,
+// a file through a temporary file beside it that replaces the file only when the run
+// succeeds, so a failed run leaves an earlier file as it was.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+class StreamedOutput {
+public:
+    StreamedOutput() = default;
+    ~StreamedOutput();
+    StreamedOutput(const StreamedOutput&) = delete;
+    StreamedOutput& operator=(const StreamedOutput&) = delete;
+
+    // Opens `path`; "-" is `standardOutput`. Returns an empty text, or the reason.
+    std::string Open(const std::string& path, std::ostream* standardOutput = nullptr);
+
+    // Appends `bytes`; written out in large pieces. Returns false once a write has failed.
+    bool Write(std::string_view bytes);
+
+    // Writes what is held, and puts the file in place. Returns an empty text, or the reason.
+    std::string Commit();
+
+    // Removes the temporary file; an existing file stays as it was.
+    void Discard();
+
+    const std::string& Path() const { return path_; }
+    // The output as messages name it: the path, or "standard output".
+    std::string Name() const { return path_ == "-" ? "standard output" : path_; }
+
+private:
+    bool Flush();
+
+    std::string path_;
+    std::string target_;  // the file the temporary file replaces; empty when written in place
+    std::string folder_;  // of the target, ending in "/"
+    std::string temp_;    // the temporary file's name, once it has one
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    std::ostream* stream_ = nullptr;  // standard output
+    std::string buffer_;
+    std::string error_;
+};
+
+}  // namespace kx

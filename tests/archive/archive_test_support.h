@@ -1,0 +1,112 @@
+#pragma once
+// Programs, databases and servers for the archive tests: the built kestralix-decode, SQLite
+// files read back, a real InfluxDB server started for the test, and a small HTTP endpoint on
+// 127.0.0.1 that records what is posted to it.
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+namespace kx::test {
+
+struct ProgramRun {
+    int status = -1;  // exit status, -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs the built kestralix-decode with `args`; standard input reads `stdinPath` (or
+// /dev/null), standard output goes to `stdoutPath` (or is kept), standard error is kept.
+ProgramRun RunDecodeProgram(const std::vector<std::string>& args, const TempDir& dir,
+                            const std::string& stdinPath = "/dev/null",
+                            const std::string& stdoutPath = "");
+
+// A KISS log of `frames` telemetry frames of random bytes (escapes included), each behind a
+// text timestamp frame; the reception times start at `firstMillis` and are `stepMillis` apart.
+std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis = 1000,
+                               unsigned seed = 12);
+
+// The fields of a ";"-separated CSV text, line by line (CR LF line ends, a ";" after the last
+// field dropped).
+std::vector<std::vector<std::string>> CsvRows(const std::string& text, char separator = ';');
+
+// Every row of `sql` on the SQLite file at `path`, each column as text ("NULL" for a null, a
+// REAL through DefaultNumberText, a BLOB as upper-case hex).
+std::vector<std::vector<std::string>> SqliteRows(const std::string& path, const std::string& sql);
+
+// Runs statements on the SQLite file at `path`; throws on failure.
+void SqliteExecute(const std::string& path, const std::string& sql);
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int FreeLocalPort();
+
+// A real InfluxDB 1.x server (influxd) on 127.0.0.1 with free ports, its own folders in a
+// temporary folder and reporting disabled; stopped when the object goes.
+class InfluxServer {
+public:
+    // Whether the server program is installed.
+    static bool Available();
+
+    InfluxServer();
+    ~InfluxServer();
+    InfluxServer(const InfluxServer&) = delete;
+    InfluxServer& operator=(const InfluxServer&) = delete;
+
+    // Whether the server answered /ping after starting; otherwise its log says why.
+    bool Running() const { return running_; }
+    std::string Log() const;
+
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(httpPort_); }
+    std::string WriteUrl(const std::string& database) const {
+        return BaseUrl() + "/write?db=" + database;
+    }
+
+    // Runs an InfluxQL statement; the answer as CSV (header row first) through CsvRows.
+    std::vector<std::vector<std::string>> Query(const std::string& database, const std::string& q);
+
+private:
+    TempDir dir_;
+    int httpPort_ = 0;
+    int pid_ = -1;
+    bool running_ = false;
+};
+
+// An HTTP endpoint on 127.0.0.1 that answers every POST with `status` and keeps the bodies.
+class RecordingHttpServer {
+public:
+    explicit RecordingHttpServer(int status = 204);
+    ~RecordingHttpServer();
+    RecordingHttpServer(const RecordingHttpServer&) = delete;
+    RecordingHttpServer& operator=(const RecordingHttpServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/write?db=x"; }
+    void SetStatus(int status) { status_ = status; }
+    std::vector<std::string> Bodies() const;
+    std::vector<std::string> Targets() const;  // request lines' targets
+
+private:
+    void Serve();
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<int> status_;
+    std::atomic<bool> stopping_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> bodies_;
+    std::vector<std::string> targets_;
+    std::thread thread_;
+};
+
+// POSTs or GETs `url` with libcurl; returns the HTTP status and keeps the answer in `answer`.
+long HttpRequest(const std::string& url, const std::string* postBody, std::string& answer,
+                 const std::vector<std::string>& headers = {});
+
+}  // namespace kx::test

@@ -1,0 +1,141 @@
+// The SQLite archive, on real database files: what it holds equals the CSV export, imports
+// add each record once, and a failed import leaves the database as it was.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/headless_command.h"
+#include "archive/column_names.h"
+#include "archive/record_times.h"
+#include "archive_test_support.h"
+#include "sources/kiss_log_reader.h"
+
+namespace kx {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class SqliteArchiveTest : public testing::Test {
+protected:
+    SqliteArchiveTest() {
+        // Frames behind text and binary timestamp frames, and frames before any timestamp.
+        std::string noTime = test::ZeroFrame();
+        test::SetFrameBytes(noTime, 9, {0x63, 0x6B, 0xA9, 0x00});
+        test::SetFrameBytes(noTime, 55, {0xFF, 0x9C});  // gyroscope X -1
+        test::WriteBytes(first, test::KissDataFrame(noTime) +
+                                    test::RandomTelemetryLog(40, 1680336930125, 250) +
+                                    test::BinaryTimestampFrame(1680340000000) +
+                                    test::KissDataFrame(std::string(105, '\x11')));
+        test::WriteBytes(second, test::RandomTelemetryLog(25, 1690000000000, 1000, 99));
+    }
+
+    int Run(const std::vector<std::string>& args) {
+        out.str("");
+        err.str("");
+        return RunDecodeCommand(args, out, err);
+    }
+
+    Rows Count() { return test::SqliteRows(db, "SELECT count(*) FROM records"); }
+
+    test::TempDir dir;
+    std::string first = dir.File("a.kss"), second = dir.File("b.kss");
+    std::string db = dir.File("archive.sqlite");
+    std::ostringstream out, err;
+};
+
+TEST_F(SqliteArchiveTest, HoldsWhatTheCsvExportHolds) {
+    ASSERT_EQ(Run({"--all", "--db", db, "--csv", dir.File("all.csv"), "--log", dir.File("all.log"),
+                   first, second}),
+              0)
+        << err.str();
+    EXPECT_EQ(err.str(), "kestralix-decode: 67 of 67 records added to " + db + "\n");
+
+    std::string columns = "rx_time";
+    for (const std::string& name : ChannelColumnNames()) columns += ", " + name;
+    const Rows stored = test::SqliteRows(db, "SELECT " + columns + " FROM records ORDER BY rowid");
+    Rows csv = test::CsvRows(test::ReadBytes(dir.File("all.csv")));
+    csv.erase(csv.begin());  // the header
+    EXPECT_EQ(stored, csv);
+
+    // The frame as the session log shows it, and the times as numbers.
+    const Rows frames = test::SqliteRows(
+        db,
+        "SELECT rx_time, hex(frame), rx_unix_ms, obc_time, obc_unix FROM records ORDER BY rowid");
+    const auto logLines = test::LogLines(test::ReadBytes(dir.File("all.log")));
+    std::vector<std::string> decodedLines;
+    for (const std::string& line : logLines) {
+        if (line.find(" | ") != std::string::npos) decodedLines.push_back(line);
+    }
+    ASSERT_EQ(frames.size(), decodedLines.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i][0] + " | " + frames[i][1], decodedLines[i]);
+        const auto rx = ReceptionUnixMillis(frames[i][0]);
+        EXPECT_EQ(frames[i][2], rx ? std::to_string(*rx) : "NULL") << frames[i][0];
+    }
+    EXPECT_EQ(frames[0][0], "");  // before any timestamp frame
+    EXPECT_EQ(frames[0][2], "NULL");
+    EXPECT_EQ(frames[0][3], "2022-11-09 13:20:00");
+    EXPECT_EQ(frames[0][4], "1668000000");
+    EXPECT_EQ(frames[41][0], "2023-04-01 09:06:40");  // the binary timestamp frame
+    EXPECT_EQ(frames[41][2], "1680340000000");
+    EXPECT_EQ(frames[41][1].size(), 210u);  // 105 frame bytes
+}
+
+TEST_F(SqliteArchiveTest, TableColumnsIndexesAndTypesAreAsDocumented) {
+    ASSERT_EQ(Run({"--all", "--db", db, second}), 0);
+    const Rows info = test::SqliteRows(db, "SELECT name, type FROM pragma_table_info('records')");
+    ASSERT_EQ(info.size(), 5u + kChannelCount);
+    const Rows times = {{"rx_time", "TEXT"},
+                        {"rx_unix_ms", "INTEGER"},
+                        {"obc_time", "TEXT"},
+                        {"obc_unix", "INTEGER"},
+                        {"frame", "BLOB"}};
+    EXPECT_TRUE(std::equal(times.begin(), times.end(), info.begin()));
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        EXPECT_EQ(info[5 + i], (std::vector<std::string>{ChannelColumnNames()[i], "REAL"}));
+    }
+    const Rows indexes = test::SqliteRows(
+        db,
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY name");
+    EXPECT_EQ(indexes, (Rows{{"records_obc_unix"}, {"records_rx_unix_ms"}}));
+    EXPECT_EQ(test::SqliteRows(db,
+                               "SELECT typeof(solar_plus_x_temp), typeof(rx_unix_ms), "
+                               "typeof(frame) FROM records LIMIT 1"),
+              (Rows{{"real", "integer", "blob"}}));
+}
+
+TEST_F(SqliteArchiveTest, ImportingTheSameFilesAgainAddsNothing) {
+    ASSERT_EQ(Run({"--all", "--db", db, first}), 0);
+    EXPECT_EQ(Count(), (Rows{{"42"}}));
+    ASSERT_EQ(Run({"--all", "--db", db, first}), 0);
+    EXPECT_EQ(err.str(), "kestralix-decode: 0 of 42 records added to " + db + "\n");
+    ASSERT_EQ(Run({"--all", "--db", db, second, first}), 0);
+    EXPECT_EQ(err.str(), "kestralix-decode: 25 of 67 records added to " + db + "\n");
+    EXPECT_EQ(Count(), (Rows{{"67"}}));
+}
+
+TEST_F(SqliteArchiveTest, AFailedImportLeavesTheDatabaseAsItWas) {
+    ASSERT_EQ(Run({"--all", "--db", db, first}), 0);
+    // The database refuses the 10th record of the next run.
+    test::SqliteExecute(db,
+                        "CREATE TRIGGER refuse BEFORE INSERT ON records "
+                        "WHEN (SELECT count(*) FROM records) >= 51 "
+                        "BEGIN SELECT RAISE(ABORT, 'the disk says no'); END;");
+    const std::string csv = dir.File("b.csv");
+    EXPECT_EQ(Run({"--all", "--db", db, "--csv", csv, second}), 1);
+    EXPECT_NE(err.str().find("cannot add a record to database " + db + ": the disk says no"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("nothing was written"), std::string::npos) << err.str();
+    EXPECT_EQ(Count(), (Rows{{"42"}}));
+    EXPECT_FALSE(std::filesystem::exists(csv));
+
+    // A database that cannot be written at all.
+    test::WriteBytes(dir.File("not-a-db.sqlite"), std::string(4096, 'x'));
+    EXPECT_EQ(Run({"--all", "--db", dir.File("not-a-db.sqlite"), second}), 1);
+    EXPECT_NE(err.str().find("file is not a database"), std::string::npos) << err.str();
+}
+
+}  // namespace
+}  // namespace kx
