@@ -48,8 +48,9 @@ char* WriteAsDecimalPlaces(char* out, double value, double magnitude, int k,
     }
     // The digits go straight to `out` and are moved right to make room; loops over a few
     // bytes, where copies of variable length would each be a library call.
+    char* const limit = out + kDefaultNumberTextRoom;
     if (value < 0) *out++ = '-';
-    char* end = std::to_chars(out, out + kDefaultNumberTextRoom, m).ptr;
+    char* end = std::to_chars(out, limit, m).ptr;
     int places = k;
     while (places > 0 && end[-1] == '0') {
         --end;
