@@ -8,12 +8,12 @@ function(kx_target_options target)
     endif()
 endfunction()
 
-# A GoogleTest suite registered with ctest.
+# A GoogleTest suite registered with ctest, with the main() of tests/test_main.cpp.
 function(kx_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     kx_target_options(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} kx_test_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                          PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

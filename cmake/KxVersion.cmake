@@ -17,5 +17,5 @@ list(GET _kx_months ${_kx_month_index} _kx_month)
 # "09 Nov 2022", as the About box and --version show it.
 set(KX_RELEASE_DATE_TEXT "${_kx_day} ${_kx_month} ${_kx_year}")
 
-configure_file(${PROJECT_SOURCE_DIR}/src/app/version.h.in
-               ${PROJECT_BINARY_DIR}/generated/app/version.h @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/src/config/version.h.in
+               ${PROJECT_BINARY_DIR}/generated/config/version.h @ONLY)

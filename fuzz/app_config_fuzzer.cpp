@@ -1,6 +1,6 @@
 // conf.ini reading over any bytes: it must never crash, and a port it accepts is a port.
 
-#include "app/app_config.h"
+#include "config/app_config.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "fuzz_support.h"
-#include "sources/file_io.h"
 #include "sources/satnogs_reader.h"
+#include "util/file_io.h"
 
 namespace {
 

@@ -1,13 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suites as built for use, then
 # the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
-# each fuzz target.
+# each fuzz target. This full run is the CI command.
+#
+# scripts/test.sh --quick, for daily work: builds and runs the suites as built for use, and
+# stops there (no package check, no sanitizer build, no fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+quick=false
+case "${1-}" in
+    "") ;;
+    --quick) quick=true ;;
+    *)
+        echo "usage: scripts/test.sh [--quick]" >&2
+        exit 2
+        ;;
+esac
+
 scripts/install-deps.sh
 
 scripts/build.sh build
 (cd build && ctest --output-on-failure -j2)
+if $quick; then
+    echo "The plain suites passed (quick run: no package check, sanitizers or fuzzing)."
+    exit 0
+fi
 # The Debian package built from that build, installed with apt, checked and removed.
 scripts/check-package.sh build
 

@@ -3,36 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <random>
-#include <string>
-
-#include "decode/clock.h"
-#include "kiss_log_builder.h"
+#include "random_kiss_log.h"
 #include "sources/kiss_log_reader.h"
 
 namespace {
 
 constexpr int kFrames = 10000;
 
-// A log as the live client writes it: a text timestamp frame before every telemetry frame.
-// The frame bytes are random, so escapes occur as often as in real data.
-std::string MakeLog() {
-    std::mt19937 random(20221109);
-    std::string log;
-    std::int64_t millis = 1668023446125;
-    for (int n = 0; n < kFrames; ++n) {
-        std::string frame(101, '\0');
-        for (char& b : frame) b = static_cast<char>(random() & 0xFF);
-        log += kx::TimestampFrame(kx::ReceptionTimestampText(kx::UtcMillis{millis}));
-        log += kx::test::KissDataFrame(frame);
-        millis += 8000;
-    }
-    return log;
-}
-
 void BM_LoadKissLogBytes(benchmark::State& state) {
-    const std::string log = MakeLog();
+    const std::string log = kx::bench::RandomKissLog(kFrames);
     kx::Session session;
     kx::FrameEvents port;
     kx::FrameRouter router{session, port};

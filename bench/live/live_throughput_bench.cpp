@@ -15,9 +15,9 @@
 
 #include "live_bench_support.h"
 #include "sources/connection_state.h"
-#include "sources/file_io.h"
 #include "sources/kiss_tcp_client.h"
 #include "sources/live_frame_handler.h"
+#include "util/file_io.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

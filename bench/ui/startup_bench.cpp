@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/folders.h"
-#include "app/version.h"
-#include "app/window_config.h"
+#include "config/folders.h"
+#include "config/version.h"
+#include "config/window_config.h"
 #include "decode/session.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
 
+#include "app/command_line.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
 #include "decode/session.h"
@@ -15,8 +15,9 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
-#include "sources/file_io.h"
 #include "sources/open_files.h"
+#include "util/file_io.h"
+#include "util/number_parse.h"
 
 namespace kx {
 
@@ -73,23 +74,13 @@ struct Options {
     std::vector<std::string> files;
 };
 
-struct UsageError {
-    std::string message;
-};
-
-std::optional<long> ParseNumber(const std::string& text) {
-    long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // Throws UsageError. Sets `helpOrVersion` for --help / --version.
 Options ParseArguments(const std::vector<std::string>& args, std::string& helpOrVersion) {
     Options options;
     bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
+    ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string& arg = cursor.Next();
         if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             options.files.push_back(arg);
             continue;
@@ -98,12 +89,12 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
+        if (IsHelpOption(arg)) {
             helpOrVersion = kUsage;
             return options;
         }
-        if (arg == "--version") {
-            helpOrVersion = std::string("kestralix-decode ") + kProgramVersionText + "\n";
+        if (IsVersionOption(arg)) {
+            helpOrVersion = VersionText("kestralix-decode");
             return options;
         }
         if (arg == "--satnogs") {
@@ -114,28 +105,21 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
             options.all = true;
             continue;
         }
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        const bool isRecord = arg == "--record";
-        const bool isStation = arg == "--station";
-        const auto output = kOutputOptions.find(arg);
+        const OptionArgument option = SplitOption(arg);
+        const bool isRecord = option.name == "--record";
+        const bool isStation = option.name == "--station";
+        const auto output = kOutputOptions.find(option.name);
         if (!isRecord && !isStation && output == kOutputOptions.end()) {
-            throw UsageError{"unknown option " + args[i]};
+            throw UsageError{"unknown option " + arg};
         }
-        if (!value) {
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            value = args[++i];
-        }
+        const std::string value = cursor.ValueOf(option);
         if (isRecord) {
-            options.record = ParseNumber(*value);
-            if (!options.record) throw UsageError{"--record needs a record number, not " + *value};
+            options.record = ParseWholeNumber(value);
+            if (!options.record) throw UsageError{"--record needs a record number, not " + value};
         } else if (isStation) {
-            options.station = *value;
+            options.station = value;
         } else {
-            options.outputs.emplace_back(output->second, *value);
+            options.outputs.emplace_back(output->second, value);
         }
     }
     if (options.files.empty()) throw UsageError{"no FILE given"};
@@ -242,8 +226,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             return error.empty() ? 0 : ReportStdoutFailure(err, error);
         }
     } catch (const UsageError& error) {
-        err << "kestralix-decode: " << error.message << "\n" << kUsage;
-        return 2;
+        return ReportUsageError(err, "kestralix-decode", error, kUsage);
     }
 
     for (std::string& file : options.files) {
@@ -280,10 +263,11 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     const int recordCount = session.Store.RecordCount;
     if (options.record && (*options.record < 1 || *options.record > recordCount)) {
-        err << "kestralix-decode: --record " << *options.record << " is not a loaded record (1 to "
-            << recordCount << ")\n"
-            << kUsage;
-        return 2;
+        return ReportUsageError(
+            err, "kestralix-decode",
+            UsageError{"--record " + std::to_string(*options.record) +
+                       " is not a loaded record (1 to " + std::to_string(recordCount) + ")"},
+            kUsage);
     }
     const int shown =
         options.record ? static_cast<int>(*options.record) : (recordCount > 0 ? 1 : 0);

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/version.h"
-
 namespace kx {
 
 // Runs the command with `args` (without the program name). Returns the exit status:

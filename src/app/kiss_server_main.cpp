@@ -1,16 +1,16 @@
 // kestralix-kiss-server FILE... [--port P] [--interval SECONDS] [--loop]
 
 #include <QCoreApplication>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/kiss_replay_server.h"
-#include "app/version.h"
-#include "sources/file_io.h"
+#include "util/file_io.h"
+#include "util/number_parse.h"
 
 namespace {
 
@@ -26,67 +26,75 @@ constexpr const char* kUsage =
 
 constexpr int kDefaultPort = 8001;
 
-template <typename Number>
-std::optional<Number> ParseNumber(const std::string& text) {
-    Number value{};
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
+struct ServerOptions {
+    std::vector<std::string> files;
+    int port = kDefaultPort;
+    double interval = 1;
+    bool loop = false;
+};
 
-int UsageError(const std::string& message) {
-    std::cerr << "kestralix-kiss-server: " << message << "\n" << kUsage;
-    return 2;
+// Throws UsageError. Sets `answer` to what --help or --version print.
+ServerOptions ParseArguments(const std::vector<std::string>& args, std::string& answer) {
+    ServerOptions options;
+    kx::ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string& arg = cursor.Next();
+        if (kx::IsHelpOption(arg)) {
+            answer = kUsage;
+            return options;
+        }
+        if (kx::IsVersionOption(arg)) {
+            answer = kx::VersionText("kestralix-kiss-server");
+            return options;
+        }
+        if (arg == "--loop") {
+            options.loop = true;
+            continue;
+        }
+        if (!arg.starts_with("-") || arg == "-") {
+            options.files.push_back(arg);
+            continue;
+        }
+        const kx::OptionArgument option = kx::SplitOption(arg);
+        if (option.name == "--port") {
+            const std::string value = cursor.ValueOf(option);
+            const auto port = kx::ParsePort(value, 0);
+            if (!port) throw kx::UsageError{"not a port number: " + value};
+            options.port = *port;
+        } else if (option.name == "--interval") {
+            const std::string value = cursor.ValueOf(option);
+            const auto seconds = kx::ParseFiniteNumber(value);
+            // At least a millisecond, at most a day.
+            if (!seconds || *seconds < 0.001 || *seconds > 86400) {
+                throw kx::UsageError{"--interval needs seconds from 0.001 to 86400, not " + value};
+            }
+            options.interval = *seconds;
+        } else {
+            throw kx::UsageError{"unknown option " + arg};
+        }
+    }
+    if (options.files.empty()) throw kx::UsageError{"no FILE given"};
+    return options;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    std::vector<std::string> files;
-    int port = kDefaultPort;
-    double interval = 1;
-    bool loop = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+    ServerOptions options;
+    try {
+        std::string answer;
+        options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), answer);
+        if (!answer.empty()) {
+            std::cout << answer;
             return 0;
         }
-        if (arg == "--version") {
-            std::cout << "kestralix-kiss-server " << kx::kProgramVersionText << "\n";
-            return 0;
-        }
-        if (arg == "--loop") {
-            loop = true;
-        } else if (arg == "--port" || arg == "--interval") {
-            if (i + 1 >= args.size()) return UsageError(arg + " needs a value");
-            const std::string& value = args[++i];
-            if (arg == "--port") {
-                const auto number = ParseNumber<int>(value);
-                if (!number || *number < 0 || *number > 65535) {
-                    return UsageError("not a port number: " + value);
-                }
-                port = *number;
-            } else {
-                const auto number = ParseNumber<double>(value);
-                // At least a millisecond, at most a day.
-                if (!number || !std::isfinite(*number) || *number < 0.001 || *number > 86400) {
-                    return UsageError("--interval needs seconds from 0.001 to 86400, not " + value);
-                }
-                interval = *number;
-            }
-        } else if (arg.starts_with("-") && arg != "-") {
-            return UsageError("unknown option " + arg);
-        } else {
-            files.push_back(arg);
-        }
+    } catch (const kx::UsageError& error) {
+        return kx::ReportUsageError(std::cerr, "kestralix-kiss-server", error, kUsage);
     }
-    if (files.empty()) return UsageError("no FILE given");
 
     std::vector<std::string> frames;
-    for (const std::string& file : files) {
+    for (const std::string& file : options.files) {
         const std::optional<std::string> content = kx::ReadWholeFile(file);
         if (!content) {
             std::cerr << "kestralix-kiss-server: cannot read " << file << "\n";
@@ -101,9 +109,10 @@ int main(int argc, char** argv) {
 
     const std::size_t frameCount = frames.size();
     kx::KissReplayServer server(std::move(frames),
-                                std::chrono::milliseconds(std::lround(interval * 1000)), loop);
-    if (!server.Listen(static_cast<quint16>(port))) {
-        std::cerr << "kestralix-kiss-server: cannot listen on 127.0.0.1:" << port << ": "
+                                std::chrono::milliseconds(std::lround(options.interval * 1000)),
+                                options.loop);
+    if (!server.Listen(static_cast<quint16>(options.port))) {
+        std::cerr << "kestralix-kiss-server: cannot listen on 127.0.0.1:" << options.port << ": "
                   << server.ErrorText().toStdString() << "\n";
         return 1;
     }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -15,15 +14,17 @@
 #include <ostream>
 #include <thread>
 
-#include "app/folders.h"
+#include "app/command_line.h"
 #include "archive/live_archive.h"
+#include "config/folders.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
-#include "sources/file_io.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
+#include "util/file_io.h"
+#include "util/number_parse.h"
 
 namespace kx {
 
@@ -56,15 +57,10 @@ struct LiveOptions {
     LiveArchiveOptions archive;
 };
 
-struct UsageError {
-    std::string message;
-};
-
+// The length of a run: more than 0 s, at most 1e9 s.
 std::optional<double> ParseSeconds(const std::string& text) {
-    double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(value) || value <= 0 || value > 1e9) return std::nullopt;
+    const auto value = ParseFiniteNumber(text);
+    if (!value || *value <= 0 || *value > 1e9) return std::nullopt;
     return value;
 }
 
@@ -77,23 +73,20 @@ void ParseServer(const std::string& text, LiveOptions& options) {
         host = host.substr(1, host.size() - 2);
     }
     const std::string portText = text.substr(colon + 1);
-    int port = 0;
-    const auto [end, ec] =
-        std::from_chars(portText.data(), portText.data() + portText.size(), port);
-    if (ec != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535) {
-        throw UsageError{"not a port number: " + portText};
-    }
+    const auto port = ParsePort(portText);
+    if (!port) throw UsageError{"not a port number: " + portText};
     options.host = host;
-    options.port = port;
+    options.port = *port;
 }
 
 // Throws UsageError; sets `help` for --help.
 LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help) {
     LiveOptions options;
     bool serverGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (arg == "--help" || arg == "-h") {
+    ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string& arg = cursor.Next();
+        if (IsHelpOption(arg)) {
             help = true;
             return options;
         }
@@ -101,35 +94,28 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             options.reconnect = true;
             continue;
         }
-        std::optional<std::string> value;
-        if (const auto eq = arg.find('='); eq != std::string::npos && arg.starts_with("--")) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
+        const OptionArgument option = SplitOption(arg);
+        const std::string& name = option.name;
+        if (name != "--live" && name != "--for" && name != "--log-dir" && name != "--db" &&
+            name != "--influx" && name != "--station") {
+            throw UsageError{name.starts_with("-") ? "unknown option " + arg
+                                                   : "no FILE can be given with --live"};
         }
-        if (arg != "--live" && arg != "--for" && arg != "--log-dir" && arg != "--db" &&
-            arg != "--influx" && arg != "--station") {
-            throw UsageError{arg.starts_with("-") ? "unknown option " + args[i]
-                                                  : "no FILE can be given with --live"};
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            value = args[++i];
-        }
-        if (arg == "--live") {
-            ParseServer(*value, options);
+        const std::string value = cursor.ValueOf(option);
+        if (name == "--live") {
+            ParseServer(value, options);
             serverGiven = true;
-        } else if (arg == "--for") {
-            options.seconds = ParseSeconds(*value);
-            if (!options.seconds)
-                throw UsageError{"--for needs a number of seconds, not " + *value};
-        } else if (arg == "--log-dir") {
-            options.logDir = *value;
-        } else if (arg == "--db") {
-            options.archive.db = *value;
-        } else if (arg == "--influx") {
-            options.archive.influx = *value;
+        } else if (name == "--for") {
+            options.seconds = ParseSeconds(value);
+            if (!options.seconds) throw UsageError{"--for needs a number of seconds, not " + value};
+        } else if (name == "--log-dir") {
+            options.logDir = value;
+        } else if (name == "--db") {
+            options.archive.db = value;
+        } else if (name == "--influx") {
+            options.archive.influx = value;
         } else {
-            options.archive.station = *value;
+            options.archive.station = value;
         }
     }
     if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
@@ -180,8 +166,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return 0;
         }
     } catch (const UsageError& error) {
-        err << "kestralix-decode: " << error.message << "\n" << kLiveUsage;
-        return 2;
+        return ReportUsageError(err, "kestralix-decode", error, kLiveUsage);
     }
 
     LiveLogSettings log;
@@ -212,9 +197,11 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     LiveArchive archive;
     bool archiveUsage = false;
     if (const std::string error = archive.Open(options.archive, archiveUsage); !error.empty()) {
+        if (archiveUsage) {
+            return ReportUsageError(err, "kestralix-decode", UsageError{error}, kLiveUsage);
+        }
         err << "kestralix-decode: " << error << "\n";
-        if (archiveUsage) err << kLiveUsage;
-        return archiveUsage ? 2 : 1;
+        return 1;
     }
 
     const std::string server = options.host + ":" + std::to_string(options.port);

@@ -8,9 +8,10 @@
 #include <optional>
 #include <string_view>
 
-#include "app/folders.h"
-#include "app/version.h"
-#include "app/window_config.h"
+#include "app/command_line.h"
+#include "config/folders.h"
+#include "config/version.h"
+#include "config/window_config.h"
 #include "decode/session.h"
 #include "ui/form1.h"
 
@@ -36,8 +37,8 @@ std::optional<std::string> AnswerWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
-        if (arg == "--help" || arg == "-h") return kUsage;
-        if (arg == "--version") return std::string("kestralix ") + kx::kProgramVersionText + "\n";
+        if (kx::IsHelpOption(arg)) return kUsage;
+        if (kx::IsVersionOption(arg)) return kx::VersionText("kestralix");
     }
     return std::nullopt;
 }

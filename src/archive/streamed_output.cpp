@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "sources/file_io.h"
+#include "util/file_io.h"
 
 namespace kx {
 

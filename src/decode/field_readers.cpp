@@ -29,8 +29,25 @@ void AssignHexBytesText(std::string_view bytes, std::string& hex) {
     }();
     hex.resize(bytes.size() * 2);
     char* out = hex.data();
-    for (char b : bytes) {
-        std::memcpy(out, &kPairs[2 * static_cast<std::size_t>(static_cast<std::uint8_t>(b))], 2);
+    const auto pair = [](char b) {
+        std::uint16_t digits;
+        std::memcpy(&digits, &kPairs[2 * static_cast<std::size_t>(static_cast<std::uint8_t>(b))],
+                    2);
+        return digits;
+    };
+    // Eight bytes at a time: their digit pairs leave in one store of sixteen bytes.
+    constexpr std::size_t kBlock = 8;
+    std::size_t i = 0;
+    for (; i + kBlock <= bytes.size(); i += kBlock) {
+        const std::array<std::uint16_t, kBlock> block{
+            pair(bytes[i]),     pair(bytes[i + 1]), pair(bytes[i + 2]), pair(bytes[i + 3]),
+            pair(bytes[i + 4]), pair(bytes[i + 5]), pair(bytes[i + 6]), pair(bytes[i + 7])};
+        std::memcpy(out, block.data(), sizeof block);
+        out += sizeof block;
+    }
+    for (; i < bytes.size(); ++i) {
+        const std::uint16_t digits = pair(bytes[i]);
+        std::memcpy(out, &digits, 2);
         out += 2;
     }
 }

@@ -32,43 +32,66 @@ char* WriteRoundedTo15Digits(char* out, double value, std::string_view decimalSe
     return WriteText(out, digits.substr(dot + 1));
 }
 
+constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+
+// When m / 10^k reads back as exactly `value`, with m of at most 15 digits, those digits are
+// also `value` rounded to 15 places (a normal double's rounding error is far below half a unit
+// in the 15th digit), and plain decimal layout applies from 1E-04 up. Writes them, with the
+// separator before the last k and the fraction's trailing zeros dropped, and returns the end;
+// nullptr when m / 10^k is not the value.
+char* WriteAsDecimalPlaces(char* out, double value, double magnitude, int k,
+                           std::string_view decimalSeparator) {
+    const auto m = static_cast<std::int64_t>(magnitude * kPowersOfTen[k] + 0.5);
+    constexpr std::int64_t kSixteenDigits = 1'000'000'000'000'000;
+    if (m >= kSixteenDigits || static_cast<double>(m) / kPowersOfTen[k] != magnitude) {
+        return nullptr;
+    }
+    // The digits go straight to `out` and are moved right to make room; loops over a few
+    // bytes, where copies of variable length would each be a library call.
+    char* const limit = out + kDefaultNumberTextRoom;
+    if (value < 0) *out++ = '-';
+    char* end = std::to_chars(out, limit, m).ptr;
+    int places = k;
+    while (places > 0 && end[-1] == '0') {
+        --end;
+        --places;
+    }
+    const int length = static_cast<int>(end - out);
+    const int wholeDigits = length - places;
+    const int separator = static_cast<int>(decimalSeparator.size());
+    // Below 1 the text starts "0", the separator and the zeros before m's first digit.
+    const int moved = wholeDigits > 0 ? wholeDigits : 0;
+    const int shift = wholeDigits > 0 ? separator : 1 + separator - wholeDigits;
+    for (int i = length - 1; i >= moved; --i) out[i + shift] = out[i];
+    char* at = out + moved;
+    if (wholeDigits <= 0) *at++ = '0';
+    for (char c : decimalSeparator) *at++ = c;
+    for (int i = wholeDigits; i < 0; ++i) *at++ = '0';
+    return end + shift;
+}
+
 }  // namespace
 
 namespace detail {
 
 char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalSeparator) {
-    constexpr std::size_t kRoom = 32;  // the longest text without the separator, and then some
     const double magnitude = std::fabs(value);
-    // Most values are a whole number of hundredths or millionths (gyroscopes, GPS). When
-    // m / 10^k reads back as exactly `value`, with m of at most 15 digits, those digits are
-    // also `value` rounded to 15 places (a normal double's rounding error is far below half a
-    // unit in the 15th digit), and plain decimal layout applies from 1E-04 up.
-    static constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-    // Any m that passes the test serves, so a rounding that is off by one in a tie only sends
-    // the value on to the next k or to the exact path.
+    // Most values are a whole number of hundredths or millionths (gyroscopes, GPS). Any number
+    // of places that passes gives the same text, and a value that is m / 10^j is also
+    // (m * 10^(k - j)) / 10^k for every k above j: so hundredths are tried, then the most
+    // places (up to 6) that keep m within 15 digits, and no others.
     if (magnitude >= 1e-4 && magnitude < 1e15) {
-        for (int k = 1; k <= 6; ++k) {
-            const double scaled = magnitude * kPowersOfTen[k];
-            if (scaled >= 1e15) break;
-            const auto m = static_cast<std::int64_t>(scaled + 0.5);
-            constexpr std::int64_t kSixteenDigits = 1'000'000'000'000'000;
-            if (m >= kSixteenDigits || static_cast<double>(m) / kPowersOfTen[k] != magnitude) {
-                continue;
+        int most = 6;
+        while (most > 1 && magnitude * kPowersOfTen[most] >= 1e15) --most;
+        constexpr int kHundredths = 2;
+        if (most > kHundredths) {
+            if (char* end =
+                    WriteAsDecimalPlaces(out, value, magnitude, kHundredths, decimalSeparator)) {
+                return end;
             }
-            const std::int64_t unit = static_cast<std::int64_t>(kPowersOfTen[k]);
-            if (value < 0) *out++ = '-';
-            out = std::to_chars(out, out + kRoom, m / unit).ptr;
-            std::int64_t fraction = m % unit;
-            int places = k;
-            while (fraction != 0 && fraction % 10 == 0) {
-                fraction /= 10;
-                --places;
-            }
-            out = WriteText(out, decimalSeparator);
-            char digits[8];
-            const char* end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
-            out = std::fill_n(out, places - (end - digits), '0');
-            return std::copy(static_cast<const char*>(digits), end, out);
+        }
+        if (char* end = WriteAsDecimalPlaces(out, value, magnitude, most, decimalSeparator)) {
+            return end;
         }
     }
     return WriteRoundedTo15Digits(out, value, decimalSeparator);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "sources/file_io.h"
+#include "util/file_io.h"
 
 namespace kx {
 

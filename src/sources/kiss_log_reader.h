@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sources/frame_router.h"
-#include "sources/input_file.h"
+#include "util/input_file.h"
 
 namespace kx {
 

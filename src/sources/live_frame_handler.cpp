@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "sources/file_io.h"
 #include "sources/frame_classifier.h"
 #include "sources/frame_router.h"
 #include "sources/kiss.h"
 #include "sources/kiss_log_reader.h"
+#include "util/file_io.h"
 
 namespace kx {
 

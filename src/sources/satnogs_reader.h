@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sources/frame_router.h"
-#include "sources/input_file.h"
+#include "util/input_file.h"
 
 namespace kx {
 

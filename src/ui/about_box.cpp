@@ -10,7 +10,7 @@
 #include <QRandomGenerator>
 #include <QScreen>
 
-#include "app/version.h"
+#include "config/version.h"
 #include "ui/window_look.h"
 
 namespace kx {

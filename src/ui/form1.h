@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_config.h"
+#include "config/app_config.h"
 #include "decode/channel_table.h"
 #include "decode/session.h"
 #include "sources/frame_router.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/folders.h"
+#include "config/folders.h"
 #include "decode/telemetry_decoder.h"
 #include "sources/connection_state.h"
 #include "ui/form1.h"

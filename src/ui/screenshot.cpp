@@ -13,7 +13,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/folders.h"
+#include "config/folders.h"
 #include "export/export_file.h"
 #include "ui/export_commands.h"
 #include "ui/form1.h"

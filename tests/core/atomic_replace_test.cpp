@@ -14,8 +14,8 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
-#include "sources/file_io.h"
 #include "test_support.h"
+#include "util/file_io.h"
 
 namespace kx {
 namespace {

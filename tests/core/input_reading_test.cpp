@@ -15,11 +15,11 @@
 
 #include "app/headless_command.h"
 #include "program_runner.h"
-#include "sources/input_file.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/kiss_piece_splitter.h"
 #include "sources/open_files.h"
 #include "test_support.h"
+#include "util/input_file.h"
 
 namespace kx {
 namespace {

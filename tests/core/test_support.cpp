@@ -11,13 +11,6 @@
 
 namespace kx::test {
 
-namespace {
-
-// The tests expect "." as the decimal separator, whatever the developer's locale.
-const bool kCNumericLocale = [] { return ::setenv("LC_ALL", "C", 1) == 0; }();
-
-}  // namespace
-
 std::string Bytes(std::initializer_list<int> values) {
     std::string bytes;
     for (int v : values) bytes += static_cast<char>(v);

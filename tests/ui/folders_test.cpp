@@ -3,7 +3,7 @@
 // The window and kestralix-decode --live run against temporary XDG folders and a read-only
 // program folder; --help and --version answer without a display.
 
-#include "app/folders.h"
+#include "config/folders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,8 +22,8 @@
 #include <map>
 #include <optional>
 
-#include "app/version.h"
-#include "app/window_config.h"
+#include "config/version.h"
+#include "config/window_config.h"
 #include "sources/live_frame_handler.h"
 #include "test_support.h"
 #include "ui/about_box.h"
@@ -36,65 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kWaitMs = 20000;
-
-TEST(FindProgramFolders, PortableBesideConfIniElsePerUserFolders) {
-    test::TempDir dir;
-    const std::string portable = dir.File("portable");
-    const std::string installed = dir.File("installed");
-    fs::create_directories(portable);
-    fs::create_directories(installed);
-    test::WriteBytes(portable + "/conf.ini", "");
-
-    struct Case {
-        const char* name;
-        std::string programFolder;
-        std::map<std::string, std::string> environment;
-        bool portable;
-        std::string configFile;
-        std::string liveLogFolder;
-    };
-    const std::map<std::string, std::string> xdg = {
-        {"HOME", "/home/op"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}};
-    const Case cases[] = {
-        {"conf.ini beside: the XDG folders do not count", portable, xdg, true,
-         portable + "/conf.ini", portable},
-        {"XDG folders set", installed, xdg, false, "/cfg/kestralix/conf.ini", "/data/kestralix"},
-        {"XDG folders unset: under HOME",
-         installed,
-         {{"HOME", "/home/op"}},
-         false,
-         "/home/op/.config/kestralix/conf.ini",
-         "/home/op/.local/share/kestralix"},
-        {"XDG folders empty or relative: under HOME",
-         installed,
-         {{"HOME", "/home/op"}, {"XDG_CONFIG_HOME", ""}, {"XDG_DATA_HOME", "data"}},
-         false,
-         "/home/op/.config/kestralix/conf.ini",
-         "/home/op/.local/share/kestralix"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto lookup = [&c](const char* name) -> std::optional<std::string> {
-            const auto found = c.environment.find(name);
-            if (found == c.environment.end()) return std::nullopt;
-            return found->second;
-        };
-        const ProgramFolders folders = FindProgramFolders(c.programFolder, lookup);
-        EXPECT_EQ(folders.portable, c.portable);
-        EXPECT_EQ(folders.configFile, c.configFile);
-        EXPECT_EQ(folders.liveLogFolder, c.liveLogFolder);
-    }
-}
-
-TEST(CreateFolder, MakesParentsAndSaysWhyItCannot) {
-    test::TempDir dir;
-    EXPECT_EQ(CreateFolder(dir.File("a/b/c/")), "");
-    EXPECT_TRUE(fs::is_directory(dir.File("a/b/c")));
-    EXPECT_EQ(CreateFolder(dir.File("a/b/c")), "");  // already there
-    test::WriteBytes(dir.File("file"), "x");
-    EXPECT_NE(CreateFolder(dir.File("file")), "");
-    EXPECT_NE(CreateFolder(dir.File("file/below")), "");
-}
 
 // Sets environment variables for the life of the object and restores them afterwards.
 class ScopedEnvironment {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_config.h"
+#include "config/app_config.h"
 #include "decode/session.h"
 #include "ui/form1.h"
 

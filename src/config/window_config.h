@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_config.h"
+#include "config/app_config.h"
 
 namespace kx {
 

@@ -1,4 +1,4 @@
-#include "app/folders.h"
+#include "config/folders.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // conf.ini: line ends, comments, keys in any case, values as written, what is ignored.
 
-#include "app/app_config.h"
+#include "config/app_config.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "sources/input_file.h"
+#include "util/input_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/folders.h"
+#include "config/folders.h"
 
 namespace kx {
 

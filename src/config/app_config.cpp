@@ -1,11 +1,11 @@
-#include "app/app_config.h"
+#include "config/app_config.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 
-#include "sources/file_io.h"
+#include "util/file_io.h"
+#include "util/number_parse.h"
 
 namespace kx {
 namespace {
@@ -22,21 +22,6 @@ std::string UpperCase(std::string_view text) {
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
-}
-
-// A TCP port: digits only, 1 to 65535.
-bool ParsePort(std::string_view text, int& port) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
-        return false;
-    }
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 65535) {
-        return false;
-    }
-    port = value;
-    return true;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
@@ -87,15 +72,16 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
             config.TcpServer = value;
             config.ServerLabelText = "[" + serverText + ":" + portText + "]";
         } else if (key == "TCP_PORT") {
-            if (!ParsePort(value, config.TcpPort)) {
+            if (const auto port = ParsePort(value)) {
+                config.TcpPort = *port;
+                portText = value;
+            } else {
                 // The last TCP_PORT counts: a bad one sets the port back to 0, no stale
                 // port from an earlier line stays in force or in the label.
                 config.Ignored.push_back("TCP_PORT \"" + value + "\" is not a port number");
                 config.TcpPort = 0;
                 portText.clear();
                 if (config.ServerLabelText.empty()) continue;
-            } else {
-                portText = value;
             }
             config.ServerLabelText = "[" + serverText + ":" + portText + "]";
         } else if (key == "SCREENSHOT") {

@@ -1,9 +1,9 @@
-#include "app/window_config.h"
+#include "config/window_config.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
-#include "app/folders.h"
+#include "config/folders.h"
 
 namespace kx {
 
