@@ -136,15 +136,7 @@ TEST_F(InfluxArchiveTest, ReportsAFailedPostOrAMissingServer) {
 class KissFrameServer {
 public:
     KissFrameServer(int frames, std::chrono::milliseconds interval) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = test::ListenOnLoopback(1, port_);
         thread_ = std::thread([this, frames, interval] {
             client_ = ::accept(listener_, nullptr, nullptr);
             for (int n = 0; n < frames && client_ >= 0; ++n) {

@@ -27,15 +27,7 @@ using Args = std::vector<std::string>;
 class OneShotServer {
 public:
     explicit OneShotServer(std::string stream) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 1);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = test::ListenOnLoopback(1, port_);
         thread_ = std::thread([this, stream = std::move(stream)] {
             const int client = ::accept(listener_, nullptr, nullptr);
             if (client < 0) return;

@@ -90,4 +90,8 @@ std::string ReadBytes(const std::string& path);
 // The session log lines, CR LF removed.
 std::vector<std::string> LogLines(const std::string& sessionLog);
 
+// A socket listening on a free port of 127.0.0.1 (the port goes to `port`), for the tests'
+// own servers.
+int ListenOnLoopback(int backlog, int& port);
+
 }  // namespace kx::test
