@@ -29,20 +29,6 @@
 namespace kx::test {
 namespace {
 
-void SendShift(QEvent::Type type) {
-    QKeyEvent event(type, Qt::Key_Shift,
-                    type == QEvent::KeyPress ? Qt::ShiftModifier : Qt::NoModifier);
-    QApplication::sendEvent(QApplication::instance(), &event);
-}
-
-void SendRightButton(QWidget* target, QEvent::Type type) {
-    const QPointF at(2, 2);
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::RightButton,
-                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
 void SendKey(QWidget* target, int key, const QString& text = QString()) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);

@@ -23,20 +23,6 @@ namespace {
 const QColor kYellow(255, 255, 192);
 const QColor kWhite(255, 255, 255);
 
-void SendShift(QEvent::Type type) {
-    QKeyEvent event(type, Qt::Key_Shift,
-                    type == QEvent::KeyPress ? Qt::ShiftModifier : Qt::NoModifier);
-    QApplication::sendEvent(QApplication::instance(), &event);
-}
-
-void SendRightButton(QWidget* target, QEvent::Type type) {
-    const QPointF at(2, 2);
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::RightButton,
-                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
-
 class SelectionTest : public WindowTest {
 protected:
     void SetUp() override {

@@ -1,6 +1,8 @@
 #include "window_fixture.h"
 
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace kx::test {
 
@@ -33,6 +35,20 @@ QString WindowTest::CopyOfSample(const QString& name) const {
     QFile::remove(target);
     EXPECT_TRUE(QFile::copy(QStringLiteral(KX_SAMPLE_DATA_DIR "/") + name, target));
     return target;
+}
+
+void SendShift(QEvent::Type type) {
+    QKeyEvent event(type, Qt::Key_Shift,
+                    type == QEvent::KeyPress ? Qt::ShiftModifier : Qt::NoModifier);
+    QApplication::sendEvent(QApplication::instance(), &event);
+}
+
+void SendRightButton(QWidget* target, QEvent::Type type) {
+    const QPointF at(2, 2);
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::RightButton,
+                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
 }
 
 }  // namespace kx::test

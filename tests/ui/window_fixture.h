@@ -17,6 +17,11 @@ namespace kx::test {
 // The one application object of the test process.
 void EnsureApplication();
 
+// Shift pressed or released, as the application-wide key filter sees it.
+void SendShift(QEvent::Type type);
+// The right mouse button pressed or released over `target`.
+void SendRightButton(QWidget* target, QEvent::Type type);
+
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override;
