@@ -36,6 +36,13 @@ public:
     // What the last command or frame did, for the status line.
     virtual void OnStatus(const std::string& /*text*/) {}
 
+    // Whether the listener follows a load as it goes: the session log line by line, the steps.
+    // One that does not (it looks at the session log after the load, or not at all) lets a
+    // reader learn a file's size while reading it rather than read it twice: the lines a
+    // file's size gives may then come after its frames, put in their place in the session log
+    // without an event.
+    virtual bool FollowsLoad() const { return true; }
+
     // Lets pending events run (once per frame or line of a file being read).
     virtual void OnYield() {}
 
