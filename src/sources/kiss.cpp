@@ -1,6 +1,6 @@
 #include "sources/kiss.h"
 
-#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kx {
@@ -30,8 +30,9 @@ std::string UnescapeKiss(std::string_view escaped) {
 }
 
 long CountFends(std::string_view bytes) {
-    // Eight bytes at a time: a byte equal to FEND becomes zero after the XOR, and the
-    // expression below sets the top bit of exactly the zero bytes.
+    // Eight bytes at a time: a byte equal to FEND becomes zero after the XOR, the expression
+    // below sets the top bit of exactly the zero bytes, and the multiplication adds those bits
+    // up in the top byte (without a popcount instruction, which not every x86-64 has).
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
     constexpr std::uint64_t kFends = kOnes * static_cast<unsigned char>(kFend);
@@ -42,7 +43,7 @@ long CountFends(std::string_view bytes) {
         std::memcpy(&word, bytes.data() + i, 8);
         const std::uint64_t x = word ^ kFends;
         const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += std::popcount(zeros);
+        count += static_cast<long>(((zeros >> 7) * kOnes) >> 56);
     }
     for (; i < bytes.size(); ++i) count += bytes[i] == kFend ? 1 : 0;
     return count;
