@@ -3,7 +3,10 @@
 namespace kx {
 
 ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
-    : inner_(std::move(inner)), filling_(kBatch), working_(kBatch) {
+    : inner_(std::move(inner)),
+      copiesFrames_(inner_->UsesFrame()),
+      filling_(kBatch),
+      working_(kBatch) {
     // A sink that failed as it opened has nothing to do.
     if (!inner_->Error().empty()) {
         Fail(inner_->Error());
@@ -20,7 +23,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
     if (!Error().empty()) return false;
     Copy& copy = filling_[filled_++];
     copy.record = archived.record;
-    copy.frame.assign(archived.frame);
+    if (copiesFrames_) copy.frame.assign(archived.frame);
     return filled_ < kBatch || HandOver();
 }
 

@@ -39,6 +39,7 @@ private:
     void Stop();
 
     std::unique_ptr<RecordSink> inner_;
+    const bool copiesFrames_;  // only for a sink that looks at them
     std::vector<Copy> filling_, working_;
     std::size_t filled_ = 0, workingCount_ = 0;
     std::mutex mutex_;

@@ -158,8 +158,15 @@ char* WriteFifteenSignificantDigits(char* out, double value, double magnitude,
 
 namespace detail {
 
-char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalSeparator) {
+char* WriteNonWholeNumberText(char* out, double value, int likelyPlaces,
+                              std::string_view decimalSeparator) {
     const double magnitude = std::fabs(value);
+    if (likelyPlaces > 0 && likelyPlaces <= 6 && magnitude >= 1e-4 && magnitude < 1e15) {
+        if (char* end =
+                WriteAsDecimalPlaces(out, value, magnitude, likelyPlaces, decimalSeparator)) {
+            return end;
+        }
+    }
     // Most values are a whole number of hundredths or millionths (gyroscopes, GPS). Any number
     // of places that passes gives the same text, and a value that is m / 10^j is also
     // (m * 10^(k - j)) / 10^k for every k above j: so hundredths are tried, then the most

@@ -4,6 +4,21 @@
 
 namespace kx {
 
+namespace {
+
+// The decimal places of the channels scaled to hundredths and millionths, 0 for the others:
+// their values are tried with that many places first.
+constexpr auto kLikelyPlaces = [] {
+    std::array<int, kChannelCount> places{};
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        const Scaling scaling = kChannelTable[i].scaling;
+        places[i] = scaling == Scaling::Hundredths ? 2 : scaling == Scaling::Millionths ? 6 : 0;
+    }
+    return places;
+}();
+
+}  // namespace
+
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
     text += record.RxTimestamp;
@@ -21,8 +36,9 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
     }
     char values[kChannelCount * (kDefaultNumberTextRoom + kLongestSeparator + 1) + 2];
     char* end = values;
-    for (double value : record.ChannelValues) {
-        end = WriteDefaultNumberText(end, value, decimalSeparator);
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        end = WriteDefaultNumberText(end, record.ChannelValues[i], decimalSeparator,
+                                     kLikelyPlaces[i]);
         *end++ = ';';
     }
     *end++ = '\r';
