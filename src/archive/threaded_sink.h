@@ -2,6 +2,7 @@
 // Runs a sink on a thread of its own: records are copied in batches and handed over, so that
 // formatting, writing and database work go on while the next records are decoded.
 
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,14 @@ private:
         TelemetryRecord record;
         std::string frame;
     };
-    static constexpr std::size_t kBatch = 1024;
+    struct Batch {
+        std::vector<Copy> copies;
+        std::size_t count = 0;
+    };
+    static constexpr std::size_t kBatch = 256;
+    // A ring of batches: while the thread writes one, more wait ready behind it, so that
+    // neither side stops for the other to wake up unless the ring is full or empty.
+    static constexpr std::size_t kBatches = 4;
 
     bool HandOver();
     void Run();
@@ -40,11 +48,14 @@ private:
 
     std::unique_ptr<RecordSink> inner_;
     const bool copiesFrames_;  // only for a sink that looks at them
-    std::vector<Copy> filling_, working_;
-    std::size_t filled_ = 0, workingCount_ = 0;
+    std::array<Batch, kBatches> batches_;
+    std::size_t filling_ = 0;  // the batch Write fills; only the caller's thread touches it
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool busy_ = false, stopping_ = false, innerFailed_ = false;
+    // Guarded by mutex_: the batches handed over and not yet written (the first one is
+    // being written), from `writing_` on.
+    std::size_t queued_ = 0, writing_ = 0;
+    bool stopping_ = false, innerFailed_ = false;
     std::thread worker_;
 };
 
