@@ -93,8 +93,10 @@ private:
 };
 
 // Reads the input once: for a listener that does not follow the load, the FEND count is
-// logged at the end.
+// logged at the end. An input that could not be opened changes nothing; one whose read fails
+// part-way keeps the frames before the failure.
 std::string LoadOnce(FrameRouter& router, InputFile& input) {
+    if (input.Failed()) return input.Error();
     KissLogLoad load(router);
     KissPieceSplitter splitter;
     const auto onPiece = [&load](std::string_view piece) { load.Piece(piece); };

@@ -29,6 +29,12 @@ std::string TaggedFrame(int tag, std::size_t length = 101) {
     return frame;
 }
 
+// A listener that reads the session log only after the load.
+class AfterTheLoad : public test::RecordingPort {
+public:
+    bool FollowsLoad() const override { return false; }
+};
+
 class KissLogTest : public testing::Test {
 protected:
     // Writes `content` to a file and loads it.
@@ -196,6 +202,12 @@ TEST_F(KissLogTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
               "cannot read " + dir.File("missing.kss") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);
+
+    AfterTheLoad afterwards;
+    FrameRouter once{session, afterwards};
+    EXPECT_NE(LoadKissLog(once, dir.File("missing.kss")), "");
+    EXPECT_EQ(session.SessionLog, "");
+    EXPECT_EQ(afterwards.finishLoads, 0);
 }
 
 TEST_F(KissLogTest, AnEmptyFileLogsMinusOne) {
@@ -232,10 +244,6 @@ TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
 // A listener that reads the session log only after the load gets the file read once, and the
 // same log: each file's FEND count in its place before the file's lines.
 TEST_F(KissLogTest, ALoadNotFollowedAsItGoesLogsTheSameBytes) {
-    class AfterTheLoad : public test::RecordingPort {
-    public:
-        bool FollowsLoad() const override { return false; }
-    };
     std::string first = TimestampFrame(kTextTime);
     // Long enough to span several read blocks; escapes in the frames' bytes.
     for (int tag = 0; tag < 1500; ++tag) first += KissDataFrame(TaggedFrame(tag * 37 + 0xC0));
