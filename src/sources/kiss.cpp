@@ -1,6 +1,6 @@
 #include "sources/kiss.h"
 
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace kx {
@@ -30,20 +30,23 @@ std::string UnescapeKiss(std::string_view escaped) {
 }
 
 long CountFends(std::string_view bytes) {
-    // Eight bytes at a time: a byte equal to FEND becomes zero after the XOR, the expression
-    // below sets the top bit of exactly the zero bytes, and the multiplication adds those bits
-    // up in the top byte (without a popcount instruction, which not every x86-64 has).
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t kFends = kOnes * static_cast<unsigned char>(kFend);
+    // Sixteen bytes at a time: each lane of `counts` counts the FENDs at its position, and
+    // a lane's byte holds up to 255 of them before the lanes are added up.
+    typedef unsigned char Lanes __attribute__((vector_size(16)));
+    constexpr std::size_t kWidth = sizeof(Lanes);
+    constexpr std::size_t kMostSteps = 255;
+    const Lanes fends = Lanes{} + static_cast<unsigned char>(kFend);
     long count = 0;
     std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, 8);
-        const std::uint64_t x = word ^ kFends;
-        const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += static_cast<long>(((zeros >> 7) * kOnes) >> 56);
+    while (i + kWidth <= bytes.size()) {
+        const std::size_t stop = std::min(bytes.size() - kWidth + 1, i + kMostSteps * kWidth);
+        Lanes counts{};
+        for (; i < stop; i += kWidth) {
+            Lanes lanes;
+            std::memcpy(&lanes, bytes.data() + i, kWidth);
+            counts -= reinterpret_cast<Lanes>(lanes == fends);  // a FEND's lane is all ones
+        }
+        for (std::size_t k = 0; k < kWidth; ++k) count += counts[k];
     }
     for (; i < bytes.size(); ++i) count += bytes[i] == kFend ? 1 : 0;
     return count;

@@ -39,7 +39,7 @@ TEST(UnescapeKiss, RunsItsTwoPassesInOrder) {
     }
 }
 
-// FENDs are counted eight bytes at a time: every length and position around the words.
+// FENDs are counted sixteen bytes at a time: every length and position around the blocks.
 TEST(CountFends, CountsEveryFendWhereverItStands) {
     const std::string bytes = Bytes({0xC0, 0x40, 0xC1, 0xC0, 0xC0, 0x00, 0xE0, 0x80, 0xC0, 0x7F,
                                      0xFF, 0xC0, 0xBF, 0xC0, 0xC0, 0xC0, 0x41, 0xC0, 0x01, 0xC0});
@@ -50,6 +50,9 @@ TEST(CountFends, CountsEveryFendWhereverItStands) {
                 << start << "+" << length;
         }
     }
+    // Long runs: more FENDs at one position than a byte can count.
+    EXPECT_EQ(CountFends(std::string(10007, kFend)), 10007);
+    EXPECT_EQ(CountFends(std::string(10007, kFesc) + bytes), 10);
 }
 
 class FrameRouterTest : public testing::Test {
