@@ -91,11 +91,10 @@ char* WriteAsDecimalPlaces(char* out, double value, double magnitude, int k,
     return end + shift;
 }
 
-// "%.15G" of a value from 1E-04 up to below 1E+15, worked out exactly in integers rather than
-// by to_chars with a precision, which takes about a microsecond: the magnitude is
-// mantissa / 2^shift, so its digits up to 10^-p are mantissa * 10^p / 2^shift, rounded. Returns
-// nullptr for an exact tie (printf's rule for it is left to to_chars) and for a value that
-// rounds up to 1E+15.
+// "%.15G" of a value from 1E-04 up to below 1E+15, worked out exactly in integers in about
+// half the time of to_chars with a precision. The magnitude is mantissa / 2^shift, so its
+// digits up to 10^-p are mantissa * 10^p / 2^shift, rounded. Returns nullptr for an exact tie
+// (printf's rule for it is left to to_chars) and for a value that rounds up to 1E+15.
 char* WriteFifteenSignificantDigits(char* out, double value, double magnitude,
                                     std::string_view decimalSeparator) {
     __extension__ typedef unsigned __int128 Wide;
