@@ -30,9 +30,11 @@ bool ThreadedSink::HandOver() {
     std::unique_lock lock(mutex_);
     if (innerFailed_) return Fail(inner_->Error());
     ++queued_;
-    changed_.notify_all();
+    if (queued_ == 1) changed_.notify_all();  // the thread may be waiting for work
     // The next batch to fill must be one the thread is done with.
-    changed_.wait(lock, [&] { return queued_ < kBatches || innerFailed_; });
+    if (queued_ == kBatches) {
+        changed_.wait(lock, [&] { return queued_ <= kResumeAt || innerFailed_; });
+    }
     if (innerFailed_) return Fail(inner_->Error());
     filling_ = (filling_ + 1) % kBatches;
     batches_[filling_].count = 0;
@@ -52,10 +54,11 @@ void ThreadedSink::Run() {
             written = inner_->Write({batch.copies[i].record, batch.copies[i].frame});
         }
         lock.lock();
+        const bool failedNow = !innerFailed_ && !written;
         innerFailed_ = innerFailed_ || !written;
         writing_ = (writing_ + 1) % kBatches;
         --queued_;
-        changed_.notify_all();
+        if (queued_ == kResumeAt || failedNow) changed_.notify_all();
     }
 }
 

@@ -39,8 +39,11 @@ private:
     };
     static constexpr std::size_t kBatch = 256;
     // A ring of batches: while the thread writes one, more wait ready behind it, so that
-    // neither side stops for the other to wake up unless the ring is full or empty.
-    static constexpr std::size_t kBatches = 4;
+    // neither side stops for the other to wake up unless the ring is full or empty. Waking a
+    // thread costs about as much as writing a few records: once the ring is full, the caller
+    // waits until half of it is free again, not just one batch.
+    static constexpr std::size_t kBatches = 8;
+    static constexpr std::size_t kResumeAt = kBatches / 2;
 
     bool HandOver();
     void Run();
