@@ -69,7 +69,6 @@ public:
     FrameEvents& events();
     // Every frame a file or the live client delivers goes through it.
     FrameRouter& router() { return router_; }
-    KeyStateFilter& keyState() { return *keyState_; }
     LivePanel& livePanel() { return *livePanel_; }  // the "TCP client" and its state display
     // The inner area below the menu bar.
     QWidget* innerArea() const { return centralWidget(); }

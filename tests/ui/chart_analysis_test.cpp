@@ -96,6 +96,13 @@ protected:
         QApplication::sendEvent(chart_.get(), &event);
     }
 
+    // A drag with the left button from `fromX` to `toX`.
+    void Drag(double fromX, double toX) {
+        Mouse(QEvent::MouseButtonPress, fromX);
+        Mouse(QEvent::MouseMove, toX);
+        Mouse(QEvent::MouseButtonRelease, toX, Qt::NoButton);
+    }
+
     void Mouse(QEvent::Type type, double pixelX, Qt::MouseButtons buttons = Qt::LeftButton) {
         const QPointF at(pixelX, chart_->PlotArea().center().y());
         QMouseEvent event(type, at, chart_->mapToGlobal(at),
@@ -261,7 +268,7 @@ TEST_F(ChartAnalysisTest, DragPansTheZoomedView) {
     EXPECT_NEAR(chart_->ViewStart(), start - 100 * rowsPerPixel, 1e-6);
     EXPECT_EQ(clicked, 0);
 
-    chart_->PanBy(1e6);
+    Drag(400, 400 - 1e6);  // far beyond the newest record: the view stops there
     EXPECT_DOUBLE_EQ(chart_->ViewEnd(), 1000);
     EXPECT_TRUE(chart_->IsZoomed());
 }
@@ -278,7 +285,7 @@ TEST_F(ChartAnalysisTest, NewRecordsKeepTheZoomUnlessItShowedTheNewest) {
     EXPECT_EQ(chart_->ViewStart(), start);
     EXPECT_EQ(chart_->ViewEnd(), end);
 
-    chart_->PanBy(1e6);  // now showing the newest
+    Drag(300, 300 - 1e6);  // now showing the newest
     Fill(Evenly(502, 5010), Ramp);
     EXPECT_FALSE(chart_->IsZoomed());
 }

@@ -136,9 +136,8 @@ TEST_F(SelectionTest, RightButtonHeldDrawsTheGroup) {
     EXPECT_EQ(Legend(), QStringList{"Magn Y"});
 }
 
-TEST_F(SelectionTest, KeyStateReportsDownAndPressedBits) {
-    KeyStateFilter& keys = form->keyState();
-    keys.Query(KeyStateFilter::Key::Shift);
+TEST_F(WindowTest, KeyStateReportsDownAndPressedBits) {
+    KeyStateFilter keys;  // sees the application's events, as the window's own one does
     EXPECT_EQ(keys.Query(KeyStateFilter::Key::Shift), 0);
     SendShift(QEvent::KeyPress);
     EXPECT_EQ(keys.Query(KeyStateFilter::Key::Shift), -32767);
