@@ -130,7 +130,6 @@ public:
     // Set once Exit or the window's close began: window updates stop and the load in
     // progress, if any, runs to its end without yielding.
     bool isEnding() const { return ending_; }
-    void EndProgram();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +175,8 @@ private:
     void StretchChartWithWindow(QWidget* inner);
     void ConnectControls();
     void ShowAboutBox();
+    // "Exit", and the window's close.
+    void EndProgram();
     void ApplyConfig(const AppConfig& config);
 
     // Menu bar.
