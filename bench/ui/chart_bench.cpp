@@ -119,10 +119,22 @@ void BM_ZoomPanStep(benchmark::State& state) {
     chart.ZoomAt(4, middle);
     QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
     chart.render(&image);
+    // A pan is a drag: the button stays down and the mouse moves 10 pixels one way, then back.
+    // It runs right of the plot, where no record is under the mouse: the figure is the pan's
+    // redraw, without the readout of a hovered record.
+    const auto mouse = [&chart](QEvent::Type type, double x) {
+        const QPointF at(x, chart.PlotArea().center().y());
+        QMouseEvent event(type, at, chart.mapToGlobal(at),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&chart, &event);
+    };
+    const double besidePlot = chart.PlotArea().right() + 20;
+    if (pan) mouse(QEvent::MouseButtonPress, besidePlot);
     bool forth = true;
     for (auto _ : state) {
         if (pan) {
-            chart.PanBy(forth ? 10 : -10);
+            mouse(QEvent::MouseMove, forth ? besidePlot - 10 : besidePlot);
         } else {
             chart.ZoomAt(forth ? 1.25 : 0.8, middle);
         }

@@ -82,8 +82,9 @@ int RunChild(long long startNs, int argc, char** argv) {
     kx::Form1 form(*session, config);
     const QStringList files = QCoreApplication::arguments().mid(3);
     PaintWatch shown(&form, startNs, "shown", [] { return true; });
-    PaintWatch chart(form.MSChart1, startNs, "chart",
-                     [&] { return !files.isEmpty() && form.MSChart1->RowCount() > 0; });
+    auto* channelChart = form.findChild<kx::ChannelChart*>(QStringLiteral("MSChart1"));
+    PaintWatch chart(channelChart, startNs, "chart",
+                     [&] { return !files.isEmpty() && channelChart->RowCount() > 0; });
     form.CentreOnScreen();
     form.show();
     QTimer::singleShot(0, &form, [&form, files] { form.OpenStartupFiles(files); });

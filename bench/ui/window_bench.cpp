@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/app_config.h"
 #include "decode/session.h"
@@ -106,30 +108,38 @@ int main(int argc, char** argv) {
     form.show();
     ShowOnScreen();
     form.Chooser = kx::FixedFileChooser({log});
+    // The controls a user clicks, found as outside tools find them: by their object names.
+    auto* openKissFile = form.findChild<QAction*>(QStringLiteral("MnuOpenKISSFile"));
+    auto* chart = form.findChild<kx::ChannelChart*>(QStringLiteral("MSChart1"));
+    std::vector<QRadioButton*> channelButtons;
+    for (int i = 0; i < kx::kChannelCount; ++i) {
+        channelButtons.push_back(
+            form.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(i)));
+    }
 
     const Timing load = Measure(1, [&](int) {
-        form.MnuOpenKISSFile->trigger();
+        openKissFile->trigger();
         ShowOnScreen();
     });
     const int records = session->Store.RecordCount;
 
     constexpr int kRepeats = 50;
     const Timing select = Measure(kRepeats, [&](int i) {
-        form.Option1[static_cast<std::size_t>(1 + i % 50)]->click();
+        channelButtons[static_cast<std::size_t>(1 + i % 50)]->click();
         ShowOnScreen();
     });
     const Timing group = Measure(kRepeats, [&](int) {
         SendShift(QEvent::KeyPress);
-        form.Option1[29]->click();
+        channelButtons[29]->click();
         SendShift(QEvent::KeyRelease);
         ShowOnScreen();
     });
-    const bool groupShown = form.MSChart1->SeriesCount() == 3;
+    const bool groupShown = chart->SeriesCount() == 3;
     const double peak = PeakMegabytes();
 
     form.Chooser = kx::FixedFileChooser({big});
     const Timing bigLoad = Measure(1, [&](int) {
-        form.MnuOpenKISSFile->trigger();
+        openKissFile->trigger();
         ShowOnScreen();
     });
 

@@ -8,15 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "util/usage_error.h"
+
 namespace kx {
 
 // The exit status of a usage error.
 inline constexpr int kUsageErrorStatus = 2;
-
-// A mistake in the command line; `message` follows "<program>: ".
-struct UsageError {
-    std::string message;
-};
 
 // Writes "<program>: <message>", a line end and `usage` to `err`. Returns kUsageErrorStatus.
 int ReportUsageError(std::ostream& err, std::string_view program, const UsageError& error,

@@ -262,9 +262,13 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (options.all ||
         std::any_of(options.outputs.begin(), options.outputs.end(),
                     [](const auto& output) { return IsArchiveOutput(output.first); })) {
-        return RunArchive({options.files, options.satnogs, options.all, options.record,
-                           options.outputs, options.station},
-                          out, err);
+        try {
+            return RunArchive({options.files, options.satnogs, options.all, options.record,
+                               options.outputs, options.station},
+                              out, err);
+        } catch (const UsageError& error) {
+            return ReportUsageError(err, "kestralix-decode", error, kUsage);
+        }
     }
 
     Session session;

@@ -21,6 +21,7 @@
 #include "export/export_file.h"
 #include "sources/kiss.h"
 #include "sources/open_files.h"
+#include "util/usage_error.h"
 
 namespace kx {
 
@@ -129,9 +130,7 @@ std::string HostName() {
 int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     const std::string station = run.station.value_or(HostName());
     if (!IsValidStationName(station)) {
-        err << "kestralix-decode: --station needs a name without control characters and "
-               "backslashes\n";
-        return 2;
+        throw UsageError{"--station needs a name without control characters and backslashes"};
     }
 
     Session session;
@@ -141,10 +140,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     // Everything that can be checked is checked before any output is opened.
     for (const auto& [kind, path] : run.outputs) {
         if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
-            err << "kestralix-decode: --influx needs an http:// or https:// write URL without a "
-                   "precision other than ms, not "
-                << UrlForMessages(path) << "\n";
-            return 2;
+            throw UsageError{
+                "--influx needs an http:// or https:// write URL without a precision other than "
+                "ms, not " +
+                UrlForMessages(path)};
         }
         if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
             err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
@@ -215,10 +214,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
 
     const long records = port.Records();
     if (run.record && (*run.record < 1 || *run.record > records)) {
-        err << "kestralix-decode: --record " << *run.record << " is not a loaded record (1 to "
-            << records << ")\n";
         AbandonOutputs(outputs);
-        return 2;
+        throw UsageError{"--record " + std::to_string(*run.record) +
+                         " is not a loaded record (1 to " + std::to_string(records) + ")"};
     }
 
     failure = FinishOutputs(outputs, session, out);

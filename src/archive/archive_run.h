@@ -28,8 +28,9 @@ struct ArchiveRun {
 // The host's name, the default station of InfluxDB points.
 std::string HostName();
 
-// Runs the archive; returns the exit status (0 done, 1 an input or output failed, 2 a usage
-// error found only while reading, such as a --record beyond the last record).
+// Runs the archive; returns the exit status (0 done, 1 an input or output failed). Throws
+// UsageError, having written nothing, for a --station or --influx value it cannot use and for
+// a --record beyond the last record read.
 int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err);
 
 }  // namespace kx

@@ -8,7 +8,6 @@
 namespace kx {
 
 inline constexpr int kChannelCount = 52;
-inline constexpr int kGpsFixTimeChannel = 43;
 inline constexpr int kTransponderChannel = 51;
 // The magnetometer's three axes, charted together and written by the magnetometer export.
 inline constexpr int kMagnXChannel = 31;

@@ -229,11 +229,6 @@ void ChannelChart::ZoomAt(double factor, double pixelX) {
     SetView(lo, lo + newSpan);
 }
 
-void ChannelChart::PanBy(double pixels) {
-    const double shift = pixels * (viewHi_ - viewLo_) / PlotArea().width();
-    SetView(viewLo_ + shift, viewHi_ + shift);
-}
-
 void ChannelChart::ResetZoom() {
     viewLo_ = fullLo_;
     viewHi_ = fullHi_;

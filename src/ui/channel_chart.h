@@ -106,8 +106,6 @@ public:
     bool IsZoomed() const { return zoomed_; }
     // Zooms by `factor` (above 1 magnifies) keeping x under the pixel column `pixelX` in place.
     void ZoomAt(double factor, double pixelX);
-    // Moves the view by `pixels` to the right (the data slides left).
-    void PanBy(double pixels);
     void ResetZoom();
 
     // The data area at the current size, in the widget's coordinates.

@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 
 #include "ui/about_box.h"
@@ -72,9 +74,10 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
 
     ApplyChannelCatalogue();
     ApplyConfig(config);
-    livePanel_ = new LivePanel(*this);
-    new RecordKeys(*this);
-    Timer1->start();
+    livePanel_ =
+        new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
+    new RecordKeys(*recordScrollBar_);
+    connectionTimer_->start();
 }
 
 Form1::~Form1() {
@@ -88,34 +91,31 @@ FrameEvents& Form1::events() {
 }
 
 void Form1::ConnectControls() {
-    connect(MnuOpenKISSFile, &QAction::triggered, this,
+    connect(openKissFileAction_, &QAction::triggered, this,
             [this] { OpenFiles(ReaderKind::KissLog, Chooser); });
-    connect(MnuOpenServerLog, &QAction::triggered, this,
+    connect(openSatnogsCsvAction_, &QAction::triggered, this,
             [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
-    connect(MenuFileExit, &QAction::triggered, this, &Form1::EndProgram);
-    connect(MnuInfo, &QAction::triggered, this, &Form1::ShowAboutBox);
-    connect(WriteCSVFile, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
-    connect(WriteTLMFile, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
-    connect(MnuWriteMagFile, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
-    connect(Command1, &QPushButton::clicked, this, [this] { SaveScreenshot(*this); });
+    connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
+    connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
+    connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
+    connect(writeTlmAction_, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
+    connect(writeMagAction_, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
+    connect(screenshotButton_, &QPushButton::clicked, this, [this] { SaveScreenshot(*this); });
     for (int i = 0; i < kChannelCount; ++i) {
-        connect(Option1[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
+        connect(channelButtons_[static_cast<std::size_t>(i)], &QRadioButton::clicked, this,
                 [this, i] { SelectChannel(i); });
     }
-    connect(Check1, &QCheckBox::clicked, this, &Form1::OnCheck1Click);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::OnHScroll1Change);
-    connect(MSChart1, &ChannelChart::RecordClicked, HScroll1, &QScrollBar::setValue);
-    connect(MSChart1, &ChannelChart::StatusMessage, Text4, &QLineEdit::setText);
+    connect(barsBox_, &QCheckBox::clicked, this, &Form1::OnBarsBoxClicked);
+    connect(recordScrollBar_, &QScrollBar::valueChanged, this, &Form1::OnRecordScrolled);
+    connect(chart_, &ChannelChart::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
+    connect(chart_, &ChannelChart::StatusMessage, statusLine_, &QLineEdit::setText);
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {
-    RemoteHost = Latin1(config.TcpServer);
-    RemotePort = config.TcpPort;
-    TcpReconnect = config.TcpReconnect;
-    Label2->setText(Latin1(config.ServerLabelText));
-    Command1->setVisible(config.ScreenshotVisible);
+    connectionText_->setText(Latin1(config.ServerLabelText));
+    screenshotButton_->setVisible(config.ScreenshotVisible);
     configWarnings_ = IgnoredSettingsText(config);
-    Text4->setText(Latin1(configWarnings_));
+    statusLine_->setText(Latin1(configWarnings_));
 }
 
 void Form1::ListConfigWarningsOnce() {
@@ -127,23 +127,47 @@ void Form1::ListConfigWarningsOnce() {
 void Form1::ApplyChannelCatalogue() {
     for (const ChannelDef& channel : kChannelTable) {
         const auto index = static_cast<std::size_t>(channel.index);
-        Option1[index]->setText(QString::fromLatin1(channel.caption));
+        channelButtons_[index]->setText(QString::fromLatin1(channel.caption));
         // A label without a unit is left as the layout made it: empty.
-        if (channel.unit[0] != '\0') Label1[index]->setText(QString::fromLatin1(channel.unit));
+        if (channel.unit[0] != '\0') unitLabels_[index]->setText(QString::fromLatin1(channel.unit));
     }
-    ProgressBar1->hide();
+    progressBar_->hide();
 }
 
 void Form1::FinishLoad() {
     port_->Flush();
     port_->OnLoadBusy(false);
-    if (!Option1[0]->isChecked()) {
-        Option1[0]->setChecked(true);
+    if (!channelButtons_[0]->isChecked()) {
+        channelButtons_[0]->setChecked(true);
         SelectChannel(0);  // what the option button's own click does
     }
     SelectChannel(1);
-    OnHScroll1Change();
-    ProgressBar1->hide();
+    OnRecordScrolled();
+    progressBar_->hide();
+}
+
+void Form1::AppendSessionLogView(const QString& lines) {
+    // Insert at the end only: rewriting the whole text would cost time that grows with the
+    // square of the log.
+    QTextCursor end(sessionLog_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(lines);
+}
+
+void Form1::ClearSessionLogView() {
+    sessionLog_->clear();
+}
+
+void Form1::ShowLoadProgress() {
+    progressBar_->setVisible(true);
+}
+
+void Form1::SetLoadSteps(int steps) {
+    progressBar_->setMaximum(steps);
+}
+
+void Form1::SetLoadStep(int step) {
+    progressBar_->setValue(step);
 }
 
 void Form1::ShowStatus(const std::string& text) {
@@ -151,20 +175,29 @@ void Form1::ShowStatus(const std::string& text) {
     // Status texts name paths, which are in the file system's encoding. A full store reports
     // every further frame of a file: the same text is not set again.
     const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
-    if (Text4->text() != shown) Text4->setText(shown);
+    if (statusLine_->text() != shown) statusLine_->setText(shown);
+}
+
+QString Form1::statusText() const {
+    return statusLine_->text();
+}
+
+void Form1::SetStatus(const QString& text) {
+    statusLine_->setText(text);
 }
 
 void Form1::ShowDigipeaterLists() {
     const DigipeaterLists& lists = session_.Digipeater;
     // The lists only grow: append the new messages, refill the (sorted) calls when they grew.
-    for (auto i = static_cast<std::size_t>(List2->count()); i < lists.Messages.size(); ++i) {
-        List2->addItem(Latin1(lists.Messages[i]));
+    for (auto i = static_cast<std::size_t>(digipeaterMessages_->count()); i < lists.Messages.size();
+         ++i) {
+        digipeaterMessages_->addItem(Latin1(lists.Messages[i]));
     }
-    if (static_cast<std::size_t>(List4->count()) != lists.UniqueCalls.size()) {
-        List4->clear();
-        for (const std::string& call : lists.UniqueCalls) List4->addItem(Latin1(call));
+    if (static_cast<std::size_t>(uniqueCalls_->count()) != lists.UniqueCalls.size()) {
+        uniqueCalls_->clear();
+        for (const std::string& call : lists.UniqueCalls) uniqueCalls_->addItem(Latin1(call));
     }
-    Label8->setText(QString::number(List4->count()));
+    uniqueCallCount_->setText(QString::number(uniqueCalls_->count()));
 }
 
 void Form1::ShowAboutBox() {
@@ -178,12 +211,6 @@ void Form1::ShowAboutBox() {
     aboutBox_->activateWindow();
 }
 
-void Form1::SetLampColour(const QColor& colour) {
-    QPalette palette = Shape10->palette();
-    palette.setColor(QPalette::Window, colour);
-    Shape10->setPalette(palette);
-}
-
 void Form1::CentreOnScreen() {
     const QRect available = screen()->availableGeometry();
     move(available.center() - QPoint(width() / 2, height() / 2));
@@ -192,7 +219,7 @@ void Form1::CentreOnScreen() {
 void Form1::EndProgram() {
     if (ending_) return;
     ending_ = true;
-    Timer1->stop();
+    connectionTimer_->stop();
     if (aboutBox_ != nullptr) aboutBox_->close();
     close();
     QCoreApplication::quit();

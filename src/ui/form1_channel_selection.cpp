@@ -1,6 +1,5 @@
-// Selecting a channel: caption, highlight, counter, record view and chart.
-
-#include "ui/form1_channel_selection.h"
+// Selecting a channel: caption, highlight, counter, record view and chart. With Shift or the
+// right mouse button newly pressed, a channel of a chart group is charted with its group.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -35,8 +34,8 @@ void SetBackColour(QLineEdit& box, const QColor& colour) {
     box.setPalette(palette);
 }
 
-}  // namespace
-
+// The group of `channel` in series order (two or three channels), or empty when the channel
+// belongs to no group.
 std::vector<int> ChartGroup(int channel) {
     for (const std::vector<int>& group : kChartGroupTable) {
         if (std::find(group.begin(), group.end(), channel) != group.end()) return group;
@@ -44,26 +43,28 @@ std::vector<int> ChartGroup(int channel) {
     return {};
 }
 
+}  // namespace
+
 void Form1::SelectChannel(int channel) {
     if (channel < 0 || channel >= kChannelCount) return;
     const auto index = static_cast<std::size_t>(channel);
     selectedChannel_ = channel;
 
-    const QString unit = Label1[index]->text();
-    Frame1->setTitle(unit.isEmpty() ? Option1[index]->text()
-                                    : Option1[index]->text() + " (" + unit + ")");
+    const QString caption = channelButtons_[index]->text();
+    const QString unit = unitLabels_[index]->text();
+    chartFrame_->setTitle(unit.isEmpty() ? caption : caption + " (" + unit + ")");
 
-    for (std::size_t k = 0; k < Text1.size(); ++k) {
+    for (std::size_t k = 0; k < valueBoxes_.size(); ++k) {
         if (k == index) {
-            SetBackColour(*Text1[k], kHighlightColour);
+            SetBackColour(*valueBoxes_[k], kHighlightColour);
         } else {
-            SetBackColour(*Text1[k], kPlainColour);
-            Option1[k]->setChecked(false);
+            SetBackColour(*valueBoxes_[k], kPlainColour);
+            channelButtons_[k]->setChecked(false);
         }
     }
 
     if (channel >= 1) SetScrollMaximum(session_.Store.RecordCount);
-    OnHScroll1Change();  // writes the counter and shows the record under the scroll bar
+    OnRecordScrolled();  // writes the counter and shows the record under the scroll bar
 
     // Both keys are always queried: each query clears that key's "pressed" report.
     const std::int16_t shift = keyState_->Query(KeyStateFilter::Key::Shift);
@@ -79,7 +80,7 @@ void Form1::SelectChannel(int channel) {
     }
 }
 
-void Form1::OnCheck1Click() {
+void Form1::OnBarsBoxClicked() {
     DrawChannelChart(selectedChannel_);
 }
 

@@ -38,6 +38,13 @@ ChannelChart::ValueKind KindOf(const std::vector<int>& channels) {
     return ChannelChart::ValueKind::Number;
 }
 
+// Fill colour of series s (1 to 3) in a group chart.
+QColor GroupSeriesColour(int series) {
+    static const QColor kColours[] = {QColor(70, 130, 180), QColor(34, 139, 34),
+                                      QColor(176, 48, 96)};
+    return kColours[series - 1];
+}
+
 }  // namespace
 
 void Form1::HandChartData(const std::vector<int>& channels) {
@@ -61,13 +68,13 @@ void Form1::HandChartData(const std::vector<int>& channels) {
     std::vector<QString> legend;
     std::vector<QString> units;
     for (int channel : channels) {
-        legend.push_back(Option1[static_cast<std::size_t>(channel)]->text());
-        units.push_back(Label1[static_cast<std::size_t>(channel)]->text());
+        legend.push_back(channelButtons_[static_cast<std::size_t>(channel)]->text());
+        units.push_back(unitLabels_[static_cast<std::size_t>(channel)]->text());
     }
-    MSChart1->SetValueKind(KindOf(channels));
-    MSChart1->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
-                      std::move(legend), std::move(times));
-    MSChart1->SetSeriesUnits(std::move(units));
+    chart_->SetValueKind(KindOf(channels));
+    chart_->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
+                    std::move(legend), std::move(times));
+    chart_->SetSeriesUnits(std::move(units));
 }
 
 int CategorySpacing(int rows) {
@@ -78,27 +85,21 @@ int CategorySpacing(int rows) {
     return quotient;
 }
 
-QColor GroupSeriesColour(int series) {
-    static const QColor kColours[] = {QColor(70, 130, 180), QColor(34, 139, 34),
-                                      QColor(176, 48, 96)};
-    return kColours[series - 1];
-}
-
 void Form1::DrawChannelChart(int channel) {
-    MSChart1->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
-    if (Check1->isChecked()) {
-        MSChart1->SetStyle(ChannelChart::Style::Bars, kBarPenWidth);
+    chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
+    if (barsBox_->isChecked()) {
+        chart_->SetStyle(ChannelChart::Style::Bars, kBarPenWidth);
     } else {
-        MSChart1->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
+        chart_->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
     HandChartData({channel});  // with no records an empty chart: nothing old stays on screen
     ShowRecordOnScreen();
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
-    MSChart1->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
+    chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
     const int series = static_cast<int>(channels.size());
-    for (int s = 1; s <= series; ++s) MSChart1->SetSeriesColour(s, GroupSeriesColour(s));
+    for (int s = 1; s <= series; ++s) chart_->SetSeriesColour(s, GroupSeriesColour(s));
     HandChartData(channels);
     ShowRecordOnScreen();
 }

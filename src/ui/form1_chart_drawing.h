@@ -1,8 +1,6 @@
 #pragma once
 // How the channel chart labels its category axis.
 
-#include <QColor>
-
 namespace kx {
 
 // Up to this many rows the chart places its category labels itself.
@@ -12,8 +10,5 @@ inline constexpr int kAutomaticLabellingRows = 100;
 // rounded to the nearest integer with halves to the even neighbour (101 -> 2, 125 -> 2,
 // 175 -> 4, 10000 -> 200).
 int CategorySpacing(int rows);
-
-// Fill colour of series s (1 to 3) in a group chart.
-QColor GroupSeriesColour(int series);
 
 }  // namespace kx

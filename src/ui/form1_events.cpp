@@ -1,10 +1,6 @@
 #include "ui/form1_events.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QTextCursor>
 #include <QTimer>
 
 #include "decode/telemetry_decoder.h"
@@ -26,11 +22,7 @@ void FormEvents::Flush() {
     refreshTimer_->stop();
     if (form_.isEnding()) return;
     if (!pendingLog_.empty()) {
-        // Insert at the end only: rewriting the whole text would cost time that grows with
-        // the square of the log.
-        QTextCursor end(form_.Text5->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(
+        form_.AppendSessionLogView(
             QString::fromLatin1(pendingLog_.data(), static_cast<qsizetype>(pendingLog_.size()))
                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         pendingLog_.clear();
@@ -46,7 +38,7 @@ void FormEvents::OnSessionLogAppended(std::string_view text) {
 void FormEvents::OnSessionLogCleared() {
     pendingLog_.clear();
     if (form_.isEnding()) return;
-    form_.Text5->clear();
+    form_.ClearSessionLogView();
 }
 
 void FormEvents::OnRecordDecoded(const ReceivedFrame& /*frame*/, int recordCount) {
@@ -61,12 +53,12 @@ void FormEvents::OnStoreFull() {
 
 void FormEvents::OnLoadProgressShown() {
     if (form_.isEnding()) return;
-    form_.ProgressBar1->setVisible(true);
+    form_.ShowLoadProgress();
 }
 
 void FormEvents::OnLoadSteps(int steps) {
     if (form_.isEnding()) return;
-    form_.ProgressBar1->setMaximum(steps);
+    form_.SetLoadSteps(steps);
 }
 
 void FormEvents::OnLoadStep(int value) {
@@ -77,7 +69,7 @@ void FormEvents::OnLoadStep(int value) {
 
 void FormEvents::ShowPendingProgress() {
     if (!pendingProgress_) return;
-    form_.ProgressBar1->setValue(*pendingProgress_);
+    form_.SetLoadStep(*pendingProgress_);
     pendingProgress_.reset();
 }
 

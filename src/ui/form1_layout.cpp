@@ -125,50 +125,57 @@ private:
     std::vector<Control> controls_;
 };
 
+// A menu command named `name`.
+QAction* AddCommand(QMenu* menu, const QString& text, const QString& name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(name);
+    return action;
+}
+
 }  // namespace
 
 void Form1::BuildMenus() {
-    MnuFile = menuBar()->addMenu(QStringLiteral("File"));
-    MnuFile->setObjectName(QStringLiteral("MnuFile"));
-    MnuOpenKISSFile = MnuFile->addAction(QStringLiteral("Open KISS File"));
-    MnuOpenKISSFile->setObjectName(QStringLiteral("MnuOpenKISSFile"));
-    MnuOpenServerLog = MnuFile->addAction(QStringLiteral("Open SatNOGS CSV"));
-    MnuOpenServerLog->setObjectName(QStringLiteral("MnuOpenServerLog"));
-    MenuFileExit = MnuFile->addAction(QStringLiteral("Exit"));
-    MenuFileExit->setObjectName(QStringLiteral("MenuFileExit"));
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    fileMenu->setObjectName(QStringLiteral("MnuFile"));
+    openKissFileAction_ =
+        AddCommand(fileMenu, QStringLiteral("Open KISS File"), QStringLiteral("MnuOpenKISSFile"));
+    openSatnogsCsvAction_ = AddCommand(fileMenu, QStringLiteral("Open SatNOGS CSV"),
+                                       QStringLiteral("MnuOpenServerLog"));
+    exitAction_ = AddCommand(fileMenu, QStringLiteral("Exit"), QStringLiteral("MenuFileExit"));
 
-    MnuTLMFile = menuBar()->addMenu(QStringLiteral("TLM File"));
-    MnuTLMFile->setObjectName(QStringLiteral("MnuTLMFile"));
-    WriteCSVFile = MnuTLMFile->addAction(QStringLiteral("Write CSV File"));
-    WriteCSVFile->setObjectName(QStringLiteral("WriteCSVFile"));
-    WriteTLMFile = MnuTLMFile->addAction(QStringLiteral("Write TLM File"));
-    WriteTLMFile->setObjectName(QStringLiteral("WriteTLMFile"));
-    MnuWriteMagFile = MnuTLMFile->addAction(QStringLiteral("Write Mag File"));
-    MnuWriteMagFile->setObjectName(QStringLiteral("MnuWriteMagFile"));
+    QMenu* tlmFileMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
+    tlmFileMenu->setObjectName(QStringLiteral("MnuTLMFile"));
+    writeCsvAction_ =
+        AddCommand(tlmFileMenu, QStringLiteral("Write CSV File"), QStringLiteral("WriteCSVFile"));
+    writeTlmAction_ =
+        AddCommand(tlmFileMenu, QStringLiteral("Write TLM File"), QStringLiteral("WriteTLMFile"));
+    writeMagAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write Mag File"),
+                                 QStringLiteral("MnuWriteMagFile"));
 
-    MnuInfo = menuBar()->addAction(QStringLiteral("Info"));
-    MnuInfo->setObjectName(QStringLiteral("MnuInfo"));
+    infoAction_ = menuBar()->addAction(QStringLiteral("Info"));
+    infoAction_->setObjectName(QStringLiteral("MnuInfo"));
 }
 
 void Form1::BuildTopStrip(QWidget* inner) {
-    Check5 = Place(new QCheckBox(QStringLiteral("TCP client"), inner), QStringLiteral("Check5"),
-                   Twips(120, 120, 1335, 255));
-    Shape10 = Place(new QFrame(inner), QStringLiteral("Shape10"), Twips(1560, 180, 255, 135));
-    Shape10->setFrameShape(QFrame::Box);
-    Shape10->setAutoFillBackground(true);
-    SetLampColour(kLampSilver);
-    Label2 = Place(new QLabel(inner), QStringLiteral("Label2"), Twips(1920, 120, 5175, 255));
-    SetColour(*Label2, QPalette::WindowText, kGreyText);
-    Label5 = Place(new QLabel(inner), QStringLiteral("Label5"), Twips(7200, 120, 3735, 255));
-    Label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label5->setFont(SansFont(8.25, true));
-    SetColour(*Label5, QPalette::WindowText, QColor(0, 0, 255));
+    tcpClientBox_ = Place(new QCheckBox(QStringLiteral("TCP client"), inner),
+                          QStringLiteral("Check5"), Twips(120, 120, 1335, 255));
+    connectionLamp_ =
+        Place(new QFrame(inner), QStringLiteral("Shape10"), Twips(1560, 180, 255, 135));
+    connectionLamp_->setFrameShape(QFrame::Box);
+    connectionLamp_->setAutoFillBackground(true);
+    SetColour(*connectionLamp_, QPalette::Window, kLampSilver);
+    connectionText_ =
+        Place(new QLabel(inner), QStringLiteral("Label2"), Twips(1920, 120, 5175, 255));
+    SetColour(*connectionText_, QPalette::WindowText, kGreyText);
+    auto* label5 = Place(new QLabel(inner), QStringLiteral("Label5"), Twips(7200, 120, 3735, 255));
+    label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label5->setFont(SansFont(8.25, true));
+    SetColour(*label5, QPalette::WindowText, QColor(0, 0, 255));
 }
 
 void Form1::BuildTabPanel(QWidget* inner) {
     auto* panel =
         Place(new TabPanel(inner), QStringLiteral("SSTab1"), Twips(120, 480, 10815, 5175));
-    SSTab1 = panel;
     const QString titles[] = {QStringLiteral("Telemetry"), QStringLiteral("Digipeater"),
                               QStringLiteral("Info")};
     QWidget* pages[3];
@@ -196,94 +203,102 @@ void Form1::BuildChannelGrid(QWidget* page) {
         const int top = i == kTransponderChannel ? 4680 : 480 + 240 * (i / 3);
         const int left = 3480 * column;
         const auto index = static_cast<std::size_t>(i);
-        Option1[index] = Place(new OptionButton(page), IndexedName("Option1", i),
-                               Twips(120 + left, top, 1815, 255));
-        Text1[index] =
+        channelButtons_[index] = Place(new OptionButton(page), IndexedName("Option1", i),
+                                       Twips(120 + left, top, 1815, 255));
+        QLineEdit* box =
             Place(new QLineEdit(page), IndexedName("Text1", i), Twips(2040 + left, top, 735, 285));
-        Label1[index] =
+        valueBoxes_[index] = box;
+        unitLabels_[index] =
             Place(new QLabel(page), IndexedName("Label1", i), Twips(2880 + left, top, 495, 255));
         // Values are shown, not entered: selectable and copyable, never edited.
-        Text1[index]->setReadOnly(true);
-        SetColour(*Text1[index], QPalette::Base, QColor(255, 255, 255));
+        box->setReadOnly(true);
+        SetColour(*box, QPalette::Base, QColor(255, 255, 255));
     }
-    Option1[0]->setChecked(true);
-    Text1[kTransponderChannel]->setFont(SansFont(8.25, true));
+    channelButtons_[0]->setChecked(true);
+    valueBoxes_[kTransponderChannel]->setFont(SansFont(8.25, true));
 }
 
 void Form1::BuildDigipeaterTab(QWidget* page) {
-    Frame3 = Place(new QGroupBox(page), QStringLiteral("Frame3"), Twips(120, 480, 10575, 4575));
-    List2 = Place(new QListWidget(Frame3), QStringLiteral("List2"), Twips(120, 240, 7815, 4215));
-    List2->setFont(MonoFont(8.25));
-    Label6 = Place(new QLabel(QStringLiteral("Unique Calls:"), Frame3), QStringLiteral("Label6"),
-                   Twips(8055, 240, 2400, 255));
-    List4 = Place(new QListWidget(Frame3), QStringLiteral("List4"), Twips(8055, 480, 2400, 3735));
-    List4->setFont(SansFont(8.25, true));
-    Label8 = Place(new QLabel(Frame3), QStringLiteral("Label8"), Twips(8055, 4260, 2400, 255));
-    Label8->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* frame =
+        Place(new QGroupBox(page), QStringLiteral("Frame3"), Twips(120, 480, 10575, 4575));
+    digipeaterMessages_ =
+        Place(new QListWidget(frame), QStringLiteral("List2"), Twips(120, 240, 7815, 4215));
+    digipeaterMessages_->setFont(MonoFont(8.25));
+    Place(new QLabel(QStringLiteral("Unique Calls:"), frame), QStringLiteral("Label6"),
+          Twips(8055, 240, 2400, 255));
+    uniqueCalls_ =
+        Place(new QListWidget(frame), QStringLiteral("List4"), Twips(8055, 480, 2400, 3735));
+    uniqueCalls_->setFont(SansFont(8.25, true));
+    uniqueCallCount_ =
+        Place(new QLabel(frame), QStringLiteral("Label8"), Twips(8055, 4260, 2400, 255));
+    uniqueCallCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void Form1::BuildInfoTab(QWidget* page) {
-    Text5 = Place(new QPlainTextEdit(page), QStringLiteral("Text5"), Twips(120, 480, 10575, 4575));
-    Text5->setFont(MonoFont(8.25));
-    Text5->setReadOnly(true);
-    Text5->setUndoRedoEnabled(false);  // a log: nothing to undo, and undo steps cost memory
-    Text5->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text5->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text5->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sessionLog_ =
+        Place(new QPlainTextEdit(page), QStringLiteral("Text5"), Twips(120, 480, 10575, 4575));
+    sessionLog_->setFont(MonoFont(8.25));
+    sessionLog_->setReadOnly(true);
+    sessionLog_->setUndoRedoEnabled(false);  // a log: nothing to undo, and undo steps cost memory
+    sessionLog_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    sessionLog_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    sessionLog_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void Form1::BuildTimestampLine(QWidget* inner) {
-    Label7 = Place(new QLabel(inner), QStringLiteral("Label7"), Twips(120, 5760, 2295, 255));
-    Label7->setFont(SansFont(8.25, true));
-    SetColour(*Label7, QPalette::WindowText, QColor(192, 0, 192));
-    Label3 = Place(new QLabel(inner), QStringLiteral("Label3"), Twips(2520, 5760, 3975, 255));
-    Label4 = Place(new QLabel(inner), QStringLiteral("Label4"), Twips(6600, 5760, 4215, 255));
-    for (QLabel* label : {Label3, Label4}) {
+    auto* label7 = Place(new QLabel(inner), QStringLiteral("Label7"), Twips(120, 5760, 2295, 255));
+    label7->setFont(SansFont(8.25, true));
+    SetColour(*label7, QPalette::WindowText, QColor(192, 0, 192));
+    onBoardTime_ = Place(new QLabel(inner), QStringLiteral("Label3"), Twips(2520, 5760, 3975, 255));
+    receptionTime_ =
+        Place(new QLabel(inner), QStringLiteral("Label4"), Twips(6600, 5760, 4215, 255));
+    for (QLabel* label : {onBoardTime_, receptionTime_}) {
         label->setFont(SansFont(8.25, true));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 
 void Form1::BuildChartFrame(QWidget* inner) {
-    Frame1 = Place(new QGroupBox(inner), QStringLiteral("Frame1"), Twips(120, 6000, 10815, 4935));
-    Frame1->setFont(SansFont(9.75, true));
-    MSChart1 =
-        Place(new ChannelChart(Frame1), QStringLiteral("MSChart1"), Twips(120, 240, 10575, 4575));
-    MSChart1->setFont(font());
-    MSChart1->setToolTip(QStringLiteral("graphical value"));
-    Check1 = Place(new QCheckBox(QStringLiteral("B"), Frame1), QStringLiteral("Check1"),
-                   Twips(10080, 4560, 495, 255));
-    Check1->setFont(font());
-    Check1->setChecked(true);
-    MSChart1->SetKeepClearOf(Check1);  // the check box stands over the chart's corner
+    chartFrame_ =
+        Place(new QGroupBox(inner), QStringLiteral("Frame1"), Twips(120, 6000, 10815, 4935));
+    chartFrame_->setFont(SansFont(9.75, true));
+    chart_ = Place(new ChannelChart(chartFrame_), QStringLiteral("MSChart1"),
+                   Twips(120, 240, 10575, 4575));
+    chart_->setFont(font());
+    chart_->setToolTip(QStringLiteral("graphical value"));
+    barsBox_ = Place(new QCheckBox(QStringLiteral("B"), chartFrame_), QStringLiteral("Check1"),
+                     Twips(10080, 4560, 495, 255));
+    barsBox_->setFont(font());
+    barsBox_->setChecked(true);
+    chart_->SetKeepClearOf(barsBox_);  // the check box stands over the chart's corner
 }
 
 void Form1::BuildBottomStrip(QWidget* inner) {
     // In the gap between the chart frame and the bottom strip, so that it hides neither the
     // "S" button nor the scroll bar.
-    ProgressBar1 = Place(new QProgressBar(inner), QStringLiteral("ProgressBar1"),
+    progressBar_ = Place(new QProgressBar(inner), QStringLiteral("ProgressBar1"),
                          Twips(120, 10965, 10815, 150));
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->hide();
+    progressBar_->setTextVisible(false);
+    progressBar_->hide();
 
-    Command1 = Place(new QPushButton(QStringLiteral("S"), inner), QStringLiteral("Command1"),
-                     Twips(120, 11160, 495, 315));
+    screenshotButton_ = Place(new QPushButton(QStringLiteral("S"), inner),
+                              QStringLiteral("Command1"), Twips(120, 11160, 495, 315));
     // The counter takes room from the status line so that "#10000 / 10000 (full)" fits whole.
-    Text4 = Place(StripTextBox(inner, kGreyText), QStringLiteral("Text4"),
-                  Twips(720, 11160, 6480, 285));
-    Text2 = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
-                  QStringLiteral("Text2"), Twips(7320, 11160, 2175, 285));
-    Text2->setAlignment(Qt::AlignRight);
-    HScroll1 = Place(new QScrollBar(Qt::Horizontal, inner), QStringLiteral("HScroll1"),
-                     Twips(9600, 11160, 1335, 375));
-    HScroll1->setRange(1, kInitialScrollMaximum);
-    HScroll1->setValue(1);
-    HScroll1->setPageStep(kRecordPageStep);
-    HScroll1->setFocusPolicy(Qt::StrongFocus);
+    statusLine_ = Place(StripTextBox(inner, kGreyText), QStringLiteral("Text4"),
+                        Twips(720, 11160, 6480, 285));
+    recordCounter_ = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
+                           QStringLiteral("Text2"), Twips(7320, 11160, 2175, 285));
+    recordCounter_->setAlignment(Qt::AlignRight);
+    recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, inner), QStringLiteral("HScroll1"),
+                             Twips(9600, 11160, 1335, 375));
+    recordScrollBar_->setRange(1, kInitialScrollMaximum);
+    recordScrollBar_->setValue(1);
+    recordScrollBar_->setPageStep(kRecordPageStep);
+    recordScrollBar_->setFocusPolicy(Qt::StrongFocus);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    connectionTimer_ = new QTimer(this);
+    connectionTimer_->setObjectName(QStringLiteral("Timer1"));
+    connectionTimer_->setInterval(1000);
 }
 
 }  // namespace kx
@@ -293,17 +308,17 @@ namespace kx {
 void Form1::StretchChartWithWindow(QWidget* inner) {
     new GrowWithArea(inner, inner->minimumSize(), [this, inner](GrowWithArea& grow) {
         using Rule = GrowWithArea::Rule;
-        grow.Add(Frame1, Rule::Stretch);
-        grow.Add(MSChart1, Rule::Stretch);
-        grow.Add(Check1, Rule::MoveDownRight);
+        grow.Add(chartFrame_, Rule::Stretch);
+        grow.Add(chart_, Rule::Stretch);
+        grow.Add(barsBox_, Rule::MoveDownRight);
         // Everything below the chart frame stays below it: full-width bars and the status line
         // widen, the counter and the scroll bar stay at the right edge.
-        const QRect frame = Frame1->geometry();
-        const int statusRight = Text4->geometry().right();
+        const QRect frame = chartFrame_->geometry();
+        const int statusRight = statusLine_->geometry().right();
         for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             const QRect place = child->geometry();
             if (place.top() <= frame.bottom()) continue;
-            if (child == Text4 ||
+            if (child == statusLine_ ||
                 (place.left() <= frame.left() && place.right() >= frame.right())) {
                 grow.Add(child, Rule::StretchAcrossMoveDown);
             } else if (place.left() > statusRight) {

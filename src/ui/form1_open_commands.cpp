@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <algorithm>
 
@@ -59,17 +58,19 @@ namespace {
 // the first load's yields would append the rest of the first selection to its records.
 class OpenCommandsDisabled {
 public:
-    explicit OpenCommandsDisabled(Form1& form) : form_(form) { SetEnabled(false); }
+    OpenCommandsDisabled(QAction& openKissFile, QAction& openSatnogsCsv)
+        : commands_{&openKissFile, &openSatnogsCsv} {
+        SetEnabled(false);
+    }
     ~OpenCommandsDisabled() { SetEnabled(true); }
     OpenCommandsDisabled(const OpenCommandsDisabled&) = delete;
     OpenCommandsDisabled& operator=(const OpenCommandsDisabled&) = delete;
 
 private:
     void SetEnabled(bool enabled) {
-        form_.MnuOpenKISSFile->setEnabled(enabled);
-        form_.MnuOpenServerLog->setEnabled(enabled);
+        for (QAction* command : commands_) command->setEnabled(enabled);
     }
-    Form1& form_;
+    QAction* commands_[2];
 };
 
 std::vector<std::string> LocalPaths(const QStringList& paths) {
@@ -82,15 +83,15 @@ std::vector<std::string> LocalPaths(const QStringList& paths) {
 }  // namespace
 
 void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
-    if (!MnuOpenKISSFile->isEnabled()) return;
-    const OpenCommandsDisabled guard(*this);
+    if (!openKissFileAction_->isEnabled()) return;
+    const OpenCommandsDisabled guard(*openKissFileAction_, *openSatnogsCsvAction_);
 
     ApplyChannelCatalogue();
     ResetForLoad(session_, events());
     // Nothing of the previous load stays on screen, even when this one loads nothing.
     SetScrollMaximum(0);
     DrawChannelChart(selectedChannel_);
-    OnHScroll1Change();
+    OnRecordScrolled();
     ListConfigWarningsOnce();
 
     if (const std::optional<QStringList> chosen = chooser(reader)) {

@@ -31,7 +31,7 @@ void Form1::ShowRecord(int n) {
         const double value = record.ChannelValues[static_cast<std::size_t>(i)];
         const std::optional<std::string> text = ChannelValueText(i, value);
         if (!text) continue;  // a state value outside 0 to 2 leaves the box as it was
-        QLineEdit& box = *Text1[static_cast<std::size_t>(i)];
+        QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
         if (i == kTransponderChannel) {
             SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
         }
@@ -45,25 +45,25 @@ void Form1::ShowRecord(int n) {
             box.setToolTip(shown);
         }
     }
-    Label3->setText(QStringLiteral("OBC Timestamp: ") +
-                    QString::fromLatin1(record.ObcTimestamp.data(),
-                                        static_cast<qsizetype>(record.ObcTimestamp.size())));
-    Label4->setText(QStringLiteral("RX Timestamp: ") +
-                    QString::fromLatin1(record.RxTimestamp.data(),
-                                        static_cast<qsizetype>(record.RxTimestamp.size())));
+    onBoardTime_->setText(QStringLiteral("OBC Timestamp: ") +
+                          QString::fromLatin1(record.ObcTimestamp.data(),
+                                              static_cast<qsizetype>(record.ObcTimestamp.size())));
+    receptionTime_->setText(QStringLiteral("RX Timestamp: ") +
+                            QString::fromLatin1(record.RxTimestamp.data(),
+                                                static_cast<qsizetype>(record.RxTimestamp.size())));
 }
 
 void Form1::ClearRecordView() {
-    for (QLineEdit* box : Text1) {
+    for (QLineEdit* box : valueBoxes_) {
         box->clear();
         box->setToolTip(QString());
     }
-    Label3->clear();
-    Label4->clear();
+    onBoardTime_->clear();
+    receptionTime_->clear();
 }
 
 int Form1::RecordOnScreen() const {
-    const int value = HScroll1->value();
+    const int value = recordScrollBar_->value();
     return scrollMaximum_ > 0 && value <= session_.Store.RecordCount ? value : 0;
 }
 
@@ -75,49 +75,49 @@ void Form1::ShowRecordOnScreen() {
     }
 }
 
-void Form1::OnHScroll1Change() {
+void Form1::OnRecordScrolled() {
     // A full store takes no more records: live frames then only go to the day's log.
     const QString full = session_.Store.IsFull() ? QStringLiteral(" (full)") : QString();
-    Text2->setText(
-        QStringLiteral("#%1 / %2%3").arg(HScroll1->value()).arg(scrollMaximum_).arg(full));
-    if (scrollMaximum_ > 0) ShowRecord(HScroll1->value());
+    recordCounter_->setText(
+        QStringLiteral("#%1 / %2%3").arg(recordScrollBar_->value()).arg(scrollMaximum_).arg(full));
+    if (scrollMaximum_ > 0) ShowRecord(recordScrollBar_->value());
 }
 
 bool Form1::ShowsNewestRecord() const {
     const int count = session_.Store.RecordCount;
-    return count == 0 || HScroll1->value() >= count;
+    return count == 0 || recordScrollBar_->value() >= count;
 }
 
 void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
     if (!recordAdded) {
-        OnHScroll1Change();
+        OnRecordScrolled();
         return;
     }
     if (followNewest) {
         const int newest = session_.Store.RecordCount;
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.
-        const QSignalBlocker quiet(HScroll1);
+        const QSignalBlocker quiet(recordScrollBar_);
         MoveToRecord(newest);
     }
     SelectChannel(selectedChannel_);
 }
 
 void Form1::MoveToRecord(int n) {
-    HScroll1->setValue(std::clamp(n, HScroll1->minimum(), HScroll1->maximum()));
+    recordScrollBar_->setValue(n);  // the bar keeps its value within its range
 }
 
 void Form1::SetScrollMaximum(int maximum, ControlUpdate update) {
     scrollMaximum_ = maximum;
     // A maximum below the bar's value pulls the bar back at once, as the control itself would;
     // only a growing range may wait for the next refresh.
-    if (update == ControlUpdate::Now || maximum < HScroll1->value()) SyncScrollControl();
+    if (update == ControlUpdate::Now || maximum < recordScrollBar_->value()) SyncScrollControl();
 }
 
 void Form1::SyncScrollControl() {
     // The control keeps its minimum of 1; with no records it stays at 1 and the counter and
     // the record view go by the logical maximum.
-    HScroll1->setMaximum(std::max(scrollMaximum_, 1));
+    recordScrollBar_->setMaximum(std::max(scrollMaximum_, 1));
 }
 
 }  // namespace kx

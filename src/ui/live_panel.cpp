@@ -1,8 +1,8 @@
 #include "ui/live_panel.h"
 
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QTimer>
 
 #include "config/folders.h"
@@ -13,14 +13,15 @@
 
 namespace kx {
 
-LivePanel::LivePanel(Form1& form) : QObject(&form), form_(form) {
+LivePanel::LivePanel(Form1& form, const LiveControls& controls)
+    : QObject(&form), form_(form), controls_(controls) {
     log_.folder = form.config().LiveLogFolder;
     client_.SetFrameHandler([this](std::string_view frame) { HandleFrame(frame); });
     client_.SetReportHandler([this](const std::string& text) {
         if (!form_.isEnding()) form_.ShowStatus(text);
     });
-    connect(form.Check5, &QCheckBox::toggled, this, &LivePanel::OnCheck5Toggled);
-    connect(form.Timer1, &QTimer::timeout, this, &LivePanel::OnTimer1Tick);
+    connect(controls_.clientBox, &QCheckBox::toggled, this, &LivePanel::OnClientBoxToggled);
+    connect(controls_.refreshTimer, &QTimer::timeout, this, &LivePanel::RefreshStateDisplay);
 }
 
 void LivePanel::HandleFrame(std::string_view frame) {
@@ -33,33 +34,35 @@ void LivePanel::HandleFrame(std::string_view frame) {
     if (outcome.telemetry && !outcome.recordAdded) {
         // The append's report would hide that the frame is not shown: both stay in view
         // until the next load.
-        form_.Text4->setText(QString::fromStdString(RecordStoreFullText()) +
-                             QStringLiteral(", frames go to the log only; ") + form_.Text4->text());
+        form_.SetStatus(QString::fromStdString(RecordStoreFullText()) +
+                        QStringLiteral(", frames go to the log only; ") + form_.statusText());
     }
 }
 
-void LivePanel::OnCheck5Toggled(bool ticked) {
+void LivePanel::OnClientBoxToggled(bool ticked) {
     if (ticked) {
-        client_.SetServer(form_.RemoteHost.toLatin1().toStdString(), form_.RemotePort);
-        client_.SetReconnect(form_.TcpReconnect, reconnectDelay_);
+        client_.SetServer(form_.config().TcpServer, form_.config().TcpPort);
+        client_.SetReconnect(form_.config().TcpReconnect, reconnectDelay_);
         client_.Connect();
-        form_.Timer1->start();
+        controls_.refreshTimer->start();
         ClearSessionLog(form_.session(), form_.events());
         return;
     }
     client_.Close();
-    form_.Label2->setText(StateTextShown());
-    form_.Timer1->stop();
+    controls_.stateText->setText(StateTextShown());
+    controls_.refreshTimer->stop();
 }
 
-void LivePanel::OnTimer1Tick() {
-    form_.Label2->setText(StateTextShown());
+void LivePanel::RefreshStateDisplay() {
+    controls_.stateText->setText(StateTextShown());
 }
 
 QString LivePanel::StateTextShown() {
     const int code = client_.State();
     if (const auto lamp = StateLampColour(code)) {
-        form_.SetLampColour(QColor(lamp->red, lamp->green, lamp->blue));
+        QPalette palette = controls_.lamp->palette();
+        palette.setColor(QPalette::Window, QColor(lamp->red, lamp->green, lamp->blue));
+        controls_.lamp->setPalette(palette);
     }
     return QString::fromStdString(StateText(code));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The live client on the main window: the "TCP client" check box, the connection lamp and
-// label that Timer1 refreshes, and the handling of each received frame.
+// the state label that the connection timer refreshes, and the handling of each received frame.
 
 #include <QObject>
 #include <QString>
@@ -9,23 +9,38 @@
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
 
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QTimer;
+
 namespace kx {
 
 class Form1;
+
+// The controls of the main window that show and switch the connection.
+struct LiveControls {
+    QCheckBox* clientBox;  // "TCP client"
+    QFrame* lamp;          // its colour follows the state
+    QLabel* stateText;     // "Connected", "Closed", ...
+    QTimer* refreshTimer;  // refreshes lamp and state text
+};
 
 class LivePanel : public QObject {
     Q_OBJECT
 
 public:
-    // Wires Check5 and Timer1 of `form`; the day's logs go to its live log folder.
-    explicit LivePanel(Form1& form);
+    // Wires the client box and the refresh timer; the day's logs go to the live log folder of
+    // `form`'s settings.
+    LivePanel(Form1& form, const LiveControls& controls);
 
-    // Toggle client: ticked connects to the configured server, keeps Timer1 running and
-    // clears the session log; cleared closes the connection, shows the state and stops Timer1.
-    void OnCheck5Toggled(bool ticked);
+    // Toggle client: ticked connects to the configured server, keeps the refresh timer running
+    // and clears the session log; cleared closes the connection, shows the state and stops the
+    // timer.
+    void OnClientBoxToggled(bool ticked);
 
-    // Refresh state display, on every tick of Timer1.
-    void OnTimer1Tick();
+    // Refresh state display, on every tick of the refresh timer.
+    void RefreshStateDisplay();
 
     // One received frame: decoded, shown and logged; with the store full the status line
     // says that it went to the log only.
@@ -41,6 +56,7 @@ private:
     QString StateTextShown();
 
     Form1& form_;
+    LiveControls controls_;
     KissTcpClient client_;
     LiveLogSettings log_;
     ReconnectDelay reconnectDelay_;

@@ -10,8 +10,6 @@
 #include <QTextEdit>
 #include <optional>
 
-#include "ui/form1.h"
-
 namespace kx {
 namespace {
 
@@ -26,12 +24,13 @@ bool TakesTypedText(const QWidget* widget) {
 }
 
 // The record that `key` moves to from `current`, or nothing for any other key.
-std::optional<int> TargetRecord(int key, int current, const QScrollBar& bar) {
+std::optional<int> TargetRecord(int key, const QScrollBar& bar) {
+    const int current = bar.value();
     switch (key) {
         case Qt::Key_Left: return current - 1;
         case Qt::Key_Right: return current + 1;
-        case Qt::Key_PageUp: return current - Form1::kRecordPageStep;
-        case Qt::Key_PageDown: return current + Form1::kRecordPageStep;
+        case Qt::Key_PageUp: return current - bar.pageStep();
+        case Qt::Key_PageDown: return current + bar.pageStep();
         case Qt::Key_Home: return bar.minimum();
         case Qt::Key_End: return bar.maximum();
         default: return std::nullopt;
@@ -40,7 +39,7 @@ std::optional<int> TargetRecord(int key, int current, const QScrollBar& bar) {
 
 }  // namespace
 
-RecordKeys::RecordKeys(Form1& form) : QObject(&form), form_(form) {
+RecordKeys::RecordKeys(QScrollBar& bar) : QObject(&bar), bar_(bar) {
     QApplication::instance()->installEventFilter(this);
 }
 
@@ -51,15 +50,14 @@ RecordKeys::~RecordKeys() {
 bool RecordKeys::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const auto* target = qobject_cast<QWidget*>(watched);
-    if (target == nullptr || target->window() != &form_) return false;
+    if (target == nullptr || target->window() != bar_.window()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     // With a modifier the keys keep their usual meaning (Shift+arrows select text).
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (TakesTypedText(QApplication::focusWidget())) return false;
-    const std::optional<int> record =
-        TargetRecord(key->key(), form_.HScroll1->value(), *form_.HScroll1);
+    const std::optional<int> record = TargetRecord(key->key(), bar_);
     if (!record) return false;
-    form_.MoveToRecord(*record);
+    bar_.setValue(*record);  // kept within the bar's range
     return true;
 }
 

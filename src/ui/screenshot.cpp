@@ -1,17 +1,12 @@
 #include "ui/screenshot.h"
 
 #include <QBuffer>
-#include <QCheckBox>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QPushButton>
-#include <initializer_list>
-#include <vector>
 
 #include "config/folders.h"
 #include "export/export_file.h"
@@ -20,26 +15,6 @@
 
 namespace kx {
 namespace {
-
-// Hides widgets for its lifetime and then restores them as they were, whatever happens.
-class HiddenWhileAlive {
-public:
-    explicit HiddenWhileAlive(std::initializer_list<QWidget*> widgets) {
-        for (QWidget* widget : widgets) {
-            if (widget->isHidden()) continue;  // a button the settings hide stays hidden
-            widget->hide();
-            hidden_.push_back(widget);
-        }
-    }
-    ~HiddenWhileAlive() {
-        for (QWidget* widget : hidden_) widget->show();
-    }
-    HiddenWhileAlive(const HiddenWhileAlive&) = delete;
-    HiddenWhileAlive& operator=(const HiddenWhileAlive&) = delete;
-
-private:
-    std::vector<QWidget*> hidden_;
-};
 
 std::string BitmapBytes(const QImage& picture) {
     QByteArray bytes;
@@ -74,13 +49,8 @@ QStringList ConverterArguments(const QString& bitmapName) {
 }
 
 void SaveScreenshot(Form1& form) {
-    QImage picture;
-    {
-        const HiddenWhileAlive hidden{form.Check1, form.Command1};
-        QCoreApplication::processEvents();  // let the window repaint without the two
-        if (form.isEnding()) return;
-        picture = form.innerArea()->grab().toImage();
-    }
+    const std::optional<QImage> picture = form.ScreenshotPicture();
+    if (!picture) return;
 
     Session& session = form.session();
     if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultScreenshotInputPath;
@@ -89,7 +59,7 @@ void SaveScreenshot(Form1& form) {
     // The default folder (the user's pictures folder) may not exist yet; a folder that
     // conf.ini names is used as it is.
     if (!form.config().ImagePathGiven) CreateFolder(imagePath);
-    const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(picture));
+    const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(*picture));
     if (!saved.written) {
         form.ShowStatus(saved.statusText);
         return;

@@ -128,6 +128,9 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
     for (const auto& c : cases) {
         EXPECT_EQ(Run(c.args), c.status) << c.message;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        // A usage error is told as every other one: with the usage text.
+        EXPECT_EQ(err.str().find("usage: kestralix-decode") != std::string::npos, c.status == 2)
+            << c.message;
         EXPECT_EQ(test::ReadBytes(csv), "earlier export") << c.message;
         EXPECT_EQ(dir.Entries(), entriesBefore) << c.message;
     }

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,7 +48,7 @@ protected:
 
     // Ticks "TCP client" and returns the server's end of the connection.
     QTcpSocket* TickAndAccept() {
-        form->Check5->setChecked(true);
+        ClientBox()->setChecked(true);
         if (!QTest::qWaitFor([this] { return server.hasPendingConnections(); }, kWaitMs)) {
             return nullptr;
         }
@@ -59,13 +60,17 @@ protected:
         return peer;
     }
 
-    // What Label2 shows after the next tick of Timer1.
+    // What the state label shows after the next tick of the refresh timer.
     QString ShownAfterTick() {
-        form->livePanel().OnTimer1Tick();
-        return form->Label2->text();
+        form->livePanel().RefreshStateDisplay();
+        return StateText()->text();
     }
 
-    QColor Lamp() const { return form->Shape10->palette().color(QPalette::Window); }
+    QCheckBox* ClientBox() const { return Find<QCheckBox>("Check5"); }
+    QLabel* StateText() const { return Find<QLabel>("Label2"); }
+    QTimer* RefreshTimer() const { return Find<QTimer>("Timer1"); }
+
+    QColor Lamp() const { return Find<QFrame>("Shape10")->palette().color(QPalette::Window); }
 
     QTcpServer server;
 };
@@ -75,7 +80,7 @@ TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
     form->SelectChannel(0);
     QTcpSocket* peer = TickAndAccept();
     ASSERT_NE(peer, nullptr);
-    EXPECT_TRUE(form->Timer1->isActive());
+    EXPECT_TRUE(RefreshTimer()->isActive());
     EXPECT_EQ(Lamp(), QColor(0, 255, 0));
 
     const std::string wire = test::KissDataFrame(Telemetry(7)) + test::KissDataFrame(Telemetry(9));
@@ -83,19 +88,19 @@ TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 2; }, kWaitMs));
 
     // The chart is drawn again over all records; the view follows the newest record.
-    EXPECT_EQ(form->MSChart1->RowCount(), 2);
-    EXPECT_EQ(form->MSChart1->Value(1, 0), 9);
-    EXPECT_EQ(form->Text1[0]->text(), "9");
-    EXPECT_EQ(form->Text2->text(), "#2 / 2");
+    EXPECT_EQ(Chart()->RowCount(), 2);
+    EXPECT_EQ(Chart()->Value(1, 0), 9);
+    EXPECT_EQ(ValueBox(0)->text(), "9");
+    EXPECT_EQ(RecordCounter()->text(), "#2 / 2");
     const std::string time = session->Store.At(2).RxTimestamp;
-    EXPECT_EQ(form->Text4->text().toStdString(),
+    EXPECT_EQ(StatusLine()->text().toStdString(),
               "104 bytes has been added to " + DailyLogPath(temp.path().toStdString(), time));
     // The session log was cleared by the tick and holds the decoder's two lines.
     const QString log = QString::fromLatin1(session->SessionLog);
     EXPECT_EQ(log.count(" | "), 2);
     EXPECT_FALSE(log.contains("earlier"));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return form->Text5->toPlainText().count(" | ") == 2; }, kWaitMs));
+        QTest::qWaitFor([&] { return SessionLogBox()->toPlainText().count(" | ") == 2; }, kWaitMs));
     delete peer;
 }
 
@@ -105,8 +110,8 @@ TEST_F(LiveWindowTest, RelayedMessagesReachTheDigipeaterTab) {
     std::string message(6, '\0');
     message.replace(3, 3, kDigipeaterMarker);
     peer->write(QByteArray::fromStdString(test::KissDataFrame(message + "QX1AB>CQ:hi")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->List2->count() == 1; }, kWaitMs));
-    EXPECT_TRUE(form->List2->item(0)->text().endsWith("  QX1AB>CQ:hi"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return DigipeaterMessages()->count() == 1; }, kWaitMs));
+    EXPECT_TRUE(DigipeaterMessages()->item(0)->text().endsWith("  QX1AB>CQ:hi"));
     EXPECT_EQ(RecordCount(), 0);
     EXPECT_TRUE(QDir(temp.path()).entryList({"*.kss"}).isEmpty());
     delete peer;
@@ -118,18 +123,18 @@ TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
     peer->disconnectFromHost();
     // The status line says who closed it; the lamp shows the socket closed.
     ASSERT_TRUE(
-        QTest::qWaitFor([this] { return form->Text4->text().contains("closed"); }, kWaitMs));
+        QTest::qWaitFor([this] { return StatusLine()->text().contains("closed"); }, kWaitMs));
     EXPECT_EQ(
-        form->Text4->text().toStdString(),
+        StatusLine()->text().toStdString(),
         "the server 127.0.0.1:" + std::to_string(server.serverPort()) + " closed the connection");
     EXPECT_EQ(ShownAfterTick(), "Closed");
     EXPECT_EQ(Lamp(), QColor(192, 192, 192));
 
     AppendSessionLog(*session, form->events(), "kept\r\n");
-    form->Check5->setChecked(false);
-    EXPECT_EQ(form->Label2->text(), "Closed");
+    ClientBox()->setChecked(false);
+    EXPECT_EQ(StateText()->text(), "Closed");
     EXPECT_EQ(Lamp(), QColor(192, 192, 192));
-    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_FALSE(RefreshTimer()->isActive());
     EXPECT_TRUE(QString::fromLatin1(session->SessionLog).contains("kept"));
     delete peer;
 }
@@ -143,16 +148,16 @@ TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
     } cases[] = {{"127.0.0.1", freePort}, {"", 8001}, {"127.0.0.1", 0}};
     for (const auto& c : cases) {
         UseServer(c.host, c.port);
-        form->Check5->setChecked(true);
+        ClientBox()->setChecked(true);
         EXPECT_TRUE(QTest::qWaitFor([this] { return ShownAfterTick() == "Error"; }, kWaitMs))
             << c.host << ":" << c.port;
         EXPECT_EQ(Lamp(), QColor(255, 0, 0));
         // The reason and the server are in the status line.
-        EXPECT_TRUE(form->Text4->text().startsWith(QString::fromStdString(
+        EXPECT_TRUE(StatusLine()->text().startsWith(QString::fromStdString(
             "cannot connect to " + c.host + ":" + std::to_string(c.port) + ": ")))
-            << form->Text4->text().toStdString();
-        form->Check5->setChecked(false);
-        EXPECT_EQ(form->Label2->text(), "Closed");
+            << StatusLine()->text().toStdString();
+        ClientBox()->setChecked(false);
+        EXPECT_EQ(StateText()->text(), "Closed");
     }
 }
 
@@ -172,7 +177,8 @@ TEST_F(LiveWindowTest, ReconnectsWithTcpReconnectUntilUnticked) {
     server.close();
     peer->disconnectFromHost();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->Text4->text().contains("connection refused; trying again"); }, kWaitMs));
+        [&] { return StatusLine()->text().contains("connection refused; trying again"); },
+        kWaitMs));
     EXPECT_EQ(ShownAfterTick(), "Error");
     delete peer;
 
@@ -180,7 +186,7 @@ TEST_F(LiveWindowTest, ReconnectsWithTcpReconnectUntilUnticked) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
     peer = server.nextPendingConnection();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAfterTick() == "Connected"; }, kWaitMs));
-    EXPECT_EQ(form->Text4->text().toStdString(), "connected to " + where);
+    EXPECT_EQ(StatusLine()->text().toStdString(), "connected to " + where);
     const std::string frame = test::KissDataFrame(Telemetry(3));
     peer->write(frame.data(), static_cast<qint64>(frame.size()));
     ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 1; }, kWaitMs));
@@ -189,16 +195,16 @@ TEST_F(LiveWindowTest, ReconnectsWithTcpReconnectUntilUnticked) {
     peer->disconnectFromHost();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form->livePanel().client().RetryPending(); }, kWaitMs));
-    form->Check5->setChecked(false);
+    ClientBox()->setChecked(false);
     EXPECT_FALSE(form->livePanel().client().RetryPending());
-    EXPECT_EQ(form->Label2->text(), "Closed");
+    EXPECT_EQ(StateText()->text(), "Closed");
     delete peer;
 }
 
 TEST_F(LiveWindowTest, Timer1ShowsTheStateAboutOnceASecond) {
-    EXPECT_TRUE(form->Timer1->isActive()) << "runs from start-up";
-    EXPECT_EQ(form->Timer1->interval(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form->Label2->text() == "Closed"; }, 3000));
+    EXPECT_TRUE(RefreshTimer()->isActive()) << "runs from start-up";
+    EXPECT_EQ(RefreshTimer()->interval(), 1000);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return StateText()->text() == "Closed"; }, 3000));
 }
 
 }  // namespace

@@ -122,8 +122,12 @@ TEST_F(ChannelChartTest, KeepsWhatItIsGiven) {
     EXPECT_EQ(chart_->LabelSpacing(), 2);
     EXPECT_EQ(chart_->ChartStyle(), ChannelChart::Style::Line);
     EXPECT_EQ(chart_->PenWidth(), 30.0f);
+}
 
-    // Out of range reads give nothing; a short grid is padded with gaps, not read past.
+// Out of range reads give nothing; a short grid is padded with gaps, not read past.
+TEST_F(ChannelChartTest, ReadsOutsideTheDataGiveGaps) {
+    chart_->SetData(3, 2, {1.5, -2, 3, 4, kNaN, 6}, {"10:00:00", "", "10:00:02"},
+                    {"Magn X", "Magn Y"});
     EXPECT_TRUE(std::isnan(chart_->Value(3, 0)));
     EXPECT_TRUE(std::isnan(chart_->Value(0, 2)));
     EXPECT_EQ(chart_->RowLabel(-1), "");

@@ -96,6 +96,13 @@ protected:
         QApplication::sendEvent(chart_.get(), &event);
     }
 
+    // A drag with the left button from `fromX` to `toX`.
+    void Drag(double fromX, double toX) {
+        Mouse(QEvent::MouseButtonPress, fromX);
+        Mouse(QEvent::MouseMove, toX);
+        Mouse(QEvent::MouseButtonRelease, toX, Qt::NoButton);
+    }
+
     void Mouse(QEvent::Type type, double pixelX, Qt::MouseButtons buttons = Qt::LeftButton) {
         const QPointF at(pixelX, chart_->PlotArea().center().y());
         QMouseEvent event(type, at, chart_->mapToGlobal(at),
@@ -261,7 +268,7 @@ TEST_F(ChartAnalysisTest, DragPansTheZoomedView) {
     EXPECT_NEAR(chart_->ViewStart(), start - 100 * rowsPerPixel, 1e-6);
     EXPECT_EQ(clicked, 0);
 
-    chart_->PanBy(1e6);
+    Drag(400, 400 - 1e6);  // far beyond the newest record: the view stops there
     EXPECT_DOUBLE_EQ(chart_->ViewEnd(), 1000);
     EXPECT_TRUE(chart_->IsZoomed());
 }
@@ -278,7 +285,7 @@ TEST_F(ChartAnalysisTest, NewRecordsKeepTheZoomUnlessItShowedTheNewest) {
     EXPECT_EQ(chart_->ViewStart(), start);
     EXPECT_EQ(chart_->ViewEnd(), end);
 
-    chart_->PanBy(1e6);  // now showing the newest
+    Drag(300, 300 - 1e6);  // now showing the newest
     Fill(Evenly(502, 5010), Ramp);
     EXPECT_FALSE(chart_->IsZoomed());
 }
@@ -367,15 +374,23 @@ TEST_F(ChartAnalysisTest, DatesAndStatesOnTheValueAxis) {
     EXPECT_EQ(chart_->ReadoutText(1).section('\n', 2), "Transponder Status: ON");
 }
 
-// PNG and SVG by the name's extension, a larger PNG on request, the outcome in a message.
-TEST_F(ChartAnalysisTest, SavesPngAndSvgAndCopies) {
-    QTemporaryDir temp;
-    Fill(
-        Evenly(200, 1990), [](int r) { return 20 + 5 * std::sin(r * 0.1); }, "Battery Volt");
-    QStringList messages;
-    QObject::connect(chart_.get(), &ChannelChart::StatusMessage,
-                     [&](const QString& text) { messages << text; });
+// A chart of 200 records to save or copy, and the status messages it sends.
+class ChartSavingTest : public ChartAnalysisTest {
+protected:
+    void SetUp() override {
+        ChartAnalysisTest::SetUp();
+        Fill(
+            Evenly(200, 1990), [](int r) { return 20 + 5 * std::sin(r * 0.1); }, "Battery Volt");
+        QObject::connect(chart_.get(), &ChannelChart::StatusMessage,
+                         [this](const QString& text) { messages << text; });
+    }
 
+    QTemporaryDir temp;
+    QStringList messages;
+};
+
+// PNG at the chart's size, or twice that for an "@2x" name; a name without a suffix gets ".png".
+TEST_F(ChartSavingTest, SavesPngAtTheChartsSizeOrTwice) {
     const QString png = temp.filePath("chart.png");
     ASSERT_TRUE(chart_->SaveImage(png));
     QImage image(png);
@@ -388,7 +403,9 @@ TEST_F(ChartAnalysisTest, SavesPngAndSvgAndCopies) {
 
     ASSERT_TRUE(chart_->SaveImage(temp.filePath("plain")));
     EXPECT_FALSE(QImage(temp.filePath("plain.png")).isNull());
+}
 
+TEST_F(ChartSavingTest, SavesSvgWithItsShapesAndLegend) {
     const QString svgPath = temp.filePath("chart.svg");
     ASSERT_TRUE(chart_->SaveImage(svgPath));
     QFile svg(svgPath);
@@ -413,12 +430,16 @@ TEST_F(ChartAnalysisTest, SavesPngAndSvgAndCopies) {
     EXPECT_TRUE(legend);
     EXPECT_GT(shapes, 100);  // one bar per record
     EXPECT_EQ(messages.back(), svgPath + " saved");
+}
 
+TEST_F(ChartSavingTest, RefusesOtherFormatsAndReportsWhatCouldNotBeWritten) {
     EXPECT_FALSE(chart_->SaveImage(temp.filePath("chart.bmp")));
     EXPECT_FALSE(QFile::exists(temp.filePath("chart.bmp")));
     EXPECT_FALSE(chart_->SaveImage(temp.filePath("missing/chart.png")));
     EXPECT_EQ(messages.back(), temp.filePath("missing/chart.png") + " could not be written");
+}
 
+TEST_F(ChartSavingTest, CopiesAPngToTheClipboard) {
     chart_->CopyImage();
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);

@@ -24,13 +24,13 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
-        form->MnuOpenKISSFile->trigger();
+        Command("MnuOpenKISSFile")->trigger();
         ASSERT_GT(RecordCount(), 100);
         form->show();
     }
 
     void Click(double x, double toX) {
-        ChannelChart* chart = form->MSChart1;
+        ChannelChart* chart = Chart();
         const double y = chart->PlotArea().center().y();
         const auto send = [&](QEvent::Type type, double at, Qt::MouseButtons buttons) {
             const QPointF point(at, y);
@@ -44,10 +44,19 @@ protected:
         send(QEvent::MouseButtonRelease, toX, Qt::NoButton);
     }
 
+    // The channel whose option button reads `caption`.
+    int ChannelWithCaption(const QString& caption) const {
+        for (int i = 0; i < kChannelCount; ++i) {
+            if (ChannelButton(i)->text() == caption) return i;
+        }
+        ADD_FAILURE() << "no channel " << caption.toStdString();
+        return 0;
+    }
+
     // Dark pixels of the chart inside the "B" box's rectangle: label ink under the box.
     int InkUnderCheckBox() const {
-        const QImage image = form->MSChart1->grab().toImage();
-        const QRect box = form->Check1->geometry().translated(-form->MSChart1->pos());
+        const QImage image = Chart()->grab().toImage();
+        const QRect box = BarsBox()->geometry().translated(-Chart()->pos());
         int ink = 0;
         for (int y = box.top(); y <= box.bottom() && y < image.height(); ++y) {
             for (int x = box.left(); x <= box.right() && x < image.width(); ++x) {
@@ -61,30 +70,30 @@ protected:
 // A click moves the scroll bar, so the counter, the value boxes and the timestamps name the
 // record under the mouse; a drag does not.
 TEST_F(ChartWindowTest, ClickMovesTheScrollBarToTheNearestRecord) {
-    ChannelChart* chart = form->MSChart1;
+    ChannelChart* chart = Chart();
     const double x = chart->PixelOf(41.5);  // row 41 is record 42
     Click(x, x);
-    EXPECT_EQ(form->HScroll1->value(), 42);
-    EXPECT_EQ(form->Text2->text(), QStringLiteral("#42 / %1").arg(RecordCount()));
+    EXPECT_EQ(RecordScrollBar()->value(), 42);
+    EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#42 / %1").arg(RecordCount()));
     const TelemetryRecord& record = session->Store.At(42);
-    EXPECT_EQ(form->Text1[1]->text().toStdString(), DefaultNumberText(record.ChannelValues[1]));
-    EXPECT_EQ(form->Label4->text().toStdString(), "RX Timestamp: " + record.RxTimestamp);
+    EXPECT_EQ(ValueBox(1)->text().toStdString(), DefaultNumberText(record.ChannelValues[1]));
+    EXPECT_EQ(ReceptionTime()->text().toStdString(), "RX Timestamp: " + record.RxTimestamp);
 
     chart->SetTimeAxis(true);
     Click(chart->PlotArea().left(), chart->PlotArea().left());
-    EXPECT_EQ(form->HScroll1->value(), 1);
+    EXPECT_EQ(RecordScrollBar()->value(), 1);
 
     Click(x, x + 80);  // a drag
-    EXPECT_EQ(form->HScroll1->value(), 1);
+    EXPECT_EQ(RecordScrollBar()->value(), 1);
     chart->SetTimeAxis(false);
 }
 
 // The last category labels step aside for the "B" box, on both axes and at any window size.
 TEST_F(ChartWindowTest, CheckBoxCoversNoLabel) {
     for (const bool timeAxis : {false, true}) {
-        form->MSChart1->SetTimeAxis(timeAxis);
+        Chart()->SetTimeAxis(timeAxis);
         for (const int channel : {1, 14, 43}) {
-            form->Option1[channel]->click();
+            ChannelButton(channel)->click();
             EXPECT_EQ(InkUnderCheckBox(), 0) << channel << " " << timeAxis;
         }
         form->resize(1100, 950);
@@ -93,53 +102,53 @@ TEST_F(ChartWindowTest, CheckBoxCoversNoLabel) {
         form->resize(form->minimumSize());
         QApplication::processEvents();
     }
-    form->MSChart1->SetTimeAxis(false);
+    Chart()->SetTimeAxis(false);
 }
 
 // A larger window gives its room to the chart frame; the channel grid keeps its places and
 // the bottom strip stays at the bottom, the scroll bar at the right.
 TEST_F(ChartWindowTest, ChartTakesTheRoomOfALargerWindow) {
-    const QRect frame = form->Frame1->geometry();
-    const QRect chart = form->MSChart1->geometry();
-    const QRect check = form->Check1->geometry();
-    const QRect tabs = form->SSTab1->geometry();
-    const QRect option = form->Option1[28]->geometry();
-    const QRect scroll = form->HScroll1->geometry();
-    const QRect status = form->Text4->geometry();
+    const QRect frame = ChartFrame()->geometry();
+    const QRect chart = Chart()->geometry();
+    const QRect check = BarsBox()->geometry();
+    const QRect tabs = Find<QTabWidget>("SSTab1")->geometry();
+    const QRect option = ChannelButton(28)->geometry();
+    const QRect scroll = RecordScrollBar()->geometry();
+    const QRect status = StatusLine()->geometry();
 
     form->resize(form->width() + 300, form->height() + 200);
     QApplication::processEvents();
-    EXPECT_EQ(form->Frame1->geometry(), frame.adjusted(0, 0, 300, 200));
-    EXPECT_EQ(form->MSChart1->geometry(), chart.adjusted(0, 0, 300, 200));
-    EXPECT_EQ(form->Check1->geometry(), check.translated(300, 200));
-    EXPECT_EQ(form->SSTab1->geometry(), tabs);
-    EXPECT_EQ(form->Option1[28]->geometry(), option);
-    EXPECT_EQ(form->HScroll1->geometry(), scroll.translated(300, 200));
-    EXPECT_EQ(form->Text4->geometry(), status.adjusted(0, 200, 300, 200));
+    EXPECT_EQ(ChartFrame()->geometry(), frame.adjusted(0, 0, 300, 200));
+    EXPECT_EQ(Chart()->geometry(), chart.adjusted(0, 0, 300, 200));
+    EXPECT_EQ(BarsBox()->geometry(), check.translated(300, 200));
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->geometry(), tabs);
+    EXPECT_EQ(ChannelButton(28)->geometry(), option);
+    EXPECT_EQ(RecordScrollBar()->geometry(), scroll.translated(300, 200));
+    EXPECT_EQ(StatusLine()->geometry(), status.adjusted(0, 200, 300, 200));
 
     form->showMaximized();
     QApplication::processEvents();
-    EXPECT_GE(form->MSChart1->width(), chart.width());
+    EXPECT_GE(Chart()->width(), chart.width());
 
     form->showNormal();
     form->resize(form->minimumSize());
     QApplication::processEvents();
-    EXPECT_EQ(form->Frame1->geometry(), frame);
-    EXPECT_EQ(form->HScroll1->geometry(), scroll);
+    EXPECT_EQ(ChartFrame()->geometry(), frame);
+    EXPECT_EQ(RecordScrollBar()->geometry(), scroll);
 }
 
 // The GPS fix time on a date axis, the transponder state as OFF/ON/UNDEF; other channels and
 // groups in numbers.
 TEST_F(ChartWindowTest, ChartsDatesAndStatesInTheirOwnTerms) {
-    form->Option1[kGpsFixTimeChannel]->click();
-    EXPECT_EQ(form->MSChart1->Kind(), ChannelChart::ValueKind::Date);
-    EXPECT_TRUE(form->MSChart1->ValueAxisTicks().front().second.startsWith("20"));
-    form->Option1[kTransponderChannel]->click();
-    EXPECT_EQ(form->MSChart1->Kind(), ChannelChart::ValueKind::State);
-    EXPECT_EQ(form->MSChart1->ValueAxisTicks().back().second, "UNDEF");
-    form->Option1[1]->click();
-    EXPECT_EQ(form->MSChart1->Kind(), ChannelChart::ValueKind::Number);
-    EXPECT_TRUE(form->MSChart1->ReadoutText(0).endsWith(" mV"));
+    ChannelButton(ChannelWithCaption("GPS fix Time"))->click();
+    EXPECT_EQ(Chart()->Kind(), ChannelChart::ValueKind::Date);
+    EXPECT_TRUE(Chart()->ValueAxisTicks().front().second.startsWith("20"));
+    ChannelButton(kTransponderChannel)->click();
+    EXPECT_EQ(Chart()->Kind(), ChannelChart::ValueKind::State);
+    EXPECT_EQ(Chart()->ValueAxisTicks().back().second, "UNDEF");
+    ChannelButton(1)->click();
+    EXPECT_EQ(Chart()->Kind(), ChannelChart::ValueKind::Number);
+    EXPECT_TRUE(Chart()->ReadoutText(0).endsWith(" mV"));
 }
 
 }  // namespace

@@ -60,15 +60,7 @@ protected:
 
     void Load(const QString& path) {
         form->Chooser = FixedFileChooser({path});
-        form->MnuOpenKISSFile->trigger();
-    }
-
-    QStringList Legend() const {
-        QStringList texts;
-        for (int s = 0; s < form->MSChart1->SeriesCount(); ++s) {
-            texts << form->MSChart1->LegendText(s);
-        }
-        return texts;
+        Command("MnuOpenKISSFile")->trigger();
     }
 
     // The boxes, their tool tips, both timestamp lines and the counter name record n.
@@ -76,22 +68,22 @@ protected:
         const TelemetryRecord& record = session->Store.At(n);
         const RecordViewTexts view = ViewOfRecord(record);
         for (int i = 0; i < kChannelCount; ++i) {
-            const QLineEdit& box = *form->Text1[i];
+            const QLineEdit& box = *ValueBox(i);
             EXPECT_EQ(box.text().toLatin1().toStdString(), view.values[i]) << "channel " << i;
             EXPECT_EQ(box.toolTip(), box.text()) << "channel " << i;
         }
-        EXPECT_EQ(form->Label3->text().toStdString(), view.obcTimestampLine);
-        EXPECT_EQ(form->Label4->text().toStdString(), "RX Timestamp: " + record.RxTimestamp);
-        EXPECT_EQ(form->Text2->text(), QStringLiteral("#%1 / %2").arg(n).arg(RecordCount()));
+        EXPECT_EQ(OnBoardTime()->text().toStdString(), view.obcTimestampLine);
+        EXPECT_EQ(ReceptionTime()->text().toStdString(), "RX Timestamp: " + record.RxTimestamp);
+        EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#%1 / %2").arg(n).arg(RecordCount()));
     }
 
     void ExpectEmptyView() const {
-        EXPECT_EQ(form->MSChart1->RowCount(), 0);
-        for (const QLineEdit* box : form->Text1) EXPECT_TRUE(box->text().isEmpty());
-        EXPECT_TRUE(form->Label3->text().isEmpty());
-        EXPECT_TRUE(form->Label4->text().isEmpty());
-        EXPECT_EQ(form->Text2->text(), "#1 / 0");
-        EXPECT_EQ(form->HScroll1->maximum(), 1);
+        EXPECT_EQ(Chart()->RowCount(), 0);
+        for (int i = 0; i < kChannelCount; ++i) EXPECT_TRUE(ValueBox(i)->text().isEmpty()) << i;
+        EXPECT_TRUE(OnBoardTime()->text().isEmpty());
+        EXPECT_TRUE(ReceptionTime()->text().isEmpty());
+        EXPECT_EQ(RecordCounter()->text(), "#1 / 0");
+        EXPECT_EQ(RecordScrollBar()->maximum(), 1);
     }
 };
 
@@ -103,29 +95,29 @@ TEST_F(ConsistencyTest, EveryDrawingShowsTheRecordTheCounterNames) {
         std::function<void()> act;
         QStringList legend;
     } cases[] = {
-        {"click", [&] { form->Option1[5]->click(); }, {"EPS Boot Cause"}},
+        {"click", [&] { ChannelButton(5)->click(); }, {"EPS Boot Cause"}},
         {"Shift-click on a group",
          [&] {
              SendShift(QEvent::KeyPress);
-             form->Option1[29]->click();
+             ChannelButton(29)->click();
              SendShift(QEvent::KeyRelease);
          },
          {"Gyroscope X", "Gyroscope Y", "Gyroscope Z"}},
         {"Shift-click on a channel of no group",
          [&] {
              SendShift(QEvent::KeyPress);
-             form->Option1[7]->click();
+             ChannelButton(7)->click();
              SendShift(QEvent::KeyRelease);
          },
          {"MPPT Y Temp"}},
         {"right-button click on a channel of no group",
          [&] {
-             SendRightButton(form->Option1[6], QEvent::MouseButtonPress);
-             form->Option1[6]->click();
-             SendRightButton(form->Option1[6], QEvent::MouseButtonRelease);
+             SendRightButton(ChannelButton(6), QEvent::MouseButtonPress);
+             ChannelButton(6)->click();
+             SendRightButton(ChannelButton(6), QEvent::MouseButtonRelease);
          },
          {"MPPT X Temp"}},
-        {"B", [&] { form->Check1->click(); }, {"MPPT X Temp"}},
+        {"B", [&] { BarsBox()->click(); }, {"MPPT X Temp"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,16 +125,16 @@ TEST_F(ConsistencyTest, EveryDrawingShowsTheRecordTheCounterNames) {
         c.act();
         ExpectRecordShown(20);
         EXPECT_EQ(Legend(), c.legend);
-        EXPECT_TRUE(form->Frame1->title().startsWith(c.legend.size() == 1 ? c.legend.front()
+        EXPECT_TRUE(ChartFrame()->title().startsWith(c.legend.size() == 1 ? c.legend.front()
                                                                           : "Gyroscope Y"));
     }
 }
 
 TEST_F(ConsistencyTest, ValueBoxesAreReadOnlyButSelectable) {
     form->MoveToRecord(7);
-    QLineEdit* box = form->Text1[3];
+    QLineEdit* box = ValueBox(3);
     const QString before = box->text();
-    for (QLineEdit* each : form->Text1) EXPECT_TRUE(each->isReadOnly());
+    for (int i = 0; i < kChannelCount; ++i) EXPECT_TRUE(ValueBox(i)->isReadOnly()) << i;
     box->setFocus();
     box->setCursorPosition(0);
     SendKey(box, Qt::Key_9, QStringLiteral("9"));
@@ -165,7 +157,7 @@ TEST_F(ConsistencyTest, LiveFramesAreFollowedOnlyFromTheNewestRecord) {
          [&] {
              form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
              session->SelectionList.clear();
-             form->MnuOpenKISSFile->trigger();
+             Command("MnuOpenKISSFile")->trigger();
              ASSERT_EQ(RecordCount(), 0);
          },
          0},
@@ -175,11 +167,11 @@ TEST_F(ConsistencyTest, LiveFramesAreFollowedOnlyFromTheNewestRecord) {
         c.prepare();
         form->livePanel().HandleFrame(LiveTelemetry(77));
         const int shown = c.expectedRecord == 0 ? RecordCount() : c.expectedRecord;
-        EXPECT_EQ(form->HScroll1->value(), shown);
+        EXPECT_EQ(RecordScrollBar()->value(), shown);
         ExpectRecordShown(shown);
-        EXPECT_EQ(form->MSChart1->RowCount(), RecordCount());
+        EXPECT_EQ(Chart()->RowCount(), RecordCount());
     }
-    EXPECT_EQ(form->Text1[0]->text(), "77");
+    EXPECT_EQ(ValueBox(0)->text(), "77");
 }
 
 // Whatever ends a load without records, nothing of the previous load stays on screen or
@@ -200,7 +192,7 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
         {"Cancel of Open SatNOGS CSV after a KISS load",
          [&] {
              form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
-             form->MnuOpenServerLog->trigger();
+             Command("MnuOpenServerLog")->trigger();
          }},
         {"too many files",
          [&] {
@@ -209,7 +201,7 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                  if (box != nullptr) box->button(QMessageBox::Ok)->click();
              });
-             form->MnuOpenKISSFile->trigger();
+             Command("MnuOpenKISSFile")->trigger();
          }},
     };
     for (const auto& c : cases) {
@@ -233,20 +225,20 @@ TEST_F(ConsistencyTest, AFullStoreIsShownAsFullFrameAfterFrame) {
     form->MoveToRecord(RecordStore::kCapacity - 1);
 
     form->livePanel().HandleFrame(LiveTelemetry(1));  // the last record the store takes
-    EXPECT_EQ(form->Text2->text(), "#10000 / 10000 (full)");
-    EXPECT_TRUE(form->Text4->text().startsWith("104 bytes has been added to "));
+    EXPECT_EQ(RecordCounter()->text(), "#10000 / 10000 (full)");
+    EXPECT_TRUE(StatusLine()->text().startsWith("104 bytes has been added to "));
 
     for (int frame = 2; frame <= 3; ++frame) {
         SCOPED_TRACE(frame);
         form->livePanel().HandleFrame(LiveTelemetry(frame));
         EXPECT_EQ(RecordCount(), RecordStore::kCapacity);
-        EXPECT_EQ(form->Text2->text(), "#10000 / 10000 (full)");
-        EXPECT_TRUE(form->Text4->text().startsWith(
+        EXPECT_EQ(RecordCounter()->text(), "#10000 / 10000 (full)");
+        EXPECT_TRUE(StatusLine()->text().startsWith(
             "record store full: 10000 records, frames go to the log only; 104 bytes has been "
             "added to "))
-            << form->Text4->text().toStdString();
+            << StatusLine()->text().toStdString();
     }
-    EXPECT_EQ(form->Text1[0]->text(), "1");
+    EXPECT_EQ(ValueBox(0)->text(), "1");
 }
 
 TEST_F(ConsistencyTest, ReloadingListsEachDigipeaterMessageOnce) {
@@ -259,16 +251,17 @@ TEST_F(ConsistencyTest, ReloadingListsEachDigipeaterMessageOnce) {
     const QString log = temp.filePath(QStringLiteral("messages.kss"));
     WriteFile(log, timed("2022-11-09 07:53:13.123", "QX1AB>CQ:hi") +
                        timed("2022-11-09 07:54:13.123", "QX1AB>CQ:hi"));
-    const int before = form->List2->count();  // the sample's messages
+    const int before = DigipeaterMessages()->count();  // the sample's messages
     Load(log);
-    ASSERT_EQ(form->List2->count(), before + 2);
-    const int calls = form->List4->count();
+    ASSERT_EQ(DigipeaterMessages()->count(), before + 2);
+    const int calls = UniqueCalls()->count();
     Load(log);
     form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
-    form->MnuOpenKISSFile->trigger();  // Cancel loads the same selection again
-    EXPECT_EQ(form->List2->count(), before + 2);
-    EXPECT_EQ(form->List2->item(before + 1)->text(), "2022-11-09 07:54:13.123 UTC  QX1AB>CQ:hi");
-    EXPECT_EQ(form->List4->count(), calls);
+    Command("MnuOpenKISSFile")->trigger();  // Cancel loads the same selection again
+    EXPECT_EQ(DigipeaterMessages()->count(), before + 2);
+    EXPECT_EQ(DigipeaterMessages()->item(before + 1)->text(),
+              "2022-11-09 07:54:13.123 UTC  QX1AB>CQ:hi");
+    EXPECT_EQ(UniqueCalls()->count(), calls);
 }
 
 // Left/Right, Page Up/Down and Home/End browse the records wherever the focus is, except in a
@@ -278,17 +271,17 @@ TEST_F(ConsistencyTest, KeysBrowseTheRecords) {
     QApplication::processEvents();
     auto* typing = new QLineEdit(form->innerArea());  // a field that takes typed text
     typing->show();
-    EXPECT_EQ(form->HScroll1->focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(RecordScrollBar()->focusPolicy(), Qt::StrongFocus);
     const struct {
         int key;
         int record;
     } keys[] = {{Qt::Key_Right, 21},  {Qt::Key_Left, 19}, {Qt::Key_PageDown, 30},
                 {Qt::Key_PageUp, 10}, {Qt::Key_End, 300}, {Qt::Key_Home, 1}};
     const std::pair<const char*, QWidget*> focused[] = {
-        {"scroll bar", form->HScroll1},
-        {"option button", form->Option1[3]},
-        {"read-only value box", form->Text1[3]},
-        {"session log", form->Text5},
+        {"scroll bar", RecordScrollBar()},
+        {"option button", ChannelButton(3)},
+        {"read-only value box", ValueBox(3)},
+        {"session log", SessionLogBox()},
         {"typing field", typing},
     };
     for (const auto& [name, widget] : focused) {
@@ -299,7 +292,7 @@ TEST_F(ConsistencyTest, KeysBrowseTheRecords) {
             ASSERT_EQ(QApplication::focusWidget(), widget);
             SendKey(widget, k.key);
             const int expected = widget == typing ? 20 : k.record;
-            EXPECT_EQ(form->HScroll1->value(), expected);
+            EXPECT_EQ(RecordScrollBar()->value(), expected);
             ExpectRecordShown(expected);
         }
     }
@@ -309,7 +302,7 @@ TEST_F(ConsistencyTest, SettingsWarningsHeadTheFirstLoadsSessionLog) {
     Restart("TCP_PORT=none\r\n");
     const std::string warning = IgnoredSettingsText(ParseAppConfig("TCP_PORT=none\r\n", ""));
     ASSERT_FALSE(warning.empty());
-    EXPECT_EQ(form->Text4->text().toStdString(), warning);
+    EXPECT_EQ(StatusLine()->text().toStdString(), warning);
     const QString sample = temp.filePath(QStringLiteral("sample.kss"));
     Load(sample);
     EXPECT_TRUE(session->SessionLog.starts_with(warning + "\r\n\r\nkiss frames: "))

@@ -33,7 +33,7 @@ protected:
     std::string Load(const QString& sampleName, ReaderKind reader) {
         const QString path = CopyOfSample(sampleName);
         form->Chooser = FixedFileChooser({path});
-        (reader == ReaderKind::KissLog ? form->MnuOpenKISSFile : form->MnuOpenServerLog)->trigger();
+        Command(reader == ReaderKind::KissLog ? "MnuOpenKISSFile" : "MnuOpenServerLog")->trigger();
         EXPECT_GT(RecordCount(), 2);
         return path.toStdString();
     }
@@ -49,7 +49,7 @@ protected:
         return ReadBytes(output.toStdString());
     }
 
-    std::string Status() const { return form->Text4->text().toStdString(); }
+    std::string Status() const { return StatusLine()->text().toStdString(); }
 
     std::string TempPath(const QString& name) const { return temp.filePath(name).toStdString(); }
 
@@ -62,14 +62,14 @@ protected:
 
 struct ExportCase {
     const char* name;
-    QAction* Form1::*action;
+    const char* command;
     const char* suffix;
     const char* option;
 };
 
-const ExportCase kCsv{"csv", &Form1::WriteCSVFile, ".csv", "--csv"};
-const ExportCase kTlm{"tlm", &Form1::WriteTLMFile, ".tlm", "--tlm"};
-const ExportCase kMag{"mag", &Form1::MnuWriteMagFile, "_mag.csv", "--mag"};
+const ExportCase kCsv{"csv", "WriteCSVFile", ".csv", "--csv"};
+const ExportCase kTlm{"tlm", "WriteTLMFile", ".tlm", "--tlm"};
+const ExportCase kMag{"mag", "MnuWriteMagFile", "_mag.csv", "--mag"};
 
 TEST_F(ExportCommandsTest, EachExportEqualsTheHeadlessCommandsFile) {
     const struct {
@@ -85,7 +85,7 @@ TEST_F(ExportCommandsTest, EachExportEqualsTheHeadlessCommandsFile) {
         const std::string input = Load(sample, reader);
         for (const ExportCase& c : exports) {
             SCOPED_TRACE(sample.toStdString() + " " + c.name);
-            (form.get()->*c.action)->trigger();
+            Command(c.command)->trigger();
             const std::string written = ExportPath(input, c.suffix);
             EXPECT_EQ(Status(), written + " has been written");
             EXPECT_EQ(ReadBytes(written),
@@ -97,7 +97,7 @@ TEST_F(ExportCommandsTest, EachExportEqualsTheHeadlessCommandsFile) {
 TEST_F(ExportCommandsTest, CsvExportNeverReplacesTheSatnogsFileItWasLoadedFrom) {
     const std::string input = Load(QStringLiteral("sample_satnogs.csv"), ReaderKind::SatnogsCsv);
     const std::string before = ReadBytes(input);
-    form->WriteCSVFile->trigger();
+    Command("WriteCSVFile")->trigger();
     EXPECT_EQ(Status(), "cannot write " + input + ": it is a loaded input file");
     EXPECT_EQ(ReadBytes(input), before);
 }
@@ -108,9 +108,9 @@ TEST_F(ExportCommandsTest, TlmReportFollowsTheRecordOnScreen) {
     std::string previous;
     for (const int record : {3, RecordCount(), 1}) {
         SCOPED_TRACE(record);
-        form->HScroll1->setValue(record);
-        form->Option1[5]->click();  // a chart drawing keeps the record the counter names
-        form->WriteTLMFile->trigger();
+        RecordScrollBar()->setValue(record);
+        ChannelButton(5)->click();  // a chart drawing keeps the record the counter names
+        Command("WriteTLMFile")->trigger();
         const std::string bytes = ReadBytes(report);
         EXPECT_EQ(bytes, HeadlessOutput(input, ReaderKind::KissLog, QStringLiteral("--tlm"),
                                         {QStringLiteral("--record"), QString::number(record)}));
@@ -122,19 +122,19 @@ TEST_F(ExportCommandsTest, TlmReportFollowsTheRecordOnScreen) {
 TEST_F(ExportCommandsTest, WithoutAnInputFile) {
     const ScopedCurrentDir inTemp(temp.path().toStdString());
 
-    form->WriteCSVFile->trigger();
+    Command("WriteCSVFile")->trigger();
     EXPECT_EQ(Status(), "no input file");
-    form->MnuWriteMagFile->trigger();
+    Command("MnuWriteMagFile")->trigger();
     EXPECT_EQ(Status(), "no input file");
     EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     // The report goes to the default name, which the other commands take from then on.
-    form->WriteTLMFile->trigger();
+    Command("WriteTLMFile")->trigger();
     EXPECT_EQ(Status(), "kestralix.tlm has been written");
     EXPECT_EQ(session->CurrentInputPath, kDefaultTlmInputPath);
     EXPECT_EQ(ReadBytes(TempPath(QStringLiteral("kestralix.tlm"))),
               TlmReportText(RecordViewTexts{}));
-    form->WriteCSVFile->trigger();
+    Command("WriteCSVFile")->trigger();
     EXPECT_EQ(Status(), "kestralix.csv has been written");
     EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("kestralix.csv"))));
 }
@@ -143,7 +143,7 @@ TEST_F(ExportCommandsTest, AnExportThatCannotBeWrittenNamesPathAndReason) {
     session->CurrentInputPath = UnwritableFolder() + "pass.kss";
     for (const ExportCase& c : {kCsv, kTlm, kMag}) {
         SCOPED_TRACE(c.name);
-        (form.get()->*c.action)->trigger();
+        Command(c.command)->trigger();
         const std::string prefix =
             "cannot write " + ExportPath(session->CurrentInputPath, c.suffix) + ": ";
         EXPECT_TRUE(Status().starts_with(prefix)) << Status();
@@ -221,19 +221,19 @@ protected:
     QImage Capture() const { return form->innerArea()->grab().toImage(); }
 
     QImage WithoutButtons() const {
-        form->Check1->hide();
-        form->Command1->hide();
+        BarsBox()->hide();
+        ScreenshotButton()->hide();
         QImage picture = Capture();
-        form->Check1->show();
-        form->Command1->show();
+        BarsBox()->show();
+        ScreenshotButton()->show();
         return picture;
     }
 
     // Where "B" and "S" sit in the inner area.
     std::vector<QRect> ButtonPlaces() const {
         QWidget* inner = form->innerArea();
-        return {QRect(form->Check1->mapTo(inner, QPoint(0, 0)), form->Check1->size()),
-                QRect(form->Command1->mapTo(inner, QPoint(0, 0)), form->Command1->size())};
+        return {QRect(BarsBox()->mapTo(inner, QPoint(0, 0)), BarsBox()->size()),
+                QRect(ScreenshotButton()->mapTo(inner, QPoint(0, 0)), ScreenshotButton()->size())};
     }
 
     static QImage Part(const QImage& picture, const QRect& place) {
@@ -241,8 +241,8 @@ protected:
     }
 
     void ExpectButtonsShown() const {
-        EXPECT_FALSE(form->Check1->isHidden());
-        EXPECT_FALSE(form->Command1->isHidden());
+        EXPECT_FALSE(BarsBox()->isHidden());
+        EXPECT_FALSE(ScreenshotButton()->isHidden());
     }
 };
 
@@ -252,7 +252,7 @@ TEST_F(ScreenshotTest, SavesTheInnerAreaWithoutBAndSThenStartsTheConverter) {
     const QImage withButtons = Capture();
     const QImage withoutButtons = WithoutButtons();
 
-    form->Command1->click();
+    ScreenshotButton()->click();
 
     const std::string bitmap = TempPath(QStringLiteral("pics/sample.bmp"));
     EXPECT_EQ(StatusAfter(bitmap + " saved"),
@@ -288,7 +288,7 @@ TEST_F(ScreenshotTest, WithoutInputAndConverterTheDefaultBitmapStaysWithTheMessa
     });
     closer.start(10);
 
-    form->Command1->click();
+    ScreenshotButton()->click();
 
     const std::string bitmap = TempPath(QStringLiteral("pics/kestralix_screenshot.bmp"));
     EXPECT_EQ(StatusAfter(bitmap + " saved"),
@@ -335,7 +335,7 @@ TEST_F(ScreenshotTest, ReportsHowTheConverterEnded) {
         }
         int notFoundBoxes = 0;
         form->Converter.reportNotFound = [&](QWidget*) { ++notFoundBoxes; };
-        form->Command1->click();
+        ScreenshotButton()->click();
         EXPECT_EQ(StatusAfter(saved), c.status);
         EXPECT_EQ(notFoundBoxes, c.notFoundBoxes);
     }
@@ -351,7 +351,7 @@ TEST_F(ScreenshotTest, ABitmapThatCannotBeWrittenIsReportedAndNothingIsConverted
     form->Converter.reportNotFound = [&](QWidget*) { ++notFoundReports; };
     form->Converter.program = QStringLiteral("kx-no-such-converter");
 
-    form->Command1->click();
+    ScreenshotButton()->click();
 
     const std::string prefix = "cannot write " + folder + "pass.bmp: ";
     EXPECT_TRUE(Status().starts_with(prefix)) << Status();
@@ -365,10 +365,10 @@ TEST_F(ScreenshotTest, NeverReplacesALoadedFile) {
     const QString input = temp.filePath(QStringLiteral("pics/pass.bmp"));
     ASSERT_TRUE(QFile::copy(CopyOfSample(QStringLiteral("sample.kss")), input));
     form->Chooser = FixedFileChooser({input});
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     const std::string before = ReadBytes(input.toStdString());
 
-    form->Command1->click();
+    ScreenshotButton()->click();
 
     EXPECT_EQ(Status(), "cannot write " + input.toStdString() + ": it is a loaded input file");
     EXPECT_EQ(ReadBytes(input.toStdString()), before);
@@ -379,13 +379,13 @@ TEST_F(ScreenshotTest, AButtonTheSettingsHideStaysHidden) {
     UsePictureFolder(TempPath(QStringLiteral("pics/")), "SCREENSHOT=NO\r\n");
     form->Converter.reportNotFound = [](QWidget*) {};
     form->Converter.program = QStringLiteral("kx-no-such-converter");
-    ASSERT_TRUE(form->Command1->isHidden());
+    ASSERT_TRUE(ScreenshotButton()->isHidden());
 
     SaveScreenshot(*form);
 
     EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("pics/kestralix_screenshot.bmp"))));
-    EXPECT_FALSE(form->Check1->isHidden());
-    EXPECT_TRUE(form->Command1->isHidden());
+    EXPECT_FALSE(BarsBox()->isHidden());
+    EXPECT_TRUE(ScreenshotButton()->isHidden());
 }
 
 }  // namespace

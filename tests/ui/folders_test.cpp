@@ -102,7 +102,7 @@ TEST_F(PerUserFoldersTest, WindowReadsUserSettingsLogsAndSavesScreenshotsInUserF
 
     Session session;
     Form1 form(session, config);
-    form.ShowAboutBox();
+    test::Find<QAction>(form, "MnuInfo")->trigger();
     const QString folders = form.aboutBox()->LabelFolders->toolTip();
     EXPECT_TRUE(folders.contains(QString::fromStdString(config.ConfigFile)))
         << folders.toStdString();
@@ -110,24 +110,25 @@ TEST_F(PerUserFoldersTest, WindowReadsUserSettingsLogsAndSavesScreenshotsInUserF
     EXPECT_TRUE(folders.contains(QString::fromStdString(config.ImagePath)));
 
     // A live telemetry frame goes to the day's log in the per-user data folder.
-    form.Check5->setChecked(true);
+    auto* client = test::Find<QCheckBox>(form, "Check5");
+    client->setChecked(true);
     ASSERT_TRUE(QTest::qWaitFor([&server] { return server.hasPendingConnections(); }, kWaitMs));
     QTcpSocket* peer = server.nextPendingConnection();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&form] { return form.Label2->text() == QStringLiteral("Connected"); }, kWaitMs));
+        [&form] { return test::Find<QLabel>(form, "Label2")->text() == "Connected"; }, kWaitMs));
     const std::string chunk = test::KissDataFrame(test::ZeroFrame(101));
     peer->write(chunk.data(), static_cast<qint64>(chunk.size()));
     ASSERT_TRUE(QTest::qWaitFor([&session] { return session.Store.RecordCount == 1; }, kWaitMs));
     const std::string log = DailyLogPath(liveLogFolder, session.Store.At(1).RxTimestamp);
     EXPECT_EQ(test::ReadBytes(log).substr(30), chunk);
-    form.Check5->setChecked(false);
+    client->setChecked(false);
 
     // The screenshot goes to the pictures folder, made for it.
     form.Converter.program = QStringLiteral("kestralix-no-such-converter");
     form.Converter.reportNotFound = [](QWidget*) {};
-    form.Command1->click();
+    test::Find<QPushButton>(form, "Command1")->click();
     EXPECT_TRUE(fs::is_regular_file(dir.File("home/Pictures/kestralix_screenshot.bmp")))
-        << form.Text4->text().toStdString();
+        << form.statusText().toStdString();
 
     ExpectProgramFolderUntouched();
 }

@@ -32,68 +32,68 @@ TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
         asked = reader;
         return QStringList{path};
     };
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(asked, ReaderKind::KissLog);
     EXPECT_GT(RecordCount(), 0);
     EXPECT_EQ(session->CurrentInputPath, path.toStdString());
-    EXPECT_EQ(form->Text4->text(), path);
-    EXPECT_EQ(form->Frame1->title(), "Solar X Volt (mV)");
-    EXPECT_EQ(form->Text2->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
-    EXPECT_TRUE(form->Text5->toPlainText().startsWith("kiss frames: "));
-    EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
-    EXPECT_TRUE(form->MnuOpenKISSFile->isEnabled());
-    EXPECT_TRUE(form->MnuOpenServerLog->isEnabled());
+    EXPECT_EQ(StatusLine()->text(), path);
+    EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
+    EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
+    EXPECT_TRUE(SessionLogBox()->toPlainText().startsWith("kiss frames: "));
+    EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
+    EXPECT_TRUE(Command("MnuOpenKISSFile")->isEnabled());
+    EXPECT_TRUE(Command("MnuOpenServerLog")->isEnabled());
 }
 
 TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
     const QString path = CopyOfSample("sample_satnogs.csv");
     form->Chooser = FixedFileChooser({path});
-    form->MnuOpenServerLog->trigger();
+    Command("MnuOpenServerLog")->trigger();
     EXPECT_GT(RecordCount(), 0);
-    EXPECT_EQ(form->Frame1->title(), "Solar X Volt (mV)");
-    EXPECT_EQ(form->Text2->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
-    EXPECT_TRUE(form->Text5->toPlainText().contains("records from SatNOGS: "));
-    EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
+    EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
+    EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
+    EXPECT_TRUE(SessionLogBox()->toPlainText().contains("records from SatNOGS: "));
+    EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
     form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     const int once = RecordCount();
-    form->Text1[0]->setText("stale");
-    form->HScroll1->setValue(5);
-    form->MnuOpenKISSFile->trigger();
+    ValueBox(0)->setText("stale");
+    RecordScrollBar()->setValue(5);
+    Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(RecordCount(), once);
-    EXPECT_EQ(form->Text5->toPlainText(), LogAsShown(*session));
+    EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
     // The first record of the new load brings the bar's maximum down to 1, and with it the bar.
-    EXPECT_EQ(form->HScroll1->value(), 1);
-    EXPECT_EQ(form->Text2->text(), QString("#1 / %1").arg(once));
+    EXPECT_EQ(RecordScrollBar()->value(), 1);
+    EXPECT_EQ(RecordCounter()->text(), QString("#1 / %1").arg(once));
 }
 
 TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
     // Cancelled before anything was chosen: nothing loads and the view stays empty.
     form->Chooser = CancellingChooser();
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(RecordCount(), 0);
-    EXPECT_TRUE(form->Text1[1]->text().isEmpty());
+    EXPECT_TRUE(ValueBox(1)->text().isEmpty());
 
     const QString path = CopyOfSample("sample.kss");
     form->Chooser = FixedFileChooser({path});
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     const int loaded = RecordCount();
 
     form->Chooser = CancellingChooser();
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(RecordCount(), loaded);
     EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
-    EXPECT_FALSE(form->Text1[1]->text().isEmpty());
+    EXPECT_FALSE(ValueBox(1)->text().isEmpty());
 }
 
 TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
     const QString path = CopyOfSample("sample.kss");
     form->Chooser = FixedFileChooser({path});
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
 
     QStringList many;
     for (int i = 0; i < 100; ++i)
@@ -110,14 +110,14 @@ TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
         buttonCount = static_cast<int>(box->buttons().size());
         box->button(QMessageBox::Ok)->click();
     });
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
 
     EXPECT_EQ(shownText, QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
     EXPECT_EQ(buttonCount, 1);
     EXPECT_EQ(RecordCount(), 0);
-    EXPECT_TRUE(form->Text1[1]->text().isEmpty());
+    EXPECT_TRUE(ValueBox(1)->text().isEmpty());
     EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
-    EXPECT_TRUE(form->MnuOpenKISSFile->isEnabled());
+    EXPECT_TRUE(Command("MnuOpenKISSFile")->isEnabled());
 }
 
 TEST(DialogBuffer, ResultTextMustFitWithItsClosingNul) {
@@ -139,17 +139,17 @@ TEST_F(WindowTest, OpenCommandsAreDisabledWhileALoadRuns) {
     bool secondLoadStarted = false;
     QTimer::singleShot(0, [&] {
         enabledDuringLoad =
-            form->MnuOpenKISSFile->isEnabled() || form->MnuOpenServerLog->isEnabled();
+            Command("MnuOpenKISSFile")->isEnabled() || Command("MnuOpenServerLog")->isEnabled();
         form->Chooser = [&](ReaderKind) -> std::optional<QStringList> {
             secondLoadStarted = true;
             return std::nullopt;
         };
-        form->MnuOpenServerLog->trigger();  // ignored while disabled
+        Command("MnuOpenServerLog")->trigger();  // ignored while disabled
     });
-    form->MnuOpenKISSFile->trigger();
+    Command("MnuOpenKISSFile")->trigger();
     EXPECT_FALSE(enabledDuringLoad);
     EXPECT_FALSE(secondLoadStarted);
-    EXPECT_TRUE(form->MnuOpenKISSFile->isEnabled());
+    EXPECT_TRUE(Command("MnuOpenKISSFile")->isEnabled());
 }
 
 TEST_F(WindowTest, CommandLineFilesOpenWithTheMatchingReader) {
@@ -163,7 +163,7 @@ TEST_F(WindowTest, CommandLineFilesOpenWithTheMatchingReader) {
     EXPECT_GT(RecordCount(), 0);
     EXPECT_EQ(session->CurrentInputPath, csv.toStdString());
     EXPECT_EQ(session->SelectionKind, ReaderKind::SatnogsCsv);
-    EXPECT_TRUE(form->Text5->toPlainText().contains("records from SatNOGS: "));
+    EXPECT_TRUE(SessionLogBox()->toPlainText().contains("records from SatNOGS: "));
 }
 
 // A file that cannot be read is not shown as loaded: the status line says which file and why,
@@ -179,11 +179,11 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsReportedInTheStatusLine) {
         {"/dev/zero", "it is a device, not a file"},
     };
     for (const auto& c : cases) {
-        for (QAction* command : {form->MnuOpenKISSFile, form->MnuOpenServerLog}) {
+        for (QAction* command : {Command("MnuOpenKISSFile"), Command("MnuOpenServerLog")}) {
             SCOPED_TRACE((c.path + " " + command->text()).toStdString());
             form->Chooser = FixedFileChooser({c.path, sample});
             command->trigger();
-            EXPECT_EQ(form->Text4->text(), "cannot read " + c.path + ": " + c.reason);
+            EXPECT_EQ(StatusLine()->text(), "cannot read " + c.path + ": " + c.reason);
             EXPECT_EQ(RecordCount(), 0);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             EXPECT_TRUE(command->isEnabled());

@@ -37,6 +37,24 @@ QString WindowTest::CopyOfSample(const QString& name) const {
     return target;
 }
 
+QRadioButton* WindowTest::ChannelButton(int channel) const {
+    return Find<QRadioButton>(QStringLiteral("Option1_%1").arg(channel));
+}
+
+QLineEdit* WindowTest::ValueBox(int channel) const {
+    return Find<QLineEdit>(QStringLiteral("Text1_%1").arg(channel));
+}
+
+QLabel* WindowTest::UnitLabel(int channel) const {
+    return Find<QLabel>(QStringLiteral("Label1_%1").arg(channel));
+}
+
+QStringList WindowTest::Legend() const {
+    QStringList texts;
+    for (int s = 0; s < Chart()->SeriesCount(); ++s) texts << Chart()->LegendText(s);
+    return texts;
+}
+
 void SendShift(QEvent::Type type) {
     QKeyEvent event(type, Qt::Key_Shift,
                     type == QEvent::KeyPress ? Qt::ShiftModifier : Qt::NoModifier);

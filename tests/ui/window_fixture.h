@@ -3,19 +3,40 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "config/app_config.h"
 #include "decode/session.h"
+#include "ui/channel_chart.h"
 #include "ui/form1.h"
 
 namespace kx::test {
 
 // The one application object of the test process.
 void EnsureApplication();
+
+// The control or menu command of `window` with the object name `name`, as tools that drive the
+// window find it. A missing one fails the test.
+template <typename Control>
+Control* Find(const QObject& window, const QString& name) {
+    auto* control = window.findChild<Control*>(name);
+    if (control == nullptr) throw std::runtime_error("no control " + name.toStdString());
+    return control;
+}
 
 // Shift pressed or released, as the application-wide key filter sees it.
 void SendShift(QEvent::Type type);
@@ -34,6 +55,30 @@ protected:
     QString CopyOfSample(const QString& name) const;
 
     int RecordCount() const { return session->Store.RecordCount; }
+
+    // The window's controls, found by their object names.
+    template <typename Control>
+    Control* Find(const QString& name) const {
+        return test::Find<Control>(*form, name);
+    }
+    QAction* Command(const char* name) const { return Find<QAction>(name); }
+    QRadioButton* ChannelButton(int channel) const;  // Option1_<channel>
+    QLineEdit* ValueBox(int channel) const;          // Text1_<channel>
+    QLabel* UnitLabel(int channel) const;            // Label1_<channel>
+    QLineEdit* StatusLine() const { return Find<QLineEdit>("Text4"); }
+    QLineEdit* RecordCounter() const { return Find<QLineEdit>("Text2"); }
+    QScrollBar* RecordScrollBar() const { return Find<QScrollBar>("HScroll1"); }
+    QLabel* OnBoardTime() const { return Find<QLabel>("Label3"); }
+    QLabel* ReceptionTime() const { return Find<QLabel>("Label4"); }
+    QGroupBox* ChartFrame() const { return Find<QGroupBox>("Frame1"); }
+    ChannelChart* Chart() const { return Find<ChannelChart>("MSChart1"); }
+    QCheckBox* BarsBox() const { return Find<QCheckBox>("Check1"); }
+    QPushButton* ScreenshotButton() const { return Find<QPushButton>("Command1"); }
+    QPlainTextEdit* SessionLogBox() const { return Find<QPlainTextEdit>("Text5"); }
+    QListWidget* DigipeaterMessages() const { return Find<QListWidget>("List2"); }
+    QListWidget* UniqueCalls() const { return Find<QListWidget>("List4"); }
+    // The chart's legend: one caption per series.
+    QStringList Legend() const;
 
     QTemporaryDir temp;
     std::unique_ptr<Session> session;

@@ -1,24 +1,26 @@
-// The main window's start-up state, layout, record view, digipeater lists, About box and exit.
+// The main window's start-up state, what its layout lets the user see, the record view, the
+// digipeater lists, the About box and exit.
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "decode/number_text.h"
 #include "sources/digipeater_log.h"
 #include "ui/about_box.h"
-#include "ui/channel_chart.h"
 #include "window_fixture.h"
 
 namespace kx::test {
@@ -30,122 +32,220 @@ QColor TextColour(const QLineEdit* box) {
     return box->palette().color(QPalette::Text);
 }
 
-TEST_F(WindowTest, StartsWithCatalogueAndEmptyView) {
+QStringList Texts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (const QAction* action : actions) texts << action->text();
+    return texts;
+}
+
+// The controls laid out side by side in one container: its direct child widgets.
+QList<QWidget*> Controls(const QWidget* container) {
+    return container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+std::string NameOf(const QWidget* widget) {
+    return widget->objectName().toStdString();
+}
+
+TEST_F(WindowTest, OpensWithTheChannelCatalogue) {
     EXPECT_EQ(form->windowTitle(), "KESTRALIX Telemetry Decoder (QX4ZT)");
-    EXPECT_EQ(form->Option1[0]->text(), "Proc Time");
-    EXPECT_EQ(form->Label1[0]->text(), "ms");
-    EXPECT_EQ(form->Option1[20]->text(), "OBC Boot Cout");
-    EXPECT_EQ(form->Label1[20]->text(), "");
-    EXPECT_EQ(form->Option1[28]->text(), "Gyroscope X");
-    EXPECT_EQ(form->Label1[28]->text(), kDegreesPerSecond);
-    EXPECT_EQ(form->Label1[6]->text(), "C");
-    EXPECT_EQ(form->Option1[51]->text(), "Transponder Status");
-
-    EXPECT_TRUE(form->Option1[0]->isChecked());
-    for (int i = 1; i < kChannelCount; ++i) EXPECT_FALSE(form->Option1[i]->isChecked()) << i;
-    for (const QLineEdit* box : form->Text1) EXPECT_TRUE(box->text().isEmpty());
-    EXPECT_TRUE(form->Check1->isChecked());
-    EXPECT_EQ(form->Check1->text(), "B");
-    EXPECT_EQ(form->Check5->text(), "TCP client");
-    EXPECT_FALSE(form->Check5->isChecked());
-    EXPECT_TRUE(form->ProgressBar1->isHidden());
-    EXPECT_EQ(form->Shape10->palette().color(QPalette::Window), QColor(192, 192, 192));
-    EXPECT_EQ(form->Label2->text(), "[kiss.example.org:8001]");
-    EXPECT_EQ(form->RemoteHost, "kiss.example.org");
-    EXPECT_EQ(form->RemotePort, 8001);
-    EXPECT_EQ(form->config().ImagePath, temp.path().toStdString() + "/");
-    EXPECT_FALSE(form->Command1->isHidden());
-    EXPECT_EQ(form->Command1->text(), "S");
-    EXPECT_TRUE(form->Frame1->title().isEmpty());
-    EXPECT_TRUE(form->Text2->text().isEmpty());
-    EXPECT_TRUE(form->Text4->text().isEmpty());
-    EXPECT_TRUE(form->Label3->text().isEmpty());
-    EXPECT_TRUE(form->Label4->text().isEmpty());
-    EXPECT_TRUE(form->Label5->text().isEmpty());
-    EXPECT_TRUE(form->Label7->text().isEmpty());
-    EXPECT_EQ(form->HScroll1->minimum(), 1);
-    EXPECT_EQ(form->HScroll1->value(), 1);
-    EXPECT_TRUE(form->Timer1->isActive());
-    EXPECT_EQ(form->Timer1->interval(), 1000);
-    EXPECT_EQ(form->SSTab1->count(), 3);
-    EXPECT_EQ(form->SSTab1->tabText(0), "Telemetry");
-    EXPECT_EQ(form->SSTab1->tabText(1), "Digipeater");
-    EXPECT_EQ(form->SSTab1->tabText(2), "Info");
-    EXPECT_EQ(form->SSTab1->currentIndex(), 0);
-    EXPECT_EQ(form->Label6->text(), "Unique Calls:");
-    EXPECT_EQ(form->MSChart1->toolTip(), "graphical value");
+    const struct {
+        int channel;
+        const char* caption;
+        QString unit;
+    } cases[] = {
+        {0, "Proc Time", "ms"},         {6, "MPPT X Temp", "C"},
+        {20, "OBC Boot Cout", ""},      {28, "Gyroscope X", kDegreesPerSecond},
+        {51, "Transponder Status", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChannelButton(c.channel)->text(), c.caption) << c.channel;
+        EXPECT_EQ(UnitLabel(c.channel)->text(), c.unit) << c.channel;
+    }
+    for (const ChannelDef& channel : kChannelTable) {
+        EXPECT_EQ(ChannelButton(channel.index)->text().toStdString(), channel.caption);
+    }
 }
 
-TEST_F(WindowTest, MenusAndControlsCarryTheirNames) {
-    const char* actions[] = {"MnuOpenKISSFile", "MnuOpenServerLog", "MenuFileExit", "WriteCSVFile",
-                             "WriteTLMFile",    "MnuWriteMagFile",  "MnuInfo"};
-    const char* captions[] = {"Open KISS File", "Open SatNOGS CSV", "Exit", "Write CSV File",
-                              "Write TLM File", "Write Mag File",   "Info"};
-    for (std::size_t i = 0; i < std::size(actions); ++i) {
-        const auto* action = form->findChild<QAction*>(actions[i]);
-        ASSERT_NE(action, nullptr) << actions[i];
-        EXPECT_EQ(action->text(), captions[i]);
-    }
-    EXPECT_EQ(form->MnuFile->title(), "File");
-    EXPECT_EQ(form->MnuTLMFile->title(), "TLM File");
-    EXPECT_TRUE(form->menuBar()->actions().contains(form->MnuInfo));
+TEST_F(WindowTest, StartsWithAnEmptyViewAndTheFirstChannelMarked) {
+    EXPECT_TRUE(ChannelButton(0)->isChecked());
+    for (int i = 1; i < kChannelCount; ++i) EXPECT_FALSE(ChannelButton(i)->isChecked()) << i;
+    for (int i = 0; i < kChannelCount; ++i) EXPECT_TRUE(ValueBox(i)->text().isEmpty()) << i;
+    EXPECT_TRUE(ChartFrame()->title().isEmpty());
+    EXPECT_TRUE(RecordCounter()->text().isEmpty());
+    EXPECT_TRUE(StatusLine()->text().isEmpty());
+    EXPECT_TRUE(OnBoardTime()->text().isEmpty());
+    EXPECT_TRUE(ReceptionTime()->text().isEmpty());
+    EXPECT_TRUE(Find<QLabel>("Label5")->text().isEmpty());
+    EXPECT_TRUE(Find<QLabel>("Label7")->text().isEmpty());
+    EXPECT_EQ(RecordScrollBar()->minimum(), 1);
+    EXPECT_EQ(RecordScrollBar()->value(), 1);
+    EXPECT_TRUE(Find<QProgressBar>("ProgressBar1")->isHidden());
+    EXPECT_EQ(Chart()->RowCount(), 0);
+}
 
+TEST_F(WindowTest, StartsWithTheLiveClientOffAndItsServerNamed) {
+    const auto* client = Find<QCheckBox>("Check5");
+    EXPECT_EQ(client->text(), "TCP client");
+    EXPECT_FALSE(client->isChecked());
+    EXPECT_EQ(Find<QFrame>("Shape10")->palette().color(QPalette::Window), QColor(192, 192, 192));
+    EXPECT_EQ(Find<QLabel>("Label2")->text(), "[kiss.example.org:8001]");
+    // The state display is refreshed once a second from start-up on.
+    const auto* timer = Find<QTimer>("Timer1");
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+}
+
+TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
+    const auto* tabs = Find<QTabWidget>("SSTab1");
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Telemetry");
+    EXPECT_EQ(tabs->tabText(1), "Digipeater");
+    EXPECT_EQ(tabs->tabText(2), "Info");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(Find<QLabel>("Label6")->text(), "Unique Calls:");
+    EXPECT_EQ(BarsBox()->text(), "B");
+    EXPECT_TRUE(BarsBox()->isChecked());
+    const auto* screenshot = ScreenshotButton();
+    EXPECT_EQ(screenshot->text(), "S");
+    EXPECT_FALSE(screenshot->isHidden());
+    EXPECT_EQ(Chart()->toolTip(), "graphical value");
+}
+
+TEST_F(WindowTest, MenuBarOffersTheCommands) {
+    const QList<QAction*> bar = form->menuBar()->actions();
+    ASSERT_EQ(Texts(bar), (QStringList{"File", "TLM File", "Info"}));
+    EXPECT_EQ(Texts(bar[0]->menu()->actions()),
+              (QStringList{"Open KISS File", "Open SatNOGS CSV", "Exit"}));
+    EXPECT_EQ(Texts(bar[1]->menu()->actions()),
+              (QStringList{"Write CSV File", "Write TLM File", "Write Mag File"}));
+    EXPECT_EQ(bar[2]->menu(), nullptr);  // a command of its own
+}
+
+// Scripts and outside tests find the controls and commands by these names.
+TEST_F(WindowTest, ControlsAndCommandsKeepTheirLayoutNames) {
     for (const char* name :
-         {"Check5", "Shape10",      "Label2",   "Label5", "SSTab1", "Frame3",  "List2",  "List4",
-          "Label6", "Label8",       "Text5",    "Label7", "Label3", "Label4",  "Frame1", "MSChart1",
-          "Check1", "ProgressBar1", "Command1", "Text4",  "Text2",  "HScroll1"}) {
-        EXPECT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+         {"MnuFile",      "MnuOpenKISSFile", "MnuOpenServerLog", "MenuFileExit", "MnuTLMFile",
+          "WriteCSVFile", "WriteTLMFile",    "MnuWriteMagFile",  "MnuInfo",      "Check5",
+          "Shape10",      "Label2",          "Label5",           "SSTab1",       "Frame3",
+          "List2",        "List4",           "Label6",           "Label8",       "Text5",
+          "Label7",       "Label3",          "Label4",           "Frame1",       "MSChart1",
+          "Check1",       "ProgressBar1",    "Command1",         "Text4",        "Text2",
+          "HScroll1",     "Timer1",          "InnerArea"}) {
+        EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
     }
-    EXPECT_EQ(form->findChild<QRadioButton*>("Option1_51"), form->Option1[51]);
-    EXPECT_EQ(form->findChild<QLineEdit*>("Text1_0"), form->Text1[0]);
-    EXPECT_EQ(form->findChild<QLabel*>("Label1_28"), form->Label1[28]);
-    EXPECT_EQ(form->findChild<QTimer*>("Timer1"), form->Timer1);
+    for (int i = 0; i < kChannelCount; ++i) {
+        for (const char* prefix : {"Option1_", "Text1_", "Label1_"}) {
+            EXPECT_NE(form->findChild<QWidget*>(prefix + QString::number(i)), nullptr)
+                << prefix << i;
+        }
+    }
 }
 
-// Places in twips / 15, relative to the inner area or to the tab panel and frames.
-TEST_F(WindowTest, LaysOutTheControlsAtTheirPlaces) {
+TEST_F(WindowTest, OpensAtItsSmallestSizeWithTheInnerAreaBelowTheMenuBar) {
     form->show();
     QWidget* inner = form->innerArea();
-    EXPECT_EQ(inner->size(), QSize(735, 775));
+    EXPECT_EQ(form->size(), form->minimumSize());
+    EXPECT_EQ(inner->size(), QSize(Form1::kInnerWidth, Form1::kInnerHeight));
     EXPECT_EQ(inner->mapTo(form.get(), QPoint(0, 0)).y(), form->menuBar()->height());
-    EXPECT_EQ(form->size(), form->minimumSize());  // opens at the smallest size it allows
+}
 
-    EXPECT_EQ(form->SSTab1->geometry(), QRect(8, 32, 721, 345));
-    EXPECT_EQ(form->Frame1->geometry(), QRect(8, 400, 721, 329));
-    EXPECT_EQ(form->MSChart1->geometry(), QRect(8, 16, 705, 305));
-    EXPECT_EQ(form->Check1->geometry().topLeft(), QPoint(672, 304));
-    // The progress bar sits between the chart frame and the bottom strip, covering nothing.
-    EXPECT_EQ(form->ProgressBar1->geometry(), QRect(8, 731, 721, 10));
-    for (const QWidget* other : std::initializer_list<const QWidget*>{
-             form->Frame1, form->Command1, form->Text4, form->Text2, form->HScroll1}) {
-        EXPECT_FALSE(form->ProgressBar1->geometry().intersects(other->geometry()))
-            << other->objectName().toStdString();
-    }
-    EXPECT_EQ(form->Command1->geometry().size(), QSize(33, 21));
-    EXPECT_EQ(form->Text4->geometry(), QRect(48, 744, 432, 19));
-    EXPECT_EQ(form->Text2->geometry(), QRect(488, 744, 145, 19));
-    // The longest counter fits whole.
-    EXPECT_LE(form->Text2->fontMetrics().horizontalAdvance("#10000 / 10000 (full)") + 8,
-              form->Text2->width());
-    EXPECT_EQ(form->HScroll1->geometry(), QRect(640, 744, 89, 25));
-    EXPECT_EQ(form->Label3->geometry(), QRect(168, 384, 265, 17));
-    EXPECT_EQ(form->Label4->geometry(), QRect(440, 384, 281, 17));
-    EXPECT_EQ(form->Shape10->size(), QSize(17, 9));
-    EXPECT_EQ(form->Label2->width(), 345);
-
-    struct Cell {
-        int channel, left, top;
+// Every control lies inside what holds it, and none hides another: rows of the channel grid
+// share at most the edge of a box (the rows are closer than the boxes are tall), and the "B"
+// box stands over the chart's corner, which keeps clear of it.
+TEST_F(WindowTest, EveryControlLiesInsideItsContainerAndNoneCoversAnother) {
+    form->show();
+    constexpr int kSharedEdge = 3;
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    const int belowTabStrip = tabs->tabBar()->geometry().bottom();
+    struct Container {
+        QWidget* widget;
+        QWidget* bounds;  // the tab pages' controls are laid out in the panel
     };
-    for (const Cell cell : {Cell{0, 8, 32}, Cell{1, 240, 32}, Cell{5, 472, 48}, Cell{50, 472, 288},
-                            Cell{51, 8, 312}}) {
-        const auto at = [&](QWidget* w) { return w->mapTo(form->SSTab1, QPoint(0, 0)); };
-        EXPECT_EQ(at(form->Option1[cell.channel]), QPoint(cell.left, cell.top)) << cell.channel;
-        EXPECT_EQ(at(form->Text1[cell.channel]), QPoint(cell.left + 128, cell.top));
-        EXPECT_EQ(at(form->Label1[cell.channel]), QPoint(cell.left + 184, cell.top));
-        EXPECT_EQ(form->Option1[cell.channel]->size(), QSize(121, 17));
-        EXPECT_EQ(form->Text1[cell.channel]->size(), QSize(49, 19));
-        EXPECT_EQ(form->Label1[cell.channel]->size(), QSize(33, 17));
+    std::vector<Container> containers = {{form->innerArea(), form->innerArea()},
+                                         {ChartFrame(), ChartFrame()},
+                                         {Find<QWidget>("Frame3"), Find<QWidget>("Frame3")}};
+    for (int page = 0; page < tabs->count(); ++page)
+        containers.push_back({tabs->widget(page), tabs});
+    for (const auto& [container, bounds] : containers) {
+        const QList<QWidget*> controls = Controls(container);
+        for (const QWidget* control : controls) {
+            const QRect place(control->mapTo(bounds, QPoint()), control->size());
+            EXPECT_TRUE(bounds->rect().contains(place)) << NameOf(control);
+            if (bounds == tabs) {
+                EXPECT_GT(place.top(), belowTabStrip) << NameOf(control);
+            }
+            for (const QWidget* other : controls) {
+                if (other <= control) continue;
+                const bool chartAndB = (control == Chart() && other == BarsBox()) ||
+                                       (other == Chart() && control == BarsBox());
+                if (chartAndB) continue;
+                const QRect shared = control->geometry() & other->geometry();
+                EXPECT_TRUE(shared.isEmpty() ||
+                            std::min(shared.width(), shared.height()) <= kSharedEdge)
+                    << NameOf(control) << " and " << NameOf(other);
+            }
+        }
     }
+}
+
+// The grid reads like the channel list: left to right, then down, each channel's button, value
+// box and unit on one line; the transponder state alone below the rest.
+TEST_F(WindowTest, ChannelGridReadsInChannelOrder) {
+    form->show();
+    for (int i = 0; i < kChannelCount; ++i) {
+        SCOPED_TRACE(i);
+        const QRect button = ChannelButton(i)->geometry();
+        const QRect box = ValueBox(i)->geometry();
+        const QRect unit = UnitLabel(i)->geometry();
+        EXPECT_LT(button.right(), box.left());
+        EXPECT_LT(box.right(), unit.left());
+        EXPECT_LE(std::abs(box.center().y() - button.center().y()), 2);
+        EXPECT_LE(std::abs(unit.center().y() - button.center().y()), 2);
+        if (i == 0) continue;
+        const QRect previous = ChannelButton(i - 1)->geometry();
+        const bool sameLine = button.top() == previous.top();
+        EXPECT_TRUE(
+            (sameLine && button.left() > previous.left()) ||
+            (!sameLine && button.top() > previous.top() && button.left() <= previous.left()));
+    }
+    EXPECT_EQ(ChannelButton(kTransponderChannel)->x(), ChannelButton(0)->x());
+    EXPECT_GT(ChannelButton(kTransponderChannel)->y(),
+              ChannelButton(kTransponderChannel - 1)->geometry().bottom());
+}
+
+// Captions, units and the texts the window writes are not cut off: the longest counter, a
+// reception time with milliseconds, the server label, the value boxes a line high.
+TEST_F(WindowTest, CaptionsAndLongestTextsFitTheirControls) {
+    form->show();
+    const auto fits = [](QWidget* control) {
+        return control->sizeHint().width() <= control->width();
+    };
+    for (int i = 0; i < kChannelCount; ++i) {
+        EXPECT_TRUE(fits(ChannelButton(i))) << ChannelButton(i)->text().toStdString();
+        EXPECT_TRUE(fits(UnitLabel(i))) << UnitLabel(i)->text().toStdString();
+        EXPECT_GE(ValueBox(i)->contentsRect().height(), ValueBox(i)->fontMetrics().height()) << i;
+    }
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{BarsBox(), Find<QCheckBox>("Check5"),
+                                         Find<QLabel>("Label2"), Find<QLabel>("Label6")}) {
+        EXPECT_TRUE(fits(control)) << NameOf(control);
+    }
+    const auto* screenshot = ScreenshotButton();
+    EXPECT_LT(screenshot->fontMetrics().horizontalAdvance(screenshot->text()), screenshot->width());
+
+    RecordCounter()->setText("#10000 / 10000 (full)");
+    OnBoardTime()->setText("OBC Timestamp: 2023-04-01 08:15:29");
+    ReceptionTime()->setText("RX Timestamp: 2023-04-01 08:15:30.125 UTC");
+    Find<QLabel>("Label2")->setText("[kiss.example.org:8001]");
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{OnBoardTime(), ReceptionTime(), Find<QLabel>("Label2")}) {
+        EXPECT_TRUE(fits(control)) << NameOf(control);
+    }
+    constexpr int kTextMargins = 8;
+    EXPECT_LE(
+        RecordCounter()->fontMetrics().horizontalAdvance(RecordCounter()->text()) + kTextMargins,
+        RecordCounter()->width());
 }
 
 TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
@@ -158,54 +258,55 @@ TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
     store.At(2).ChannelValues[51] = 0;
     store.At(3).ChannelValues[51] = 2;
     store.At(4).ChannelValues[51] = 7;
+    QLineEdit* state = ValueBox(51);
 
     form->ShowRecord(1);
-    EXPECT_EQ(form->Text1[51]->text(), "ON");
-    EXPECT_EQ(TextColour(form->Text1[51]), QColor(0, 100, 0));
-    EXPECT_EQ(form->Text1[43]->text(), "1970-01-02 00:00:00");
-    EXPECT_EQ(form->Text1[3]->text(), QString::fromStdString(DefaultNumberText(12.5)));
-    EXPECT_EQ(form->Label3->text(), "OBC Timestamp: 2023-04-01 08:15:29");
-    EXPECT_EQ(form->Label4->text(), "RX Timestamp: 2023-04-01 08:15:30.125 UTC");
+    EXPECT_EQ(state->text(), "ON");
+    EXPECT_EQ(TextColour(state), QColor(0, 100, 0));
+    EXPECT_EQ(ValueBox(43)->text(), "1970-01-02 00:00:00");
+    EXPECT_EQ(ValueBox(3)->text(), QString::fromStdString(DefaultNumberText(12.5)));
+    EXPECT_EQ(OnBoardTime()->text(), "OBC Timestamp: 2023-04-01 08:15:29");
+    EXPECT_EQ(ReceptionTime()->text(), "RX Timestamp: 2023-04-01 08:15:30.125 UTC");
 
     form->ShowRecord(2);
-    EXPECT_EQ(form->Text1[51]->text(), "OFF");
-    EXPECT_EQ(TextColour(form->Text1[51]), QColor(255, 0, 0));
-    EXPECT_EQ(form->Text1[43]->text(), "1970-01-01 00:00:00");
-    EXPECT_EQ(form->Label3->text(), "OBC Timestamp: ");
-    EXPECT_EQ(form->Label4->text(), "RX Timestamp: ");
+    EXPECT_EQ(state->text(), "OFF");
+    EXPECT_EQ(TextColour(state), QColor(255, 0, 0));
+    EXPECT_EQ(ValueBox(43)->text(), "1970-01-01 00:00:00");
+    EXPECT_EQ(OnBoardTime()->text(), "OBC Timestamp: ");
+    EXPECT_EQ(ReceptionTime()->text(), "RX Timestamp: ");
 
     form->ShowRecord(3);
-    EXPECT_EQ(form->Text1[51]->text(), "UNDEF");
-    EXPECT_EQ(TextColour(form->Text1[51]), QColor(0, 0, 0));
+    EXPECT_EQ(state->text(), "UNDEF");
+    EXPECT_EQ(TextColour(state), QColor(0, 0, 0));
 
     form->ShowRecord(4);  // no state word: the box keeps its text and colour
-    EXPECT_EQ(form->Text1[51]->text(), "UNDEF");
-    EXPECT_EQ(TextColour(form->Text1[51]), QColor(0, 0, 0));
-    EXPECT_EQ(form->Text1[3]->text(), "0");
+    EXPECT_EQ(state->text(), "UNDEF");
+    EXPECT_EQ(TextColour(state), QColor(0, 0, 0));
+    EXPECT_EQ(ValueBox(3)->text(), "0");
     // The other boxes never change colour.
-    EXPECT_EQ(TextColour(form->Text1[3]), form->palette().color(QPalette::Text));
+    EXPECT_EQ(TextColour(ValueBox(3)), form->palette().color(QPalette::Text));
 
     form->ShowRecord(0);
     form->ShowRecord(10001);
-    EXPECT_EQ(form->Text1[51]->text(), "UNDEF");
-    EXPECT_EQ(form->Label3->text(), "OBC Timestamp: ");
+    EXPECT_EQ(state->text(), "UNDEF");
+    EXPECT_EQ(OnBoardTime()->text(), "OBC Timestamp: ");
 }
 
 TEST_F(WindowTest, ScrollBarShowsTheRecordUnderIt) {
     session->Store.RecordCount = 340;
     session->Store.At(12).ChannelValues[0] = 4711;
     form->SetScrollMaximum(340);
-    form->HScroll1->setValue(12);  // as the user moves it
-    EXPECT_EQ(form->Text2->text(), "#12 / 340");
-    EXPECT_EQ(form->Text1[0]->text(), "4711");
+    RecordScrollBar()->setValue(12);  // as the user moves it
+    EXPECT_EQ(RecordCounter()->text(), "#12 / 340");
+    EXPECT_EQ(ValueBox(0)->text(), "4711");
 
     // A load without records: the counter ends in / 0 and no record is shown.
-    form->Text1[0]->clear();
+    ValueBox(0)->clear();
     session->Store.RecordCount = 0;
     form->SelectChannel(1);
-    EXPECT_EQ(form->Text2->text(), "#1 / 0");
-    EXPECT_TRUE(form->Text1[0]->text().isEmpty());
-    EXPECT_EQ(form->HScroll1->minimum(), 1);
+    EXPECT_EQ(RecordCounter()->text(), "#1 / 0");
+    EXPECT_TRUE(ValueBox(0)->text().isEmpty());
+    EXPECT_EQ(RecordScrollBar()->minimum(), 1);
 }
 
 TEST_F(WindowTest, ListsDigipeaterMessagesAndCalls) {
@@ -213,17 +314,17 @@ TEST_F(WindowTest, ListsDigipeaterMessagesAndCalls) {
     for (const char* text : {"AB1CD>CQ:HELLO", "AB1CD>CQ:AGAIN", "Kestralix>CQ", "aa9zz>CQ"}) {
         AddDigipeaterMessage(*session, form->events(), time, text);
     }
-    ASSERT_EQ(form->List2->count(), 4);
-    EXPECT_EQ(form->List2->item(0)->text(), "2023-04-01 08:15:30.125 UTC  AB1CD>CQ:HELLO");
-    ASSERT_EQ(form->List4->count(), 2);
-    EXPECT_EQ(form->List4->item(0)->text(), "aa9zz");
-    EXPECT_EQ(form->List4->item(1)->text(), "AB1CD");
-    EXPECT_EQ(form->Label8->text(), "2");
+    ASSERT_EQ(DigipeaterMessages()->count(), 4);
+    EXPECT_EQ(DigipeaterMessages()->item(0)->text(), "2023-04-01 08:15:30.125 UTC  AB1CD>CQ:HELLO");
+    ASSERT_EQ(UniqueCalls()->count(), 2);
+    EXPECT_EQ(UniqueCalls()->item(0)->text(), "aa9zz");
+    EXPECT_EQ(UniqueCalls()->item(1)->text(), "AB1CD");
+    EXPECT_EQ(Find<QLabel>("Label8")->text(), "2");
 }
 
 TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     form->show();
-    form->MnuInfo->trigger();
+    Command("MnuInfo")->trigger();
     Info* first = form->aboutBox();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
@@ -233,40 +334,52 @@ TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     EXPECT_TRUE(first->Label11->text().startsWith("THIS SOFTWARE IS PROVIDED"));
     EXPECT_EQ(first->size(), QSize(491, 340));
 
-    form->MnuInfo->trigger();
+    Command("MnuInfo")->trigger();
     EXPECT_EQ(form->aboutBox(), first);
     EXPECT_EQ(form->findChildren<Info*>().size(), 1);
+}
 
-    // Its Close button closes it; it lies inside the box, clear of the texts on the left.
-    EXPECT_EQ(first->Close->text(), "Close");
-    EXPECT_TRUE(first->rect().contains(first->Close->geometry()));
-    EXPECT_GT(first->Close->geometry().left(), first->Label11->geometry().right());
-    first->Close->click();
+TEST_F(WindowTest, AboutBoxClosesWithItsCloseButton) {
+    form->show();
+    Command("MnuInfo")->trigger();
+    Info* box = form->aboutBox();
+    ASSERT_NE(box, nullptr);
+    // The button lies inside the box, clear of the texts on the left.
+    EXPECT_EQ(box->Close->text(), "Close");
+    EXPECT_TRUE(box->rect().contains(box->Close->geometry()));
+    EXPECT_GT(box->Close->geometry().left(), box->Label11->geometry().right());
+    box->Close->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->aboutBox(), nullptr);  // closed and gone
-    form->MnuInfo->trigger();
+    Command("MnuInfo")->trigger();
     EXPECT_TRUE(form->aboutBox()->isVisible());
 }
 
 TEST_F(WindowTest, ExitClosesWindowAndAboutBox) {
     form->show();
-    form->MnuInfo->trigger();
-    form->MenuFileExit->trigger();
+    Command("MnuInfo")->trigger();
+    Command("MenuFileExit")->trigger();
     EXPECT_TRUE(form->isEnding());
     EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Find<QTimer>("Timer1")->isActive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(form->aboutBox(), nullptr);
 }
 
-TEST_F(WindowTest, ConfigDecidesScreenshotButtonAndReportsWhatWasIgnored) {
-    Restart("SCREENSHOT=no\r\nTCP_PORT=abc\r\nIMAGE_PATH=/Pics/\r\n");
-    EXPECT_TRUE(form->Command1->isHidden());
-    EXPECT_EQ(form->RemotePort, 0);
-    EXPECT_TRUE(form->Label2->text().isEmpty());
+TEST_F(WindowTest, TheScreenshotFolderComesFromTheSettings) {
+    EXPECT_EQ(form->config().ImagePath, temp.path().toStdString() + "/");
+    Restart("IMAGE_PATH=/Pics/\r\n");
     EXPECT_EQ(form->config().ImagePath, "/Pics/");
-    EXPECT_TRUE(form->Text4->text().contains("TCP_PORT \"abc\" is not a port number"))
-        << form->Text4->text().toStdString();
-    EXPECT_EQ(form->Text4->palette().color(QPalette::Text), QColor(128, 128, 128));
+}
+
+TEST_F(WindowTest, ConfigDecidesScreenshotButtonAndReportsWhatWasIgnored) {
+    Restart("SCREENSHOT=no\r\nTCP_PORT=abc\r\n");
+    EXPECT_TRUE(ScreenshotButton()->isHidden());
+    EXPECT_EQ(form->config().TcpPort, 0);
+    EXPECT_TRUE(Find<QLabel>("Label2")->text().isEmpty());
+    EXPECT_TRUE(StatusLine()->text().contains("TCP_PORT \"abc\" is not a port number"))
+        << StatusLine()->text().toStdString();
+    EXPECT_EQ(StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
 }
 
 }  // namespace
