@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The archive figures of the README: kestralix-decode on 10000 and 1,000,000 frames to CSV,
-# the SQLite import rate, and InfluxDB line protocol to a file and to a local server (started
-# here on free ports in a temporary folder, when influxd is installed).
+# The archive figures of the README: kestralix-decode on 10000, 100,000 and 1,000,000 frames
+# to CSV, the SQLite import rate, InfluxDB line protocol to a file and to a local server
+# (started here on free ports in a temporary folder, when influxd is installed), and the core
+# decode rate of kiss_decode_bench; a summary table with the targets at the end.
 #   bench/archive/run_archive_bench.sh [BUILD_DIR] [RUNS]     (default: build 3)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -9,6 +10,7 @@ build=${1:-build}
 runs=${2:-3}
 measure="$build/bench/core/kx-measure-command"
 decode="$build/kestralix-decode"
+source bench/archive/measure_lib.sh
 
 work=$(mktemp -d)
 influxd_pid=
@@ -21,20 +23,35 @@ trap cleanup EXIT
 "$build/tools/kestralix-make-samples" --frames 100000 "$work/100k.kss" >/dev/null
 "$build/tools/kestralix-make-samples" --frames 1000000 "$work/1m.kss" >/dev/null
 
-echo "== 10000 frames to CSV (the window's case), as today and with --all"
-"$measure" "$runs" "$decode" --csv "$work/10k.csv" "$work/10k.kss"
-"$measure" "$runs" "$decode" --all --csv "$work/10k.csv" "$work/10k.kss"
+echo "== 10000 frames to CSV (the window's case), as before and with --all"
+measured "10000 frames to CSV, no --all (target: < 20 ms)" "$runs" \
+    "$decode" --csv "$work/10k.csv" "$work/10k.kss"
+summary_row "" "$(at_most "$last_wall" 20) (wall)"
+measured "10000 frames --all --csv" "$runs" "$decode" --all --csv "$work/10k.csv" "$work/10k.kss"
+echo "== 100000 frames to CSV"
+measured "100000 frames --all --csv (target: < 66.7 ms)" "$runs" \
+    "$decode" --all --csv "$work/100k.csv" "$work/100k.kss"
+summary_row "" "$(at_most "$last_wall" 66.7) (wall; 100x the 6.67 s of construct_decoder.py)"
 echo "== 1,000,000 frames to CSV"
-"$measure" "$runs" "$decode" --all --csv "$work/1m.csv" "$work/1m.kss"
+measured "1,000,000 frames --all --csv (< 1 s, <= 32 MB)" "$runs" \
+    "$decode" --all --csv "$work/1m.csv" "$work/1m.kss"
+summary_row "" "$(at_most "$last_wall" 1000) (wall)"
 echo "== 100000 frames into a new SQLite database (records/s = 100000 / wall time)"
+best_rate=0
 for run in $(seq "$runs"); do
     rm -f "$work/100k.sqlite"
-    "$measure" 1 "$decode" --all --db "$work/100k.sqlite" "$work/100k.kss"
+    measured "100000 frames into a new SQLite database, run $run" 1 \
+        "$decode" --all --db "$work/100k.sqlite" "$work/100k.kss"
+    best_rate=$(awk -v b="$best_rate" -v w="$last_wall" 'BEGIN { r = 100000000 / w; print (r > b) ? r : b }')
 done
+summary_row "SQLite records/s (target: >= 200,000)" \
+    "$(printf '%.0f' "$best_rate"): $(at_least "$best_rate" 200000)"
 echo "== the same frames again: nothing is added"
-"$measure" 1 "$decode" --all --db "$work/100k.sqlite" "$work/100k.kss"
+measured "the same frames again (nothing added)" 1 \
+    "$decode" --all --db "$work/100k.sqlite" "$work/100k.kss"
 echo "== 100000 frames as InfluxDB line protocol to a file"
-"$measure" "$runs" "$decode" --all --influx-out "$work/100k.lp" "$work/100k.kss"
+measured "100000 frames as line protocol to a file" "$runs" \
+    "$decode" --all --influx-out "$work/100k.lp" "$work/100k.kss"
 
 if [ -x /usr/bin/influxd ]; then
     free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -63,8 +80,20 @@ CONF
     done
     curl -s -XPOST "http://127.0.0.1:$http/query" --data-urlencode "q=CREATE DATABASE bench" >/dev/null
     echo "== 100000 frames to a local InfluxDB server"
-    "$measure" 1 "$decode" --all --influx "http://127.0.0.1:$http/write?db=bench" "$work/100k.kss"
+    measured "100000 frames to a local InfluxDB server" 1 \
+        "$decode" --all --influx "http://127.0.0.1:$http/write?db=bench" "$work/100k.kss"
     curl -s -G "http://127.0.0.1:$http/query" --data-urlencode "db=bench" \
         --data-urlencode "q=SELECT count(proc_time) FROM kestralix"
     echo
 fi
+
+if [ -x "$build/bench/core/kiss_decode_bench" ]; then
+    echo "== kiss_decode_bench (load and decode 10,000 frames in memory), median of 5"
+    rate=$("$build/bench/core/kiss_decode_bench" --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true 2>/dev/null |
+        sed -nE 's/.*_median.*frames\/s=([0-9.]+)M\/s.*/\1/p')
+    echo "$rate M frames/s"
+    summary_row "kiss_decode_bench, median of 5 (target: >= 5 M/s)" \
+        "$rate M frames/s: $(at_least "$rate" 5)"
+fi
+print_summary

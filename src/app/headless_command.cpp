@@ -134,6 +134,22 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
     return options;
 }
 
+// A load whose outputs are written after it: nothing follows it as it goes, and the session
+// log is kept only when it is one of the outputs.
+class LoadForOutputs : public FrameEvents {
+public:
+    LoadForOutputs(Session& session, bool keepsLog) : session_(session), keepsLog_(keepsLog) {}
+
+    void OnSessionLogAppended(std::string_view /*text*/) override {
+        if (!keepsLog_) session_.SessionLog.clear();
+    }
+    bool FollowsLoad() const override { return false; }
+
+private:
+    Session& session_;
+    const bool keepsLog_;
+};
+
 bool AsksForLive(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--") return false;
@@ -177,19 +193,21 @@ std::string JoinNames(const std::vector<std::pair<Output, std::string>>& outputs
     return names.empty() ? "none" : names;
 }
 
-std::string OutputBytes(Output output, const Session& session, const RecordViewTexts& view) {
+// Writes an output's bytes through `write`; false when a write failed.
+bool WriteOutput(Output output, const Session& session, const RecordViewTexts& view,
+                 const WriteBytes& write) {
     switch (output) {
-        case Output::Csv: return CsvExportText(session.Store);
-        case Output::Mag: return MagFileText(session.Store);
-        case Output::Tlm: return TlmReportText(view);
-        case Output::Log: return session.SessionLog;
-        case Output::Messages: return JoinLines(session.Digipeater.Messages);
-        case Output::Calls: return JoinLines(session.Digipeater.UniqueCalls);
+        case Output::Csv: return WriteCsvExport(session.Store, write);
+        case Output::Mag: return write(MagFileText(session.Store));
+        case Output::Tlm: return write(TlmReportText(view));
+        case Output::Log: return write(session.SessionLog);
+        case Output::Messages: return write(JoinLines(session.Digipeater.Messages));
+        case Output::Calls: return write(JoinLines(session.Digipeater.UniqueCalls));
         case Output::Sqlite:
         case Output::Influx:
         case Output::InfluxFile: break;  // taken by the archive run
     }
-    return {};
+    return write({});
 }
 
 // Writes the outputs in the order given and stops at the first that fails, saying which were
@@ -199,9 +217,18 @@ int WriteOutputs(const Options& options, const Session& session, const RecordVie
     const auto& outputs = options.outputs;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const auto& [output, path] = outputs[i];
-        const std::string bytes = OutputBytes(output, session, view);
-        const std::string error =
-            path == "-" ? WriteOut(out, bytes) : WriteFileAtomically(path, bytes);
+        const auto content = [&](const WriteBytes& write) {
+            return WriteOutput(output, session, view, write);
+        };
+        std::string error;
+        if (path == "-") {
+            content([&](std::string_view bytes) {
+                error = WriteOut(out, bytes);
+                return error.empty();
+            });
+        } else {
+            error = WriteFileAtomically(path, content);
+        }
         if (error.empty()) continue;
         err << "kestralix-decode: cannot write " << OutputName(path) << ": " << error << "\n";
         if (outputs.size() > 1) {
@@ -245,7 +272,8 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
 
     Session session;
-    FrameEvents port;
+    LoadForOutputs port(session, std::any_of(options.outputs.begin(), options.outputs.end(),
+                                             [](const auto& o) { return o.first == Output::Log; }));
     FrameRouter router(session, port);
     const ReaderKind reader = options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
     ResetForLoad(session, port);

@@ -28,9 +28,9 @@ public:
 
     bool Write(const ArchivedRecord& archived) override {
         if (!Error().empty()) return false;
-        line_.clear();
-        format_(line_, archived.record);
-        if (output_.Write(line_)) return true;
+        if (output_.WriteFormatted([&](std::string& text) { format_(text, archived.record); })) {
+            return true;
+        }
         return Fail("cannot write " + output_.Name() + ": " + output_.Commit());
     }
 
@@ -43,11 +43,11 @@ public:
     }
 
     void Abandon() override { output_.Discard(); }
+    bool UsesFrame() const override { return false; }
 
 private:
     Formatter format_;
     StreamedOutput output_;
-    std::string line_;
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "archive/influx_sender.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <utility>
+
+#include "archive/curl_library.h"
 
 namespace kx {
 
@@ -55,13 +55,14 @@ InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLin
       queueLimit_(queueLines ? queueLines
                              : (mode == Mode::Live ? kLiveQueueLines : 2 * kBatchLines)) {
     // Not thread-safe itself, so it runs before the thread starts; later calls only count.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    curl_ = LoadCurlLibrary(curlMissing_);
+    if (curl_) curl_->global_init(CURL_GLOBAL_DEFAULT);
     worker_ = std::thread([this] { Run(); });
 }
 
 InfluxSender::~InfluxSender() {
     Finish();
-    curl_global_cleanup();
+    if (curl_) curl_->global_cleanup();
 }
 
 bool InfluxSender::Add(std::string line) {
@@ -111,7 +112,7 @@ std::size_t InfluxSender::Dropped() const {
 
 void InfluxSender::Run() {
     // One handle for the whole run keeps the connection open between posts.
-    CURL* curl = curl_easy_init();
+    CURL* curl = curl_ ? curl_->easy_init() : nullptr;
     std::unique_lock lock(mutex_);
     std::string body;
     auto pause = std::chrono::duration_cast<Clock::duration>(kFirstRetryPause);
@@ -170,37 +171,39 @@ void InfluxSender::Run() {
         pause = std::min<Clock::duration>(2 * pause, kLongestRetryPause);
     }
     lock.unlock();
-    curl_easy_cleanup(curl);
+    if (curl) curl_->easy_cleanup(curl);
 }
 
 std::string InfluxSender::Post(CURL* curl, const std::string& body) {
-    if (!curl)
-        return "cannot send to InfluxDB " + UrlForMessages(url_) + ": libcurl failed to start";
-    curl_easy_reset(curl);
+    if (!curl) {
+        return "cannot send to InfluxDB " + UrlForMessages(url_) + ": libcurl failed to start" +
+               (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")");
+    }
+    curl_->easy_reset(curl);
     std::string answer;
     char curlError[CURL_ERROR_SIZE] = "";
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
+    curl_slist* headers = curl_->slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
     // Send the body at once rather than ask first whether the server wants it.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    const CURLcode result = curl_easy_perform(curl);
+    headers = curl_->slist_append(headers, "Expect:");
+    curl_->easy_setopt(curl, CURLOPT_URL, url_.c_str());
+    curl_->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_->easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
+    curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+    curl_->easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
+    curl_->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
+    curl_->easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    const CURLcode result = curl_->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
+    curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_->slist_free_all(headers);
 
     const std::string where = "InfluxDB " + UrlForMessages(url_);
     if (result != CURLE_OK) {
         return "cannot send to " + where + ": " +
-               (curlError[0] ? curlError : curl_easy_strerror(result));
+               (curlError[0] ? curlError : curl_->easy_strerror(result));
     }
     if (status / 100 == 2) return {};
     return where + " answered " + std::to_string(status) + ": " + OneLine(answer);

@@ -14,6 +14,8 @@
 
 namespace kx {
 
+struct CurlLibrary;
+
 // The write URL that the points are posted to: `url` with "precision=ms" added. Nothing when
 // `url` is not an http(s) URL or asks for another precision.
 std::optional<std::string> InfluxWriteUrl(const std::string& url);
@@ -60,6 +62,8 @@ private:
     // Posts `body`; returns an empty text or the reason it failed.
     std::string Post(void* curl, const std::string& body);
 
+    const CurlLibrary* curl_ = nullptr;  // nullptr when libcurl cannot be loaded
+    std::string curlMissing_;            // and then why
     const std::string url_;
     const Mode mode_;
     const std::size_t queueLimit_;

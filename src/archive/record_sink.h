@@ -30,6 +30,9 @@ public:
     // Ends the run without making anything lasting (another output failed).
     virtual void Abandon() {}
 
+    // Whether Write looks at the frame, or only at the record.
+    virtual bool UsesFrame() const { return true; }
+
     // Why the sink failed, or empty.
     const std::string& Error() const { return error_; }
 

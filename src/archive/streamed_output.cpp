@@ -13,12 +13,6 @@
 
 namespace kx {
 
-namespace {
-
-constexpr std::size_t kWriteSize = 256 * 1024;
-
-}  // namespace
-
 StreamedOutput::~StreamedOutput() {
     Discard();
 }

@@ -21,6 +21,14 @@ public:
 
     // Appends `bytes`; written out in large pieces. Returns false once a write has failed.
     bool Write(std::string_view bytes);
+    // The same for text that `append` appends to the string it is given, formatted in place
+    // rather than in a buffer of its own.
+    template <typename Append>
+    bool WriteFormatted(Append&& append) {
+        if (!error_.empty() || (fd_ < 0 && !stream_)) return false;
+        append(buffer_);
+        return buffer_.size() < kWriteSize || Flush();
+    }
 
     // Writes what is held, and puts the file in place. Returns an empty text, or the reason.
     std::string Commit();
@@ -33,6 +41,8 @@ public:
     std::string Name() const { return path_ == "-" ? "standard output" : path_; }
 
 private:
+    static constexpr std::size_t kWriteSize = 256 * 1024;
+
     bool Flush();
 
     std::string path_;

@@ -3,7 +3,8 @@
 namespace kx {
 
 ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
-    : inner_(std::move(inner)), filling_(kBatch), working_(kBatch) {
+    : inner_(std::move(inner)), copiesFrames_(inner_->UsesFrame()) {
+    for (Batch& batch : batches_) batch.copies.resize(kBatch);
     // A sink that failed as it opened has nothing to do.
     if (!inner_->Error().empty()) {
         Fail(inner_->Error());
@@ -18,38 +19,46 @@ ThreadedSink::~ThreadedSink() {
 
 bool ThreadedSink::Write(const ArchivedRecord& archived) {
     if (!Error().empty()) return false;
-    Copy& copy = filling_[filled_++];
+    Batch& batch = batches_[filling_];
+    Copy& copy = batch.copies[batch.count++];
     copy.record = archived.record;
-    copy.frame.assign(archived.frame);
-    return filled_ < kBatch || HandOver();
+    if (copiesFrames_) copy.frame.assign(archived.frame);
+    return batch.count < kBatch || HandOver();
 }
 
 bool ThreadedSink::HandOver() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !busy_; });
     if (innerFailed_) return Fail(inner_->Error());
-    std::swap(filling_, working_);
-    workingCount_ = filled_;
-    filled_ = 0;
-    busy_ = true;
-    changed_.notify_all();
+    ++queued_;
+    if (queued_ == 1) changed_.notify_all();  // the thread may be waiting for work
+    // The next batch to fill must be one the thread is done with.
+    if (queued_ == kBatches) {
+        changed_.wait(lock, [&] { return queued_ <= kResumeAt || innerFailed_; });
+    }
+    if (innerFailed_) return Fail(inner_->Error());
+    filling_ = (filling_ + 1) % kBatches;
+    batches_[filling_].count = 0;
     return true;
 }
 
 void ThreadedSink::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return busy_ || stopping_; });
-        if (!busy_) return;
+        changed_.wait(lock, [&] { return queued_ > 0 || stopping_; });
+        if (queued_ == 0) return;  // stopping, and everything handed over is written
+        Batch& batch = batches_[writing_];
+        const bool skip = innerFailed_;
         lock.unlock();
         bool written = true;
-        for (std::size_t i = 0; i < workingCount_ && written; ++i) {
-            written = inner_->Write({working_[i].record, working_[i].frame});
+        for (std::size_t i = 0; i < batch.count && written && !skip; ++i) {
+            written = inner_->Write({batch.copies[i].record, batch.copies[i].frame});
         }
         lock.lock();
-        innerFailed_ = !written;
-        busy_ = false;
-        changed_.notify_all();
+        const bool failedNow = !innerFailed_ && !written;
+        innerFailed_ = innerFailed_ || !written;
+        writing_ = (writing_ + 1) % kBatches;
+        --queued_;
+        if (queued_ == kResumeAt || failedNow) changed_.notify_all();
     }
 }
 

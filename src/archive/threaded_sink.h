@@ -2,6 +2,7 @@
 // Runs a sink on a thread of its own: records are copied in batches and handed over, so that
 // formatting, writing and database work go on while the next records are decoded.
 
+#include <array>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -32,18 +33,32 @@ private:
         TelemetryRecord record;
         std::string frame;
     };
-    static constexpr std::size_t kBatch = 1024;
+    struct Batch {
+        std::vector<Copy> copies;
+        std::size_t count = 0;
+    };
+    static constexpr std::size_t kBatch = 256;
+    // A ring of batches: while the thread writes one, more wait ready behind it, so that
+    // neither side stops for the other to wake up unless the ring is full or empty. Waking a
+    // thread costs about as much as writing a few records: once the ring is full, the caller
+    // waits until half of it is free again, not just one batch.
+    static constexpr std::size_t kBatches = 8;
+    static constexpr std::size_t kResumeAt = kBatches / 2;
 
     bool HandOver();
     void Run();
     void Stop();
 
     std::unique_ptr<RecordSink> inner_;
-    std::vector<Copy> filling_, working_;
-    std::size_t filled_ = 0, workingCount_ = 0;
+    const bool copiesFrames_;  // only for a sink that looks at them
+    std::array<Batch, kBatches> batches_;
+    std::size_t filling_ = 0;  // the batch Write fills; only the caller's thread touches it
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool busy_ = false, stopping_ = false, innerFailed_ = false;
+    // Guarded by mutex_: the batches handed over and not yet written (the first one is
+    // being written), from `writing_` on.
+    std::size_t queued_ = 0, writing_ = 0;
+    bool stopping_ = false, innerFailed_ = false;
     std::thread worker_;
 };
 

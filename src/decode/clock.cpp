@@ -46,22 +46,23 @@ void PutDigits(char* out, unsigned v, int width) {
     }
 }
 
-// "YYYY-MM-DD hh:mm:ss". Written digit by digit: the readers format one text per frame.
-std::string DateTimeText(const CivilTime& t) {
+// "YYYY-MM-DD hh:mm:ss" into `text`. Written digit by digit into the room `text` has: the
+// readers format one text per frame.
+void AssignDateTimeText(const CivilTime& t, std::string& text) {
     if (t.year < 0 || t.year > 9999) {
-        char text[40];
-        std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02u:%02u:%02u",
+        char wide[40];
+        std::snprintf(wide, sizeof wide, "%04lld-%02u-%02u %02u:%02u:%02u",
                       static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second);
-        return text;
+        text.assign(wide);
+        return;
     }
-    std::string text = "0000-00-00 00:00:00";
+    text.assign("0000-00-00 00:00:00");
     PutDigits(&text[0], static_cast<unsigned>(t.year), 4);
     PutDigits(&text[5], t.month, 2);
     PutDigits(&text[8], t.day, 2);
     PutDigits(&text[11], t.hour, 2);
     PutDigits(&text[14], t.minute, 2);
     PutDigits(&text[17], t.second, 2);
-    return text;
 }
 
 // 0100-01-01 00:00:00 and 9999-12-31 23:59:59 as seconds since 1970.
@@ -82,7 +83,9 @@ std::string ReceptionTimestampText(UtcMillis now) {
         millis += 1000;
         --seconds;
     }
-    std::string text = DateTimeText(CivilFromSeconds(seconds)) + ".000";
+    std::string text;
+    AssignDateTimeText(CivilFromSeconds(seconds), text);
+    text += ".000";
     PutDigits(&text[text.size() - 3], static_cast<unsigned>(millis), 3);
     return text;
 }
@@ -92,10 +95,18 @@ std::string ReceptionTimestampText() {
 }
 
 std::string FormatUnixSeconds(double seconds) {
-    if (!std::isfinite(seconds)) return {};
+    std::string text;
+    FormatUnixSeconds(seconds, text);
+    return text;
+}
+
+void FormatUnixSeconds(double seconds, std::string& text) {
     const double whole = std::trunc(seconds);
-    if (whole < kFirstWritableSecond || whole > kLastWritableSecond) return {};
-    return DateTimeText(CivilFromSeconds(static_cast<std::int64_t>(whole)));
+    if (!std::isfinite(seconds) || whole < kFirstWritableSecond || whole > kLastWritableSecond) {
+        text.clear();
+        return;
+    }
+    AssignDateTimeText(CivilFromSeconds(static_cast<std::int64_t>(whole)), text);
 }
 
 }  // namespace kx

@@ -22,5 +22,7 @@ std::string ReceptionTimestampText();
 // "YYYY-MM-DD hh:mm:ss", 19 characters, for `seconds` after 1970-01-01 00:00:00 (a fraction
 // is cut off). Years 100 to 9999 can be written; anything else (or NaN) gives "".
 std::string FormatUnixSeconds(double seconds);
+// The same into `text`, whose room is reused.
+void FormatUnixSeconds(double seconds, std::string& text);
 
 }  // namespace kx

@@ -36,6 +36,13 @@ public:
     // What the last command or frame did, for the status line.
     virtual void OnStatus(const std::string& /*text*/) {}
 
+    // Whether the listener follows a load as it goes: the session log line by line, the steps.
+    // One that does not (it looks at the session log after the load, or not at all) lets a
+    // reader count a file's frames while reading it rather than in a pass of its own before:
+    // the line with the count, and the steps, may then come after the frames, the line put in
+    // its place in the session log without an event.
+    virtual bool FollowsLoad() const { return true; }
+
     // Lets pending events run (once per frame or line of a file being read).
     virtual void OnYield() {}
 

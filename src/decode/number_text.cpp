@@ -33,6 +33,27 @@ char* WriteRoundedTo15Digits(char* out, double value, std::string_view decimalSe
 }
 
 constexpr double kPowersOfTen[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+constexpr double kPowersOfTenFrom1Em4[] = {1e-4, 1e-3, 1e-2, 1e-1, 1,    1e1,  1e2,  1e3,  1e4, 1e5,
+                                           1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14};
+constexpr std::uint64_t kWholePowersOfTen[] = {1,
+                                               10,
+                                               100,
+                                               1'000,
+                                               10'000,
+                                               100'000,
+                                               1'000'000,
+                                               10'000'000,
+                                               100'000'000,
+                                               1'000'000'000,
+                                               10'000'000'000,
+                                               100'000'000'000,
+                                               1'000'000'000'000,
+                                               10'000'000'000'000,
+                                               100'000'000'000'000,
+                                               1'000'000'000'000'000,
+                                               10'000'000'000'000'000,
+                                               100'000'000'000'000'000,
+                                               1'000'000'000'000'000'000};
 
 // When m / 10^k reads back as exactly `value`, with m of at most 15 digits, those digits are
 // also `value` rounded to 15 places (a normal double's rounding error is far below half a unit
@@ -70,12 +91,81 @@ char* WriteAsDecimalPlaces(char* out, double value, double magnitude, int k,
     return end + shift;
 }
 
+// "%.15G" of a value from 1E-04 up to below 1E+15, worked out exactly in integers in about
+// half the time of to_chars with a precision. The magnitude is mantissa / 2^shift, so its
+// digits up to 10^-p are mantissa * 10^p / 2^shift, rounded. Returns nullptr for an exact tie
+// (printf's rule for it is left to to_chars) and for a value that rounds up to 1E+15.
+char* WriteFifteenSignificantDigits(char* out, double value, double magnitude,
+                                    std::string_view decimalSeparator) {
+    __extension__ typedef unsigned __int128 Wide;
+    constexpr std::uint64_t kFifteenDigits = 1'000'000'000'000'000;
+    constexpr std::uint64_t kFourteenDigits = kFifteenDigits / 10;
+    int binaryExponent = 0;
+    const double fraction = std::frexp(magnitude, &binaryExponent);
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int shift = 53 - binaryExponent;  // 3 to 66 in this range
+    if (shift <= 0 || shift >= 100) return nullptr;
+    const Wide below = (Wide{1} << shift) - 1;
+
+    // e: the power of ten of the first digit, so that the 15 digits are the value * 10^(14 - e).
+    int e = 14;
+    while (e > -4 && magnitude < kPowersOfTenFrom1Em4[e + 4]) --e;
+    std::uint64_t digits = 0;
+    Wide rest = 0;
+    for (;;) {
+        const Wide scaled = Wide{mantissa} * kWholePowersOfTen[14 - e];
+        digits = static_cast<std::uint64_t>(scaled >> shift);
+        rest = scaled & below;
+        if (digits < kFourteenDigits && e > -4) {
+            --e;  // the estimate of e was one too high
+        } else if (digits >= kFifteenDigits && e < 14) {
+            ++e;
+        } else {
+            break;
+        }
+    }
+    if (digits < kFourteenDigits || digits >= kFifteenDigits) return nullptr;
+    const Wide half = Wide{1} << (shift - 1);
+    if (rest == half) return nullptr;
+    if (rest > half && ++digits == kFifteenDigits) {
+        if (e == 14) return nullptr;
+        digits = kFourteenDigits;
+        ++e;
+    }
+
+    char text[16];
+    std::to_chars(text, text + sizeof text, digits);
+    int length = 15;
+    const int wholeDigits = e + 1;
+    while (length > std::max(wholeDigits, 0) && text[length - 1] == '0') --length;
+    if (value < 0) *out++ = '-';
+    if (wholeDigits > 0) {
+        out = std::copy(text, text + std::min(wholeDigits, length), out);
+        if (length > wholeDigits) {
+            out = WriteText(out, decimalSeparator);
+            out = std::copy(text + wholeDigits, text + length, out);
+        }
+        return out;
+    }
+    *out++ = '0';
+    out = WriteText(out, decimalSeparator);
+    out = std::fill_n(out, -wholeDigits, '0');
+    return std::copy(text, text + length, out);
+}
+
 }  // namespace
 
 namespace detail {
 
-char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalSeparator) {
+char* WriteNonWholeNumberText(char* out, double value, int likelyPlaces,
+                              std::string_view decimalSeparator) {
     const double magnitude = std::fabs(value);
+    if (likelyPlaces > 0 && likelyPlaces <= 6 && magnitude >= 1e-4 && magnitude < 1e15) {
+        if (char* end =
+                WriteAsDecimalPlaces(out, value, magnitude, likelyPlaces, decimalSeparator)) {
+            return end;
+        }
+    }
     // Most values are a whole number of hundredths or millionths (gyroscopes, GPS). Any number
     // of places that passes gives the same text, and a value that is m / 10^j is also
     // (m * 10^(k - j)) / 10^k for every k above j: so hundredths are tried, then the most
@@ -91,6 +181,9 @@ char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalS
             }
         }
         if (char* end = WriteAsDecimalPlaces(out, value, magnitude, most, decimalSeparator)) {
+            return end;
+        }
+        if (char* end = WriteFifteenSignificantDigits(out, value, magnitude, decimalSeparator)) {
             return end;
         }
     }

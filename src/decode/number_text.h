@@ -19,13 +19,17 @@ inline constexpr std::size_t kDefaultNumberTextRoom = 40;
 
 namespace detail {
 // WriteDefaultNumberText for a value that is not a whole number below 1E+15.
-char* WriteNonWholeNumberText(char* out, double value, std::string_view decimalSeparator);
+char* WriteNonWholeNumberText(char* out, double value, int likelyPlaces,
+                              std::string_view decimalSeparator);
 }  // namespace detail
 
 // The same text written at `out`, which has room for kDefaultNumberTextRoom bytes plus the
 // separator's; returns the end of the text. Inline for the whole numbers that most channels
-// hold: the exports write 52 numbers per record.
-inline char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSeparator) {
+// hold: the exports write 52 numbers per record. `likelyPlaces` (1 to 6; 0 for none) is the
+// number of decimal places tried first, as a channel scaled to hundredths or millionths
+// suggests; any value still gets its own text.
+inline char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSeparator,
+                                    int likelyPlaces = 0) {
     if (std::fabs(value) < 1e15) {
         // Whole numbers below 1E+15 are written as plain integers, "-0" as "0".
         const auto whole = static_cast<std::int64_t>(value);
@@ -33,7 +37,7 @@ inline char* WriteDefaultNumberText(char* out, double value, std::string_view de
             return std::to_chars(out, out + kDefaultNumberTextRoom, whole).ptr;
         }
     }
-    return detail::WriteNonWholeNumberText(out, value, decimalSeparator);
+    return detail::WriteNonWholeNumberText(out, value, likelyPlaces, decimalSeparator);
 }
 
 // The same text, appended to `out`.

@@ -80,7 +80,7 @@ bool DecodeTelemetryFrame(Session& session, FrameEvents& port, const CurrentFram
     TelemetryRecord& record = store.At(n);
     record.RxTimestamp = frame.CurrentRxTimestamp;
     constexpr std::int16_t kOnBoardTimeByte = 9;
-    record.ObcTimestamp = FormatUnixSeconds(ReadU32BE(frame.FrameBuffer, kOnBoardTimeByte));
+    FormatUnixSeconds(ReadU32BE(frame.FrameBuffer, kOnBoardTimeByte), record.ObcTimestamp);
     DecodeChannels(frame.FrameBuffer, record.ChannelValues,
                    std::make_index_sequence<kChannelCount>());
     return true;

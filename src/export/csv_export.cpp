@@ -4,6 +4,21 @@
 
 namespace kx {
 
+namespace {
+
+// The decimal places of the channels scaled to hundredths and millionths, 0 for the others:
+// their values are tried with that many places first.
+constexpr auto kLikelyPlaces = [] {
+    std::array<int, kChannelCount> places{};
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        const Scaling scaling = kChannelTable[i].scaling;
+        places[i] = scaling == Scaling::Hundredths ? 2 : scaling == Scaling::Millionths ? 6 : 0;
+    }
+    return places;
+}();
+
+}  // namespace
+
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
     text += record.RxTimestamp;
@@ -21,8 +36,9 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
     }
     char values[kChannelCount * (kDefaultNumberTextRoom + kLongestSeparator + 1) + 2];
     char* end = values;
-    for (double value : record.ChannelValues) {
-        end = WriteDefaultNumberText(end, value, decimalSeparator);
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
+        end = WriteDefaultNumberText(end, record.ChannelValues[i], decimalSeparator,
+                                     kLikelyPlaces[i]);
         *end++ = ';';
     }
     *end++ = '\r';
@@ -41,15 +57,30 @@ std::string CsvHeaderLine() {
 }
 
 std::string CsvExportText(const RecordStore& store) {
-    // Room for the longest record lines, so that the text is never copied while it grows;
-    // the pages that stay unused are never touched.
-    constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
     std::string text;
-    text.reserve(1024 + static_cast<std::size_t>(store.RecordCount) * kLongestRecordLine);
-    text += CsvHeaderLine();
-    const std::string& separator = UserDecimalSeparator();
-    for (int n = 1; n <= store.RecordCount; ++n) AppendCsvRecordLine(text, store.At(n), separator);
+    WriteCsvExport(store, [&text](std::string_view block) {
+        text.append(block);
+        return true;
+    });
     return text;
+}
+
+bool WriteCsvExport(const RecordStore& store, const WriteBytes& write) {
+    // One buffer, reused block after block: the pages of a whole export's text are never
+    // touched.
+    constexpr std::size_t kBlockBytes = 64 * 1024;
+    constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
+    std::string block;
+    block.reserve(kBlockBytes + kLongestRecordLine);
+    block += CsvHeaderLine();
+    const std::string& separator = UserDecimalSeparator();
+    for (int n = 1; n <= store.RecordCount; ++n) {
+        AppendCsvRecordLine(block, store.At(n), separator);
+        if (block.size() < kBlockBytes) continue;
+        if (!write(block)) return false;
+        block.clear();
+    }
+    return write(block);
 }
 
 std::string CsvRecordLine(const TelemetryRecord& record, const std::string& decimalSeparator) {
@@ -60,8 +91,9 @@ std::string CsvRecordLine(const TelemetryRecord& record, const std::string& deci
 
 ExportOutcome WriteCsvFile(const Session& session) {
     if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
-    return WriteExportBesideInput(session, ExportPath(session.CurrentInputPath, ".csv"),
-                                  CsvExportText(session.Store));
+    return WriteExportBesideInput(
+        session, ExportPath(session.CurrentInputPath, ".csv"),
+        [&session](const WriteBytes& write) { return WriteCsvExport(session.Store, write); });
 }
 
 }  // namespace kx

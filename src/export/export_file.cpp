@@ -16,7 +16,11 @@ std::string ExportPath(std::string_view inputPath, std::string_view suffix) {
 }
 
 ExportOutcome WriteExport(const std::string& path, const std::string& bytes) {
-    const std::string error = WriteFileAtomically(path, bytes);
+    return WriteExport(path, [&bytes](const WriteBytes& write) { return write(bytes); });
+}
+
+ExportOutcome WriteExport(const std::string& path, const ContentWriter& content) {
+    const std::string error = WriteFileAtomically(path, content);
     if (!error.empty()) return {false, path, "cannot write " + path + ": " + error};
     return {true, path, path + " has been written"};
 }
@@ -35,8 +39,14 @@ ExportOutcome KeepLoadedFile(const std::string& path) {
 
 ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
                                      const std::string& bytes) {
+    return WriteExportBesideInput(session, path,
+                                  [&bytes](const WriteBytes& write) { return write(bytes); });
+}
+
+ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
+                                     const ContentWriter& content) {
     if (IsLoadedFile(session, path)) return KeepLoadedFile(path);
-    return WriteExport(path, bytes);
+    return WriteExport(path, content);
 }
 
 }  // namespace kx

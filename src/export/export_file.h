@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "decode/session.h"
+#include "util/file_io.h"
 
 namespace kx {
 
@@ -24,6 +25,8 @@ struct ExportOutcome {
 
 // Writes `bytes` atomically to `path`: "<path> has been written", or the reason it failed.
 ExportOutcome WriteExport(const std::string& path, const std::string& bytes);
+// The same for content written piece by piece.
+ExportOutcome WriteExport(const std::string& path, const ContentWriter& content);
 
 // Whether `path` is one of the files the records were loaded from (the selection list). The
 // exports and the screenshot never replace those: the CSV export of a SatNOGS file "pass.csv"
@@ -36,5 +39,7 @@ ExportOutcome KeepLoadedFile(const std::string& path);
 // WriteExport to `path`, unless `path` is a loaded file.
 ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
                                      const std::string& bytes);
+ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
+                                     const ContentWriter& content);
 
 }  // namespace kx

@@ -1,6 +1,7 @@
 #include "sources/frame_router.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "decode/telemetry_decoder.h"
 #include "sources/digipeater_log.h"
@@ -34,9 +35,8 @@ void FrameRouter::Decode(const ReceivedFrame& frame) {
         current_.CurrentFrameHex.assign(frame.hexText);
     }
     const std::size_t stored = std::min(frame.bytes.size(), current_.FrameBuffer.size() - 1);
-    std::transform(frame.bytes.begin(), frame.bytes.begin() + static_cast<std::ptrdiff_t>(stored),
-                   current_.FrameBuffer.begin() + 1,
-                   [](char b) { return static_cast<std::uint8_t>(b); });
+    // char and std::uint8_t share their representation: the bytes are copied as they are.
+    std::memcpy(current_.FrameBuffer.data() + 1, frame.bytes.data(), stored);
     if (DecodeTelemetryFrame(session_, events_, current_)) {
         events_.OnRecordDecoded(frame, session_.Store.RecordCount);
     } else {

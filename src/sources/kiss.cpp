@@ -1,33 +1,55 @@
 #include "sources/kiss.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kx {
 
-namespace {
-
-std::string ReplacePairs(std::string_view text, char second, char replacement) {
-    std::string out;
-    out.reserve(text.size());
+void UnescapeKiss(std::string_view escaped, std::string& out) {
+    out.clear();
+    // One pass gives what the two do: the first pass turns a pair into FEND, which starts no
+    // pair of the second, so the second finds exactly the FESC TFESC pairs the first left.
     std::size_t copied = 0;
-    for (std::size_t fesc = text.find(kFesc); fesc != std::string_view::npos;
-         fesc = text.find(kFesc, fesc + 1)) {
-        if (fesc + 1 < text.size() && text[fesc + 1] == second) {
-            out.append(text.substr(copied, fesc - copied));
-            out.push_back(replacement);
-            copied = fesc + 2;
-            ++fesc;  // the search goes on after the pair
-        }
+    for (std::size_t fesc = escaped.find(kFesc); fesc != std::string_view::npos;
+         fesc = escaped.find(kFesc, fesc + 1)) {
+        if (fesc + 1 == escaped.size()) break;
+        const char next = escaped[fesc + 1];
+        if (next != kTfend && next != kTfesc) continue;
+        out.append(escaped.substr(copied, fesc - copied));
+        out.push_back(next == kTfend ? kFend : kFesc);
+        copied = fesc + 2;
+        ++fesc;  // the search goes on after the pair
     }
-    out.append(text.substr(copied));
+    out.append(escaped.substr(copied));
+}
+
+std::string UnescapeKiss(std::string_view escaped) {
+    std::string out;
+    UnescapeKiss(escaped, out);
     return out;
 }
 
-}  // namespace
-
-std::string UnescapeKiss(std::string_view escaped) {
-    if (escaped.find(kFesc) == std::string_view::npos) return std::string(escaped);
-    std::string once = ReplacePairs(escaped, kTfend, kFend);
-    if (once.find(kFesc) == std::string::npos) return once;
-    return ReplacePairs(once, kTfesc, kFesc);
+long CountFends(std::string_view bytes) {
+    // Sixteen bytes at a time: each lane of `counts` counts the FENDs at its position, and
+    // a lane's byte holds up to 255 of them before the lanes are added up.
+    typedef unsigned char Lanes __attribute__((vector_size(16)));
+    constexpr std::size_t kWidth = sizeof(Lanes);
+    constexpr std::size_t kMostSteps = 255;
+    const Lanes fends = Lanes{} + static_cast<unsigned char>(kFend);
+    long count = 0;
+    std::size_t i = 0;
+    while (i + kWidth <= bytes.size()) {
+        const std::size_t stop = std::min(bytes.size() - kWidth + 1, i + kMostSteps * kWidth);
+        Lanes counts{};
+        for (; i < stop; i += kWidth) {
+            Lanes lanes;
+            std::memcpy(&lanes, bytes.data() + i, kWidth);
+            counts -= reinterpret_cast<Lanes>(lanes == fends);  // a FEND's lane is all ones
+        }
+        for (std::size_t k = 0; k < kWidth; ++k) count += counts[k];
+    }
+    for (; i < bytes.size(); ++i) count += bytes[i] == kFend ? 1 : 0;
+    return count;
 }
 
 }  // namespace kx

@@ -15,5 +15,10 @@ inline constexpr char kTfesc = '\xDD';
 // Undoes KISS escaping in two passes over the whole text: first every FESC TFEND becomes
 // FEND, then every FESC TFESC becomes FESC. A FESC before any other byte stays as it is.
 std::string UnescapeKiss(std::string_view escaped);
+// The same into `out`, whose room is reused.
+void UnescapeKiss(std::string_view escaped, std::string& out);
+
+// How many FEND bytes `bytes` holds.
+long CountFends(std::string_view bytes);
 
 }  // namespace kx

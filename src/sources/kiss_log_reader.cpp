@@ -20,7 +20,7 @@ void ReadTimestamp(std::string_view f, std::string& time) {
         std::uint64_t millis = 0;
         for (std::size_t k = 1; k < 9; ++k)
             millis = (millis << 8) | static_cast<unsigned char>(f[k]);
-        time = FormatUnixSeconds(static_cast<double>(millis) / 1000);
+        FormatUnixSeconds(static_cast<double>(millis) / 1000, time);
         return;
     }
     // Text form: the 27 characters ending in the first "UTC", if it stands at position 25 or
@@ -33,21 +33,34 @@ void ReadTimestamp(std::string_view f, std::string& time) {
 // The session log of a full store: a line of time, hex text and line end per record.
 constexpr std::uint64_t kFullStoreLogBytes = std::uint64_t{RecordStore::kCapacity} * 256;
 
-// One file's frames, piece by piece, after its FEND count has been logged.
+// One file's frames, piece by piece.
 class KissLogLoad {
 public:
-    KissLogLoad(FrameRouter& router, long fends, std::uint64_t size)
-        : router_(router), port_(router.events()) {
-        Session& session = router.session();
-        FrameEvents& port = router.events();
-        // Each frame's log line is about twice its size in the file: room for all of them, so
-        // that the log is not copied while it grows; but never more than a full store's lines,
-        // whatever the size of the file.
+    explicit KissLogLoad(FrameRouter& router)
+        : router_(router), port_(router.events()), logStart_(router.session().SessionLog.size()) {}
+
+    // Logs the file's FEND count, -1 for an empty file, and shows the load's steps. A listener
+    // that follows the load gets this before the first frame; for one that does not, it may
+    // come after the frames and is put in the session log where the file's lines begin.
+    void LogFendCount(long fends) {
+        Session& session = router_.session();
+        const std::string line = "kiss frames: " + std::to_string(fends) + "\r\n";
+        if (port_.FollowsLoad()) {
+            AppendSessionLog(session, port_, line);
+        } else {
+            session.SessionLog.insert(std::min(logStart_, session.SessionLog.size()), line);
+        }
+        port_.OnLoadProgressShown();
+        if (fends >= 1) port_.OnLoadSteps(static_cast<int>(fends));
+    }
+
+    // Room for the log lines of a file of `size` bytes: each frame's line is about twice its
+    // size in the file, so the log is not copied while it grows; but never more than a full
+    // store's lines, whatever the size of the file.
+    void ReserveLog(std::uint64_t size) {
+        std::string& log = router_.session().SessionLog;
         const std::uint64_t room = std::min<std::uint64_t>(2 * size, kFullStoreLogBytes) + 64;
-        session.SessionLog.reserve(session.SessionLog.size() + static_cast<std::size_t>(room));
-        AppendSessionLog(session, port, "kiss frames: " + std::to_string(fends) + "\r\n");
-        port.OnLoadProgressShown();
-        if (fends >= 1) port.OnLoadSteps(static_cast<int>(fends));
+        log.reserve(log.size() + static_cast<std::size_t>(room));
     }
 
     void Piece(std::string_view piece) {
@@ -58,7 +71,7 @@ public:
         // Most pieces hold no escape and are read in place.
         std::string_view f = piece;
         if (piece.find(kFesc) != std::string_view::npos) {
-            unescaped_ = UnescapeKiss(piece);
+            UnescapeKiss(piece, unescaped_);
             f = unescaped_;
         }
         if (f[0] == kTimestampCommand) {
@@ -73,13 +86,30 @@ public:
 private:
     FrameRouter& router_;
     FrameEvents& port_;
+    const std::size_t logStart_;
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
     int progress_ = 0;
 };
 
-long CountFends(std::string_view bytes) {
-    return static_cast<long>(std::count(bytes.begin(), bytes.end(), kFend));
+// Reads the input once: for a listener that does not follow the load, the FEND count is
+// logged at the end. An input that could not be opened changes nothing; one whose read fails
+// part-way keeps the frames before the failure.
+std::string LoadOnce(FrameRouter& router, InputFile& input) {
+    if (input.Failed()) return input.Error();
+    KissLogLoad load(router);
+    KissPieceSplitter splitter;
+    const auto onPiece = [&load](std::string_view piece) { load.Piece(piece); };
+    std::uint64_t size = 0;
+    long fends = 0;
+    for (std::string_view block = input.ReadNext(); !block.empty(); block = input.ReadNext()) {
+        size += block.size();
+        fends += CountFends(block);
+        splitter.Feed(block, onPiece);
+    }
+    load.LogFendCount(size == 0 ? -1 : fends);
+    router.events().OnLoadFinished();
+    return input.Error();
 }
 
 }  // namespace
@@ -100,6 +130,7 @@ std::string LoadKissLog(FrameRouter& router, const std::string& path) {
 }
 
 std::string LoadKissLog(FrameRouter& router, InputFile& input) {
+    if (!router.events().FollowsLoad()) return LoadOnce(router, input);
     // The FEND count is logged before the first frame, so the file is read twice, a block at
     // a time: a long log never sits in memory whole.
     if (!input.MakeSeekable()) return input.Error();
@@ -111,7 +142,9 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
     }
     if (input.Failed()) return input.Error();
 
-    KissLogLoad load(router, size == 0 ? -1 : fends, size);
+    KissLogLoad load(router);
+    load.ReserveLog(size);
+    load.LogFendCount(size == 0 ? -1 : fends);
     KissPieceSplitter splitter;
     const auto onPiece = [&load](std::string_view piece) { load.Piece(piece); };
     // Bytes appended after the count are left for the next load.
@@ -130,7 +163,9 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
 }
 
 void LoadKissLogBytes(FrameRouter& router, std::string_view content) {
-    KissLogLoad load(router, content.empty() ? -1 : CountFends(content), content.size());
+    KissLogLoad load(router);
+    load.ReserveLog(content.size());
+    load.LogFendCount(content.empty() ? -1 : CountFends(content));
     KissPieceSplitter splitter;
     splitter.Feed(content, [&load](std::string_view piece) { load.Piece(piece); });
     router.events().OnLoadFinished();

@@ -23,7 +23,9 @@ std::string TimestampFrame(std::string_view receptionTimestamp);
 // fails part-way keeps the records before the failure.
 std::string LoadKissLog(FrameRouter& router, const std::string& path);
 
-// The same, over an input already open (a stream is first copied to a temporary file).
+// The same, over an input already open. A listener that follows the load gets the FEND count
+// before the first frame, so a stream is then first copied to a temporary file; otherwise the
+// input is read once.
 std::string LoadKissLog(FrameRouter& router, InputFile& input);
 
 // The same, over bytes already in memory.

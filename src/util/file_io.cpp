@@ -17,7 +17,7 @@ std::string ErrnoText() {
 }
 
 // Writes all of `bytes` to fd, retrying short writes.
-bool WriteAll(int fd, const std::string& bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -75,7 +75,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-std::string WriteFileAtomically(const std::string& givenPath, const std::string& bytes) {
+std::string WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    return WriteFileAtomically(path, [&bytes](const WriteBytes& write) { return write(bytes); });
+}
+
+std::string WriteFileAtomically(const std::string& givenPath, const ContentWriter& content) {
     // Replace what a symbolic link points to, not the link; and write devices and pipes
     // (/dev/stdout, a FIFO) in place, since they cannot be replaced.
     std::string path = givenPath;
@@ -87,7 +91,7 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
     if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) return ErrnoText();
-        const bool written = WriteAll(fd, bytes);
+        const bool written = content([fd](std::string_view bytes) { return WriteAll(fd, bytes); });
         const std::string reason = written ? std::string() : ErrnoText();
         ::close(fd);
         return reason;
@@ -117,7 +121,8 @@ std::string WriteFileAtomically(const std::string& givenPath, const std::string&
     // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
     // waiting for the disk would cost more than writing the whole export.
     std::string reason;
-    if (!WriteAll(fd, bytes) || (temp.empty() && !NameOpenFile(fd, folder, temp))) {
+    if (!content([fd](std::string_view bytes) { return WriteAll(fd, bytes); }) ||
+        (temp.empty() && !NameOpenFile(fd, folder, temp))) {
         reason = ErrnoText();
     }
     if (::close(fd) != 0 && reason.empty()) reason = ErrnoText();

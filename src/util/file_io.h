@@ -1,8 +1,10 @@
 #pragma once
 // Whole reads of small files, atomic whole-file writes and appends that are all or nothing.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -14,6 +16,15 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 // failed write never destroys an existing file. Returns an empty text on success, otherwise
 // the reason.
 std::string WriteFileAtomically(const std::string& path, const std::string& bytes);
+
+// Writes bytes on; false once a write has failed, with errno saying why.
+using WriteBytes = std::function<bool(std::string_view bytes)>;
+// Produces a file's content piece by piece through the WriteBytes it is given; returns false
+// when a write failed.
+using ContentWriter = std::function<bool(const WriteBytes& write)>;
+
+// The same for content written piece by piece, so that it never has to sit in memory whole.
+std::string WriteFileAtomically(const std::string& path, const ContentWriter& content);
 
 // Temporary files beside an export start with this; one is left only when the process dies
 // between naming it and the rename.

@@ -112,6 +112,15 @@ TEST(DefaultNumberText, MatchesPrintfOnDecodedAndRandomValues) {
         std::memcpy(&v, &bits, sizeof v);
         values.push_back(v);
         values.push_back(std::ldexp(static_cast<double>(bits >> 11), -40));
+        // Full mantissas in every decade written without an exponent.
+        values.push_back(std::ldexp(static_cast<double>(bits >> 11), -53) *
+                         std::pow(10.0, static_cast<int>(bits % 20) - 4));
+    }
+    // Exact ties at the fifteenth digit, and values that round up to the next decade.
+    for (double v : {100000000000000.5, 100000000000001.5, 0.5000000000000005, 999999999999999.9,
+                     99999999.99999999, 9.9999999999999995, 0.00099999999999999999}) {
+        values.push_back(v);
+        values.push_back(-v);
     }
     for (double v : values) ASSERT_EQ(DefaultNumberText(v, "."), printfText(v)) << v;
 }

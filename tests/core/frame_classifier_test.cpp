@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sources/frame_router.h"
 #include "sources/kiss.h"
 #include "test_support.h"
@@ -29,7 +31,28 @@ TEST(UnescapeKiss, RunsItsTwoPassesInOrder) {
         {"plain bytes", Bytes({0x00, 0x41, 0xFF}), Bytes({0x00, 0x41, 0xFF})},
         {"empty", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(UnescapeKiss(c.escaped), c.expected) << c.name;
+    std::string reused(300, 'x');  // room left by a longer frame
+    for (const auto& c : cases) {
+        EXPECT_EQ(UnescapeKiss(c.escaped), c.expected) << c.name;
+        UnescapeKiss(c.escaped, reused);
+        EXPECT_EQ(reused, c.expected) << c.name;
+    }
+}
+
+// FENDs are counted sixteen bytes at a time: every length and position around the blocks.
+TEST(CountFends, CountsEveryFendWhereverItStands) {
+    const std::string bytes = Bytes({0xC0, 0x40, 0xC1, 0xC0, 0xC0, 0x00, 0xE0, 0x80, 0xC0, 0x7F,
+                                     0xFF, 0xC0, 0xBF, 0xC0, 0xC0, 0xC0, 0x41, 0xC0, 0x01, 0xC0});
+    for (std::size_t start = 0; start < bytes.size(); ++start) {
+        for (std::size_t length = 0; start + length <= bytes.size(); ++length) {
+            const std::string_view part = std::string_view(bytes).substr(start, length);
+            EXPECT_EQ(CountFends(part), std::count(part.begin(), part.end(), kFend))
+                << start << "+" << length;
+        }
+    }
+    // Long runs: more FENDs at one position than a byte can count.
+    EXPECT_EQ(CountFends(std::string(10007, kFend)), 10007);
+    EXPECT_EQ(CountFends(std::string(10007, kFesc) + bytes), 10);
 }
 
 class FrameRouterTest : public testing::Test {

@@ -29,6 +29,12 @@ std::string TaggedFrame(int tag, std::size_t length = 101) {
     return frame;
 }
 
+// A listener that reads the session log only after the load.
+class AfterTheLoad : public test::RecordingPort {
+public:
+    bool FollowsLoad() const override { return false; }
+};
+
 class KissLogTest : public testing::Test {
 protected:
     // Writes `content` to a file and loads it.
@@ -196,6 +202,12 @@ TEST_F(KissLogTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
               "cannot read " + dir.File("missing.kss") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);
+
+    AfterTheLoad afterwards;
+    FrameRouter once{session, afterwards};
+    EXPECT_NE(LoadKissLog(once, dir.File("missing.kss")), "");
+    EXPECT_EQ(session.SessionLog, "");
+    EXPECT_EQ(afterwards.finishLoads, 0);
 }
 
 TEST_F(KissLogTest, AnEmptyFileLogsMinusOne) {
@@ -227,6 +239,35 @@ TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
     EXPECT_EQ(Record(2).RxTimestamp, "2023-04-01 08:00:00.000 UTC");
     EXPECT_EQ(Record(3).RxTimestamp, "");
     EXPECT_EQ(port.finishLoads, 2);
+}
+
+// A listener that reads the session log only after the load gets the file read once, and the
+// same log: each file's FEND count in its place before the file's lines.
+TEST_F(KissLogTest, ALoadNotFollowedAsItGoesLogsTheSameBytes) {
+    std::string first = TimestampFrame(kTextTime);
+    // Long enough to span several read blocks; escapes in the frames' bytes.
+    for (int tag = 0; tag < 1500; ++tag) first += KissDataFrame(TaggedFrame(tag * 37 + 0xC0));
+    const std::string marked = ZeroFrame(40).replace(3, 3, kDigipeaterMarker);
+    const std::string second = KissDataFrame(marked) + KissDataFrame(TaggedFrame(7)) + "torn";
+    test::WriteBytes(dir.File("a.kss"), first);
+    test::WriteBytes(dir.File("b.kss"), second);
+
+    const auto logOf = [&](FrameEvents& events) {
+        Session fresh;
+        FrameRouter freshRouter{fresh, events};
+        for (const char* name : {"a.kss", "b.kss"}) {
+            EXPECT_EQ(LoadKissLog(freshRouter, dir.File(name)), "");
+        }
+        EXPECT_EQ(fresh.Store.RecordCount, 1501);
+        return fresh.SessionLog;
+    };
+    AfterTheLoad afterwards;
+    const std::string log = logOf(afterwards);
+    EXPECT_EQ(log, logOf(port));
+    EXPECT_TRUE(log.starts_with("kiss frames: 3002\r\n")) << log.substr(0, 40);
+    EXPECT_NE(log.find("\r\nkiss frames: 4\r\n"), std::string::npos);
+    EXPECT_EQ(afterwards.progressMaximum, 4);
+    EXPECT_EQ(afterwards.finishLoads, 2);
 }
 
 TEST_F(KissLogTest, ALiveFrameDecodedDuringAYieldKeepsItsOwnTime) {

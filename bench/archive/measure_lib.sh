@@ -1,0 +1,35 @@
+# Sourced by the archive benchmarks: runs kx-measure-command and keeps each command's best
+# figures for the summary table at the end.
+#   measured LABEL RUNS PROGRAM [ARGS...]   prints the runs, keeps "LABEL wall cpu peak"
+#   summary_row LABEL TEXT                  a row of the table with a figure of its own
+#   print_summary                           the table, with the load average of the moment
+summary_rows=()
+
+measured() {
+    local label=$1 output last wall cpu peak
+    shift
+    output=$("$measure" "$@") || exit 1
+    echo "$output"
+    last=$(tail -n 1 <<<"$output")
+    wall=$(sed -E 's/.*wall: best ([0-9.]+) ms.*/\1/' <<<"$last")
+    cpu=$(sed -E 's/.*cpu: best ([0-9.]+) ms.*/\1/' <<<"$last")
+    peak=$(sed -E 's/.*at most ([0-9.]+) MB.*/\1/' <<<"$last")
+    summary_rows+=("$(printf '%-52s %10s ms %10s ms %8s MB' "$label" "$wall" "$cpu" "$peak")")
+    last_wall=$wall
+    last_cpu=$cpu
+}
+
+summary_row() {
+    summary_rows+=("$(printf '%-52s %s' "$1" "$2")")
+}
+
+# "met" or "NOT MET" for a figure against a limit: at_most FIGURE LIMIT / at_least FIGURE LIMIT
+at_most() { awk -v f="$1" -v l="$2" 'BEGIN { print (f <= l) ? "met" : "NOT MET" }'; }
+at_least() { awk -v f="$1" -v l="$2" 'BEGIN { print (f >= l) ? "met" : "NOT MET" }'; }
+
+print_summary() {
+    echo
+    echo "== summary (best of the runs; load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+    printf '%-52s %13s %13s %11s\n' "" "wall" "processor" "peak"
+    printf '%s\n' "${summary_rows[@]}"
+}
