@@ -62,11 +62,13 @@ constexpr std::uint64_t kWholePowersOfTen[] = {1,
 // nullptr when m / 10^k is not the value.
 char* WriteAsDecimalPlaces(char* out, double value, double magnitude, int k,
                            std::string_view decimalSeparator) {
-    const auto m = static_cast<std::int64_t>(magnitude * kPowersOfTen[k] + 0.5);
     constexpr std::int64_t kSixteenDigits = 1'000'000'000'000'000;
-    if (m >= kSixteenDigits || static_cast<double>(m) / kPowersOfTen[k] != magnitude) {
-        return nullptr;
-    }
+    // Compared before the conversion: a channel's likely places may scale a large value
+    // beyond what an int64_t holds.
+    const double rounded = magnitude * kPowersOfTen[k] + 0.5;
+    if (rounded >= kSixteenDigits) return nullptr;
+    const auto m = static_cast<std::int64_t>(rounded);
+    if (static_cast<double>(m) / kPowersOfTen[k] != magnitude) return nullptr;
     // The digits go straight to `out` and are moved right to make room; loops over a few
     // bytes, where copies of variable length would each be a library call.
     char* const limit = out + kDefaultNumberTextRoom;

@@ -123,6 +123,16 @@ TEST(DefaultNumberText, MatchesPrintfOnDecodedAndRandomValues) {
         values.push_back(-v);
     }
     for (double v : values) ASSERT_EQ(DefaultNumberText(v, "."), printfText(v)) << v;
+    // The CSV export tries a channel's likely places first (hundredths, millionths): any
+    // value, however large, must still get printf's text that way.
+    for (double v : values) {
+        for (const int places : {2, 6}) {
+            char text[kDefaultNumberTextRoom + 1];
+            const char* end = WriteDefaultNumberText(text, v, ".", places);
+            ASSERT_EQ(std::string_view(text, static_cast<std::size_t>(end - text)), printfText(v))
+                << v << " " << places;
+        }
+    }
 }
 
 TEST(DefaultNumberText, UsesTheGivenDecimalSeparator) {
