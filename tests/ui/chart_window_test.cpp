@@ -23,8 +23,7 @@ class ChartWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
-        Command("MnuOpenKISSFile")->trigger();
+        OpenSampleLog();
         ASSERT_GT(RecordCount(), 100);
         form->show();
     }

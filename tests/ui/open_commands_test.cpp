@@ -58,8 +58,7 @@ TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
 }
 
 TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
-    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
-    Command("MnuOpenKISSFile")->trigger();
+    OpenSampleLog();
     const int once = RecordCount();
     ValueBox(0)->setText("stale");
     RecordScrollBar()->setValue(5);

@@ -27,8 +27,7 @@ class SelectionTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
-        Command("MnuOpenKISSFile")->trigger();
+        OpenSampleLog();
         ASSERT_GT(RecordCount(), 100);
     }
 

@@ -37,6 +37,11 @@ QString WindowTest::CopyOfSample(const QString& name) const {
     return target;
 }
 
+void WindowTest::OpenSampleLog() {
+    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
+    Command("MnuOpenKISSFile")->trigger();
+}
+
 QRadioButton* WindowTest::ChannelButton(int channel) const {
     return Find<QRadioButton>(QStringLiteral("Option1_%1").arg(channel));
 }

@@ -53,6 +53,8 @@ protected:
 
     // Copies a file of the repository's data folder into the temporary folder.
     QString CopyOfSample(const QString& name) const;
+    // Opens a copy of data/sample.kss with "Open KISS File", as a user picks it.
+    void OpenSampleLog();
 
     int RecordCount() const { return session->Store.RecordCount; }
 
