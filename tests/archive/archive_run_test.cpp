@@ -7,20 +7,15 @@
 
 #include "app/headless_command.h"
 #include "archive_test_support.h"
+#include "decode_command_runner.h"
 
 namespace kx {
 namespace {
 
 using Args = std::vector<std::string>;
 
-class ArchiveRunTest : public testing::Test {
+class ArchiveRunTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
-    int Run(const Args& args) {
-        out.str("");
-        err.str("");
-        return RunDecodeCommand(args, out, err);
-    }
-
     std::string Copy(const std::string& fixture) {
         const std::string path = dir.File(fixture);
         test::WriteBytes(path, test::ReadBytes(std::string(KX_FIXTURES_DIR) + "/" + fixture));
@@ -28,7 +23,6 @@ protected:
     }
 
     test::TempDir dir;
-    std::ostringstream out, err;
 };
 
 TEST_F(ArchiveRunTest, AllWritesTheSameBytesAsTheStoreBelowItsLimit) {
@@ -43,14 +37,14 @@ TEST_F(ArchiveRunTest, AllWritesTheSameBytesAsTheStoreBelowItsLimit) {
             Args store = input.options, all = input.options;
             store.insert(store.end(), {output, dir.File("store.out"), input.input});
             all.insert(all.end(), {"--all", output, dir.File("all.out"), input.input});
-            ASSERT_EQ(Run(store), 0) << output << err.str();
-            ASSERT_EQ(Run(all), 0) << output << err.str();
+            ASSERT_EQ(RunDecode(store), 0) << output << err.str();
+            ASSERT_EQ(RunDecode(all), 0) << output << err.str();
             EXPECT_EQ(test::ReadBytes(dir.File("all.out")), test::ReadBytes(dir.File("store.out")))
                 << output << " " << input.input;
             // The same through standard output.
             all.back() = input.input;
             all[all.size() - 2] = "-";
-            ASSERT_EQ(Run(all), 0);
+            ASSERT_EQ(RunDecode(all), 0);
             EXPECT_EQ(out.str(), test::ReadBytes(dir.File("store.out"))) << output;
         }
     }
@@ -60,8 +54,9 @@ TEST_F(ArchiveRunTest, AllTakesEveryRecordBeyondTheStore) {
     const std::string log = dir.File("year.kss");
     test::WriteBytes(log, test::RandomTelemetryLog(10050, 1668023446125));
 
-    ASSERT_EQ(Run({"--csv", dir.File("store.csv"), log}), 0);
-    ASSERT_EQ(Run({"--all", "--csv", dir.File("all.csv"), "--log", dir.File("all.log"), log}), 0)
+    ASSERT_EQ(RunDecode({"--csv", dir.File("store.csv"), log}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--csv", dir.File("all.csv"), "--log", dir.File("all.log"), log}),
+              0)
         << err.str();
     const auto storeRows = test::CsvRows(test::ReadBytes(dir.File("store.csv")));
     const auto allRows = test::CsvRows(test::ReadBytes(dir.File("all.csv")));
@@ -75,7 +70,7 @@ TEST_F(ArchiveRunTest, AllTakesEveryRecordBeyondTheStore) {
     EXPECT_EQ(err.str(), "");
 
     // A database without --all holds what the store would hold, and says what it left out.
-    ASSERT_EQ(Run({"--db", dir.File("store.sqlite"), log}), 0);
+    ASSERT_EQ(RunDecode({"--db", dir.File("store.sqlite"), log}), 0);
     EXPECT_EQ(test::SqliteRows(dir.File("store.sqlite"), "SELECT count(*) FROM records"),
               (std::vector<std::vector<std::string>>{{"10000"}}));
     EXPECT_NE(err.str().find("50 telemetry frames not decoded"), std::string::npos) << err.str();
@@ -84,7 +79,7 @@ TEST_F(ArchiveRunTest, AllTakesEveryRecordBeyondTheStore) {
 TEST_F(ArchiveRunTest, ReadsStandardInput) {
     const std::string log = dir.File("pass.kss");
     test::WriteBytes(log, test::RandomTelemetryLog(30, 1668023446125));
-    ASSERT_EQ(Run({"--csv", "-", log}), 0);
+    ASSERT_EQ(RunDecode({"--csv", "-", log}), 0);
     const std::string expected = out.str();
 
     for (const Args& args : {Args{"--all", "--csv", "-", "-"}, Args{"--csv", "-", "-"}}) {
@@ -126,7 +121,7 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
          "--station needs a name"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.args), c.status) << c.message;
+        EXPECT_EQ(RunDecode(c.args), c.status) << c.message;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         // A usage error is told as every other one: with the usage text.
         EXPECT_EQ(err.str().find("usage: kestralix-decode") != std::string::npos, c.status == 2)
@@ -145,7 +140,7 @@ TEST_F(ArchiveRunTest, CountsTornAndForeignFramesAndGoesOn) {
                          test::KissDataFrame(test::Bytes({1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD") +
                          test::RandomTelemetryLog(2, 1668023446125) +
                          test::KissDataFrame(std::string(101, '\x02')).substr(0, 41));
-    ASSERT_EQ(Run({"--all", "--csv", dir.File("torn.csv"), log}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--csv", dir.File("torn.csv"), log}), 0);
     EXPECT_EQ(err.str(),
               "kestralix-decode: 1 frames skipped: neither telemetry (101 or 105 frame bytes) nor "
               "a relayed message\n"

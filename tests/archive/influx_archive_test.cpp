@@ -14,6 +14,7 @@
 #include "archive/record_times.h"
 #include "archive_test_support.h"
 #include "decode/number_text.h"
+#include "decode_command_runner.h"
 
 namespace kx {
 namespace {
@@ -24,16 +25,9 @@ int CountLines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class InfluxArchiveTest : public testing::Test {
+class InfluxArchiveTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
-    int Run(const std::vector<std::string>& args) {
-        out.str("");
-        err.str("");
-        return RunDecodeCommand(args, out, err);
-    }
-
     test::TempDir dir;
-    std::ostringstream out, err;
 };
 
 TEST_F(InfluxArchiveTest, ARealServerHoldsWhatTheCsvExportHolds) {
@@ -50,8 +44,8 @@ TEST_F(InfluxArchiveTest, ARealServerHoldsWhatTheCsvExportHolds) {
     test::SetFrameBytes(noTime, 61, {0x12, 0xE9});  // magnetometer X raw 4841
     test::WriteBytes(dir.File("0.kss"), test::KissDataFrame(noTime));
 
-    ASSERT_EQ(Run({"--all", "--influx", server.WriteUrl("kestralix"), "--station", "GS 1", "--csv",
-                   dir.File("pass.csv"), log, dir.File("0.kss")}),
+    ASSERT_EQ(RunDecode({"--all", "--influx", server.WriteUrl("kestralix"), "--station", "GS 1",
+                         "--csv", dir.File("pass.csv"), log, dir.File("0.kss")}),
               0)
         << err.str();
     EXPECT_EQ(err.str(), "");
@@ -76,12 +70,13 @@ TEST_F(InfluxArchiveTest, ARealServerHoldsWhatTheCsvExportHolds) {
     }
 
     // The same run again only writes the same points again.
-    ASSERT_EQ(Run({"--all", "--influx", server.WriteUrl("kestralix"), "--station", "GS 1", log}),
-              0);
+    ASSERT_EQ(
+        RunDecode({"--all", "--influx", server.WriteUrl("kestralix"), "--station", "GS 1", log}),
+        0);
     EXPECT_EQ(server.Query("kestralix", "SELECT count(proc_time) FROM kestralix")[1][3], "12001");
 
     // A database that does not exist: the server's answer is reported.
-    EXPECT_EQ(Run({"--all", "--influx", server.WriteUrl("nowhere"), log}), 1);
+    EXPECT_EQ(RunDecode({"--all", "--influx", server.WriteUrl("nowhere"), log}), 1);
     EXPECT_NE(err.str().find("answered 404: {\"error\":\"database not found: \\\"nowhere\\\"\"}"),
               std::string::npos)
         << err.str();
@@ -91,8 +86,8 @@ TEST_F(InfluxArchiveTest, SendsBatchesOfAtMost5000PointsAsTheFileHoldsThem) {
     test::RecordingHttpServer server;
     const std::string log = dir.File("pass.kss");
     test::WriteBytes(log, test::RandomTelemetryLog(12001, 1668023446125));
-    ASSERT_EQ(Run({"--all", "--influx", server.Url(), "--influx-out", dir.File("points.lp"),
-                   "--station", "gs", log}),
+    ASSERT_EQ(RunDecode({"--all", "--influx", server.Url(), "--influx-out", dir.File("points.lp"),
+                         "--station", "gs", log}),
               0)
         << err.str();
     std::string posted;
@@ -113,7 +108,7 @@ TEST_F(InfluxArchiveTest, ReportsAFailedPostOrAMissingServer) {
     test::WriteBytes(log, test::RandomTelemetryLog(10, 1668023446125));
     test::RecordingHttpServer refusing(500);
     const std::string csv = dir.File("pass.csv");
-    EXPECT_EQ(Run({"--all", "--csv", csv, "--influx", refusing.Url(), log}), 1);
+    EXPECT_EQ(RunDecode({"--all", "--csv", csv, "--influx", refusing.Url(), log}), 1);
     EXPECT_NE(err.str().find("answered 500: {\"error\":\"test server says no\"}"),
               std::string::npos)
         << err.str();
@@ -121,8 +116,9 @@ TEST_F(InfluxArchiveTest, ReportsAFailedPostOrAMissingServer) {
 
     const int closedPort = test::FreeLocalPort();
     EXPECT_EQ(
-        Run({"--all", "--influx",
-             "http://127.0.0.1:" + std::to_string(closedPort) + "/write?db=x&u=me&p=secret", log}),
+        RunDecode({"--all", "--influx",
+                   "http://127.0.0.1:" + std::to_string(closedPort) + "/write?db=x&u=me&p=secret",
+                   log}),
         1);
     EXPECT_NE(err.str().find("cannot send to InfluxDB http://127.0.0.1:" +
                              std::to_string(closedPort) + "/write: "),

@@ -9,6 +9,7 @@
 #include "archive/column_names.h"
 #include "archive/record_times.h"
 #include "archive_test_support.h"
+#include "decode_command_runner.h"
 #include "sources/kiss_log_reader.h"
 
 namespace kx {
@@ -16,7 +17,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-class SqliteArchiveTest : public testing::Test {
+class SqliteArchiveTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
     SqliteArchiveTest() {
         // Frames behind text and binary timestamp frames, and frames before any timestamp.
@@ -30,23 +31,16 @@ protected:
         test::WriteBytes(second, test::RandomTelemetryLog(25, 1690000000000, 1000, 99));
     }
 
-    int Run(const std::vector<std::string>& args) {
-        out.str("");
-        err.str("");
-        return RunDecodeCommand(args, out, err);
-    }
-
     Rows Count() { return test::SqliteRows(db, "SELECT count(*) FROM records"); }
 
     test::TempDir dir;
     std::string first = dir.File("a.kss"), second = dir.File("b.kss");
     std::string db = dir.File("archive.sqlite");
-    std::ostringstream out, err;
 };
 
 TEST_F(SqliteArchiveTest, HoldsWhatTheCsvExportHolds) {
-    ASSERT_EQ(Run({"--all", "--db", db, "--csv", dir.File("all.csv"), "--log", dir.File("all.log"),
-                   first, second}),
+    ASSERT_EQ(RunDecode({"--all", "--db", db, "--csv", dir.File("all.csv"), "--log",
+                         dir.File("all.log"), first, second}),
               0)
         << err.str();
     EXPECT_EQ(err.str(), "kestralix-decode: 67 of 67 records added to " + db + "\n");
@@ -83,7 +77,7 @@ TEST_F(SqliteArchiveTest, HoldsWhatTheCsvExportHolds) {
 }
 
 TEST_F(SqliteArchiveTest, TableColumnsIndexesAndTypesAreAsDocumented) {
-    ASSERT_EQ(Run({"--all", "--db", db, second}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--db", db, second}), 0);
     const Rows info = test::SqliteRows(db, "SELECT name, type FROM pragma_table_info('records')");
     ASSERT_EQ(info.size(), 5u + kChannelCount);
     const Rows times = {{"rx_time", "TEXT"},
@@ -106,24 +100,24 @@ TEST_F(SqliteArchiveTest, TableColumnsIndexesAndTypesAreAsDocumented) {
 }
 
 TEST_F(SqliteArchiveTest, ImportingTheSameFilesAgainAddsNothing) {
-    ASSERT_EQ(Run({"--all", "--db", db, first}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0);
     EXPECT_EQ(Count(), (Rows{{"42"}}));
-    ASSERT_EQ(Run({"--all", "--db", db, first}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0);
     EXPECT_EQ(err.str(), "kestralix-decode: 0 of 42 records added to " + db + "\n");
-    ASSERT_EQ(Run({"--all", "--db", db, second, first}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--db", db, second, first}), 0);
     EXPECT_EQ(err.str(), "kestralix-decode: 25 of 67 records added to " + db + "\n");
     EXPECT_EQ(Count(), (Rows{{"67"}}));
 }
 
 TEST_F(SqliteArchiveTest, AFailedImportLeavesTheDatabaseAsItWas) {
-    ASSERT_EQ(Run({"--all", "--db", db, first}), 0);
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0);
     // The database refuses the 10th record of the next run.
     test::SqliteExecute(db,
                         "CREATE TRIGGER refuse BEFORE INSERT ON records "
                         "WHEN (SELECT count(*) FROM records) >= 51 "
                         "BEGIN SELECT RAISE(ABORT, 'the disk says no'); END;");
     const std::string csv = dir.File("b.csv");
-    EXPECT_EQ(Run({"--all", "--db", db, "--csv", csv, second}), 1);
+    EXPECT_EQ(RunDecode({"--all", "--db", db, "--csv", csv, second}), 1);
     EXPECT_NE(err.str().find("cannot add a record to database " + db + ": the disk says no"),
               std::string::npos)
         << err.str();
@@ -133,7 +127,7 @@ TEST_F(SqliteArchiveTest, AFailedImportLeavesTheDatabaseAsItWas) {
 
     // A database that cannot be written at all.
     test::WriteBytes(dir.File("not-a-db.sqlite"), std::string(4096, 'x'));
-    EXPECT_EQ(Run({"--all", "--db", dir.File("not-a-db.sqlite"), second}), 1);
+    EXPECT_EQ(RunDecode({"--all", "--db", dir.File("not-a-db.sqlite"), second}), 1);
     EXPECT_NE(err.str().find("file is not a database"), std::string::npos) << err.str();
 }
 

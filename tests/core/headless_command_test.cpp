@@ -9,6 +9,7 @@
 
 #include <sstream>
 
+#include "decode_command_runner.h"
 #include "export/csv_export.h"
 #include "sources/kiss_log_reader.h"
 #include "test_support.h"
@@ -20,7 +21,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-class DecodeCommandTest : public testing::Test {
+class DecodeCommandTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
     DecodeCommandTest() {
         std::string first = test::ZeroFrame();
@@ -34,15 +35,8 @@ protected:
                      test::KissDataFrame(test::Bytes({1, 2, 3, 0x00, 0x1D, 0x03}) + "AB>CD"));
     }
 
-    int Run(const Args& args) {
-        out.str("");
-        err.str("");
-        return RunDecodeCommand(args, out, err);
-    }
-
     test::TempDir dir;
     std::string log = dir.File("pass.kss");
-    std::ostringstream out, err;
 };
 
 TEST_F(DecodeCommandTest, RejectsUsageErrorsWithStatusTwo) {
@@ -64,7 +58,7 @@ TEST_F(DecodeCommandTest, RejectsUsageErrorsWithStatusTwo) {
         {{"--csv", "-", "--log", "-", log}, "only one output can go to standard output"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Run(c.args), 2) << c.message;
+        EXPECT_EQ(RunDecode(c.args), 2) << c.message;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_NE(err.str().find("usage: kestralix-decode"), std::string::npos) << c.message;
         EXPECT_EQ(out.str(), "") << c.message;
@@ -73,18 +67,18 @@ TEST_F(DecodeCommandTest, RejectsUsageErrorsWithStatusTwo) {
 }
 
 TEST_F(DecodeCommandTest, AnswersHelpAndVersion) {
-    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_EQ(RunDecode({"--help"}), 0);
     EXPECT_EQ(out.str().rfind("usage: kestralix-decode [--satnogs]", 0), 0u);
-    EXPECT_EQ(Run({log, "--version"}), 0);
+    EXPECT_EQ(RunDecode({log, "--version"}), 0);
     EXPECT_EQ(out.str(), "kestralix-decode Version 1.1    (09 Nov 2022)\n");
     EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(DecodeCommandTest, ReportsAnUnreadableInputWithStatusOne) {
-    EXPECT_EQ(Run({"--csv", dir.File("out.csv"), log, dir.File("missing.kss")}), 1);
+    EXPECT_EQ(RunDecode({"--csv", dir.File("out.csv"), log, dir.File("missing.kss")}), 1);
     EXPECT_EQ(err.str(), "kestralix-decode: cannot read " + dir.File("missing.kss") +
                              ": No such file or directory\n");
-    EXPECT_EQ(Run({dir.Path().string()}), 1);
+    EXPECT_EQ(RunDecode({dir.Path().string()}), 1);
     EXPECT_EQ(err.str(),
               "kestralix-decode: cannot read " + dir.Path().string() + ": Is a directory\n");
     EXPECT_EQ(dir.Entries(), Args{"pass.kss"});
@@ -92,13 +86,13 @@ TEST_F(DecodeCommandTest, ReportsAnUnreadableInputWithStatusOne) {
 
 TEST_F(DecodeCommandTest, ReportsAnUnwritableOutputWithStatusOne) {
     const std::string bad = dir.File("no-such-folder/out.csv");
-    EXPECT_EQ(Run({"--csv", bad, log}), 1);
+    EXPECT_EQ(RunDecode({"--csv", bad, log}), 1);
     EXPECT_EQ(err.str().rfind("kestralix-decode: cannot write " + bad + ": ", 0), 0u) << err.str();
 }
 
 TEST_F(DecodeCommandTest, WritesTheCsvBesideTheLastFileByDefault) {
     test::WriteBytes(dir.File("Z-last.kss"), test::KissDataFrame(test::ZeroFrame()));
-    EXPECT_EQ(Run({dir.File("Z-last.kss"), log}), 0);
+    EXPECT_EQ(RunDecode({dir.File("Z-last.kss"), log}), 0);
     EXPECT_EQ(out.str(), dir.File("Z-last.csv") + " has been written\n");
     const auto lines = test::LogLines(test::ReadBytes(dir.File("Z-last.csv")));
     ASSERT_EQ(lines.size(), 4u);  // header and the three records of both files
@@ -110,7 +104,7 @@ TEST_F(DecodeCommandTest, NeverWritesTheDefaultExportOverALoadedFile) {
     const std::string input = dir.File("pass.csv");
     const std::string line = "2022-11-09 19:50:46|" + std::string(202, '0') + "\r\n";
     test::WriteBytes(input, line);
-    EXPECT_EQ(Run({"--satnogs", input}), 1);
+    EXPECT_EQ(RunDecode({"--satnogs", input}), 1);
     EXPECT_EQ(err.str(),
               "kestralix-decode: cannot write " + input + ": it is a loaded input file\n");
     EXPECT_EQ(test::ReadBytes(input), line);
@@ -119,8 +113,8 @@ TEST_F(DecodeCommandTest, NeverWritesTheDefaultExportOverALoadedFile) {
 TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {
     const std::string csv = dir.File("o.csv"), mag = dir.File("o_mag.csv"),
                       messages = dir.File("m.txt"), calls = dir.File("c.txt");
-    EXPECT_EQ(Run({"--csv", csv, "--mag", mag, "--messages", messages, "--calls", calls, "--log",
-                   "-", log}),
+    EXPECT_EQ(RunDecode({"--csv", csv, "--mag", mag, "--messages", messages, "--calls", calls,
+                         "--log", "-", log}),
               0);
     EXPECT_EQ(err.str(), "");
     const auto logLines = test::LogLines(out.str());
@@ -140,16 +134,16 @@ TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {
 }
 
 TEST_F(DecodeCommandTest, ReportsTheRecordNamedByRecord) {
-    EXPECT_EQ(Run({"--tlm", "-", log}), 0);
+    EXPECT_EQ(RunDecode({"--tlm", "-", log}), 0);
     EXPECT_EQ(test::LogLines(out.str()).at(3), "OBC Timestamp: 2022-11-09 13:20:00");
-    EXPECT_EQ(Run({log, "--record=2", "--tlm", "-"}), 0);
+    EXPECT_EQ(RunDecode({log, "--record=2", "--tlm", "-"}), 0);
     EXPECT_EQ(test::LogLines(out.str()).at(3), "OBC Timestamp: 1970-01-01 00:00:00");
     EXPECT_EQ(test::LogLines(out.str()).at(5), "Proc Time: 2 ms");
 }
 
 TEST_F(DecodeCommandTest, ShowsTheEmptyViewWhenNothingWasDecoded) {
     test::WriteBytes(dir.File("empty.kss"), "");
-    EXPECT_EQ(Run({"--tlm", "-", dir.File("empty.kss")}), 0);
+    EXPECT_EQ(RunDecode({"--tlm", "-", dir.File("empty.kss")}), 0);
     const auto lines = test::LogLines(out.str());
     EXPECT_EQ(lines.at(3), "");
     EXPECT_EQ(lines.at(5), "Proc Time:  ms");
@@ -158,14 +152,14 @@ TEST_F(DecodeCommandTest, ShowsTheEmptyViewWhenNothingWasDecoded) {
 TEST_F(DecodeCommandTest, TakesFilesAfterDoubleDashAsFiles) {
     const test::ScopedCurrentDir cwd(dir.Path());
     test::WriteBytes("-dash.kss", test::KissDataFrame(test::ZeroFrame()));
-    EXPECT_EQ(Run({"--log", "-", "--", "-dash.kss"}), 0);
+    EXPECT_EQ(RunDecode({"--log", "-", "--", "-dash.kss"}), 0);
     EXPECT_EQ(test::LogLines(out.str()).at(0), "kiss frames: 2");
 }
 
 TEST_F(DecodeCommandTest, ReadsSatnogsExportsInPathOrder) {
     test::WriteBytes(dir.File("b.csv"), "2022-11-10 07:40:02|00\n");
     test::WriteBytes(dir.File("A.csv"), "2022-11-10 07:40:01|00\r\n");
-    EXPECT_EQ(Run({"--satnogs", "--log", "-", dir.File("b.csv"), dir.File("A.csv")}), 0);
+    EXPECT_EQ(RunDecode({"--satnogs", "--log", "-", dir.File("b.csv"), dir.File("A.csv")}), 0);
     const auto lines = test::LogLines(out.str());
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], "file: " + dir.File("A.csv"));
@@ -198,7 +192,7 @@ int RunProgram(const Args& args, const std::string& stdoutPath) {
 TEST_F(DecodeCommandTest, TheBuiltProgramGivesTheSameResultsAndStatus) {
     const std::string stdoutPath = dir.File("stdout.txt");
     EXPECT_EQ(RunProgram({"--csv", "-", log}, stdoutPath), 0);
-    EXPECT_EQ(Run({"--csv", "-", log}), 0);
+    EXPECT_EQ(RunDecode({"--csv", "-", log}), 0);
     EXPECT_EQ(test::ReadBytes(stdoutPath), out.str());
     EXPECT_EQ(RunProgram({"--bogus", log}, stdoutPath), 2);
     EXPECT_EQ(RunProgram({dir.File("missing.kss")}, stdoutPath), 1);

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/headless_command.h"
+#include "decode_command_runner.h"
 #include "program_runner.h"
 #include "scoped_mount.h"
 #include "sources/kiss_log_reader.h"
@@ -36,17 +37,11 @@ Args Entries(const std::string& folder) {
     return names;
 }
 
-class OutputFailuresTest : public testing::Test {
+class OutputFailuresTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
     OutputFailuresTest() {
         test::WriteBytes(log, logBytes);
         test::WriteBytes(dir.File("other.kss"), test::KissDataFrame(TaggedFrame(2)));
-    }
-
-    int Run(const Args& args) {
-        out.str("");
-        err.str("");
-        return RunDecodeCommand(args, out, err);
     }
 
     test::TempDir dir;
@@ -54,7 +49,6 @@ protected:
     std::string logBytes = TimestampFrame("2023-04-01 08:15:30.125") +
                            test::KissDataFrame(TaggedFrame(1)) +
                            test::KissDataFrame(test::Bytes({1, 2, 3, 0, 0x1D, 3}) + "AB>CD");
-    std::ostringstream out, err;
 };
 
 // Every output option, by every name of the input (as given, relative, absolute, through a
@@ -69,7 +63,7 @@ TEST_F(OutputFailuresTest, AnOutputThatNamesAnInputIsRefused) {
     for (const char* option : {"--csv", "--log", "--mag", "--tlm", "--messages", "--calls"}) {
         for (const std::string& name : names) {
             SCOPED_TRACE(std::string(option) + " " + name);
-            EXPECT_EQ(Run({"--csv", "first.csv", option, name, "other.kss", "pass.kss"}), 1);
+            EXPECT_EQ(RunDecode({"--csv", "first.csv", option, name, "other.kss", "pass.kss"}), 1);
             EXPECT_EQ(err.str(),
                       "kestralix-decode: cannot write " + name + ": it is a loaded input file\n");
             EXPECT_EQ(test::ReadBytes(log), logBytes);
@@ -106,7 +100,7 @@ TEST_F(OutputFailuresTest, AFullStandardOutputFailsTheCommand) {
 TEST_F(OutputFailuresTest, AFailedOutputNamesWhatWasAndWasNotWritten) {
     const std::string a = dir.File("a.csv"), b = dir.File("no-such-folder/b.csv"),
                       c = dir.File("c.txt");
-    EXPECT_EQ(Run({"--csv", a, "--mag", b, "--log", c, log}), 1);
+    EXPECT_EQ(RunDecode({"--csv", a, "--mag", b, "--log", c, log}), 1);
     EXPECT_EQ(err.str(), "kestralix-decode: cannot write " + b +
                              ": No such file or directory\n"
                              "kestralix-decode: written: " +
@@ -131,7 +125,7 @@ TEST_F(OutputFailuresTest, AFullDiskFailsTheExportAndKeepsTheEarlierOne) {
     test::WriteBytes(disk + "/out.csv", earlier);
     for (const char* option : {"--csv", "--log", "--mag"}) {
         SCOPED_TRACE(option);
-        EXPECT_EQ(Run({option, disk + "/out.csv", dir.File("long.kss")}), 1);
+        EXPECT_EQ(RunDecode({option, disk + "/out.csv", dir.File("long.kss")}), 1);
         EXPECT_EQ(err.str(),
                   "kestralix-decode: cannot write " + disk + "/out.csv: No space left on device\n");
         EXPECT_EQ(test::ReadBytes(disk + "/out.csv"), earlier);
@@ -153,11 +147,11 @@ TEST_F(OutputFailuresTest, FramesThatFindTheStoreFullAreCounted) {
     for (const Args& args : {Args{"--log", "-", dir.File("full.kss")},
                              Args{"--satnogs", "--log", "-", dir.File("full.txt")}}) {
         SCOPED_TRACE(args.at(args.size() - 1));
-        EXPECT_EQ(Run(args), 0);
+        EXPECT_EQ(RunDecode(args), 0);
         EXPECT_EQ(err.str(), "kestralix-decode: " + counted + "\n");
         EXPECT_EQ(test::LogLines(out.str()).back(), counted);
     }
-    EXPECT_EQ(Run({"--log", "-", log}), 0);
+    EXPECT_EQ(RunDecode({"--log", "-", log}), 0);
     EXPECT_EQ(err.str(), "");
 }
 
