@@ -54,7 +54,7 @@ protected:
         WindowTest::SetUp();
         form->livePanel().logSettings().folder = temp.path().toStdString();
         form->show();
-        Load(CopyOfSample(QStringLiteral("sample.kss")));
+        OpenSampleLog();
         ASSERT_EQ(RecordCount(), 300);
     }
 
