@@ -20,23 +20,35 @@ namespace {
 
 constexpr double kFirstReception = 1667952000;  // 2022-11-09 00:00:00 UTC
 
-// `rows` records of `series` waves, received every 8 s in passes of 600 records 90 minutes
-// apart, as a day of passes looks on the time axis.
-void Fill(kx::ChannelChart& chart, int rows, int series) {
+// What the chart is handed: values, row labels and record times.
+struct ChartData {
     std::vector<double> grid;
     std::vector<QString> labels;
     kx::ChannelChart::RecordTimes times;
+};
+
+// `rows` records of `series` waves, received every 8 s in passes of 600 records 90 minutes
+// apart, as a day of passes looks on the time axis.
+ChartData MakeData(int rows, int series) {
+    ChartData data;
     for (int r = 0; r < rows; ++r) {
-        for (int s = 0; s < series; ++s) grid.push_back(20 + 10 * std::sin(r * 0.01 + s) + (r % 7));
-        labels.push_back(QStringLiteral("%1:%2:%3")
-                             .arg(r / 3600 % 24, 2, 10, QChar('0'))
-                             .arg(r / 60 % 60, 2, 10, QChar('0'))
-                             .arg(r % 60, 2, 10, QChar('0')));
-        times.reception.push_back(kFirstReception + (r / 600) * 5400.0 + (r % 600) * 8.0);
-        times.onBoard.push_back(times.reception.back() - 2);
+        for (int s = 0; s < series; ++s) {
+            data.grid.push_back(20 + 10 * std::sin(r * 0.01 + s) + (r % 7));
+        }
+        data.labels.push_back(QStringLiteral("%1:%2:%3")
+                                  .arg(r / 3600 % 24, 2, 10, QChar('0'))
+                                  .arg(r / 60 % 60, 2, 10, QChar('0'))
+                                  .arg(r % 60, 2, 10, QChar('0')));
+        data.times.reception.push_back(kFirstReception + (r / 600) * 5400.0 + (r % 600) * 8.0);
+        data.times.onBoard.push_back(data.times.reception.back() - 2);
     }
-    chart.SetData(rows, series, grid, labels, {"Gyroscope X", "Gyroscope Y", "Gyroscope Z"},
-                  std::move(times));
+    return data;
+}
+
+void Fill(kx::ChannelChart& chart, int rows, int series) {
+    ChartData data = MakeData(rows, series);
+    chart.SetData(rows, series, std::move(data.grid), std::move(data.labels),
+                  {"Gyroscope X", "Gyroscope Y", "Gyroscope Z"}, std::move(data.times));
     // The caller's rule: automatic up to 100 rows, otherwise rows / 50, halves to even.
     chart.SetLabelSpacing(rows > 100 ? static_cast<int>(std::nearbyint(rows / 50.0)) : 0);
 }
@@ -159,23 +171,13 @@ BENCHMARK(BM_ZoomPanStep)
 // args: series, 0 row slots / 1 time axis.
 void BM_SetData(benchmark::State& state) {
     const int series = static_cast<int>(state.range(0));
-    kx::ChannelChart source;
-    Fill(source, 10000, series);
-    std::vector<double> grid;
-    std::vector<QString> labels;
-    kx::ChannelChart::RecordTimes times;
-    for (int r = 0; r < 10000; ++r) {
-        for (int s = 0; s < series; ++s) grid.push_back(source.Value(r, s));
-        labels.push_back(source.RowLabel(r));
-        times.reception.push_back(kFirstReception + (r / 600) * 5400.0 + (r % 600) * 8.0);
-        times.onBoard.push_back(times.reception.back() - 2);
-    }
+    const ChartData data = MakeData(10000, series);
     kx::ChannelChart chart;
     chart.resize(705, 305);
     chart.SetTimeAxis(state.range(1) != 0);
     for (auto _ : state) {
-        chart.SetData(10000, series, grid, labels, {"Gyroscope X", "Gyroscope Y", "Gyroscope Z"},
-                      times);
+        chart.SetData(10000, series, data.grid, data.labels,
+                      {"Gyroscope X", "Gyroscope Y", "Gyroscope Z"}, data.times);
     }
 }
 BENCHMARK(BM_SetData)

@@ -1,11 +1,9 @@
 // Selecting a channel: caption, highlight, counter, record view and chart. With Shift or the
 // right mouse button newly pressed, a channel of a chart group is charted with its group.
 
-#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <algorithm>
 
 #include "ui/form1.h"

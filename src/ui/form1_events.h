@@ -10,7 +10,6 @@
 // bar moves only when events run.
 
 #include <QElapsedTimer>
-#include <QString>
 #include <optional>
 #include <string>
 

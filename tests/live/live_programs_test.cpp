@@ -13,6 +13,7 @@
 
 #include "decode/number_text.h"
 #include "export/csv_export.h"
+#include "program_run.h"
 #include "qt_test_app.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
@@ -22,6 +23,7 @@
 namespace kx {
 namespace {
 
+using test::Finished;
 using test::KissDataFrame;
 
 constexpr int kWaitMs = 20000;
@@ -44,26 +46,9 @@ QStringList Arguments(const std::vector<std::string>& args) {
     return list;
 }
 
-struct Finished {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
 Finished RunProgram(const char* program, const std::vector<std::string>& args) {
-    QProcess process;
-    process.start(program, Arguments(args));
-    Finished finished;
-    if (!process.waitForFinished(kWaitMs)) {
-        process.kill();
-        process.waitForFinished();
-        finished.err = "did not finish";
-        return finished;
-    }
-    finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    finished.out = process.readAllStandardOutput().toStdString();
-    finished.err = process.readAllStandardError().toStdString();
-    return finished;
+    return test::RunProgram(program, Arguments(args), QProcessEnvironment::systemEnvironment(),
+                            kWaitMs);
 }
 
 // A port on 127.0.0.1 that nobody listens on.

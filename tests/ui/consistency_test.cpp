@@ -17,11 +17,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <fstream>
 #include <functional>
 
 #include "export/tlm_report.h"
 #include "sources/frame_classifier.h"
+#include "sources/kiss_log_reader.h"
+#include "test_support.h"
 #include "ui/channel_chart.h"
 #include "ui/live_panel.h"
 #include "window_fixture.h"
@@ -44,17 +45,13 @@ std::string LiveTelemetry(int procTime) {
     return frame;
 }
 
-void WriteFile(const QString& path, const std::string& bytes) {
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
-
 class ConsistencyTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
         form->livePanel().logSettings().folder = temp.path().toStdString();
         form->show();
-        Load(CopyOfSample(QStringLiteral("sample.kss")));
+        OpenSampleLog();
         ASSERT_EQ(RecordCount(), 300);
     }
 
@@ -178,7 +175,7 @@ TEST_F(ConsistencyTest, LiveFramesAreFollowedOnlyFromTheNewestRecord) {
 // within reach of the scroll bar.
 TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
     const QString empty = temp.filePath(QStringLiteral("empty.kss"));
-    WriteFile(empty, "");
+    WriteBytes(empty.toStdString(), "");
     QStringList many;
     for (int i = 0; i < 100; ++i)
         many << temp.filePath(QStringLiteral("pass_%1_of_a_long_night.kss").arg(i));
@@ -245,12 +242,11 @@ TEST_F(ConsistencyTest, ReloadingListsEachDigipeaterMessageOnce) {
     std::string message(6, '\0');
     message.replace(3, 3, kDigipeaterMarker);
     const auto timed = [&](const char* time, const std::string& text) {
-        return std::string("\xC0\x09") + time + " UTC\xC0" + std::string(1, '\xC0') + '\0' +
-               message + text + '\xC0';
+        return TimestampFrame(time) + KissDataFrame(message + text);
     };
     const QString log = temp.filePath(QStringLiteral("messages.kss"));
-    WriteFile(log, timed("2022-11-09 07:53:13.123", "QX1AB>CQ:hi") +
-                       timed("2022-11-09 07:54:13.123", "QX1AB>CQ:hi"));
+    WriteBytes(log.toStdString(), timed("2022-11-09 07:53:13.123", "QX1AB>CQ:hi") +
+                                      timed("2022-11-09 07:54:13.123", "QX1AB>CQ:hi"));
     const int before = DigipeaterMessages()->count();  // the sample's messages
     Load(log);
     ASSERT_EQ(DigipeaterMessages()->count(), before + 2);

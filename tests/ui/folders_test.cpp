@@ -24,6 +24,7 @@
 
 #include "config/version.h"
 #include "config/window_config.h"
+#include "program_run.h"
 #include "sources/live_frame_handler.h"
 #include "test_support.h"
 #include "ui/about_box.h"
@@ -34,6 +35,7 @@ namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Finished;
 
 constexpr int kWaitMs = 20000;
 
@@ -145,29 +147,6 @@ TEST_F(PerUserFoldersTest, ConfIniBesideTheProgramKeepsEverythingThere) {
     EXPECT_FALSE(fs::exists(dir.File("data")));
 }
 
-struct Finished {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-Finished RunProgram(const QString& program, const QStringList& args,
-                    const QProcessEnvironment& env) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Finished finished;
-    if (!process.waitForFinished(kWaitMs)) {
-        process.kill();
-        process.waitForFinished();
-        return finished;
-    }
-    finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    finished.out = process.readAllStandardOutput().toStdString();
-    finished.err = process.readAllStandardError().toStdString();
-    return finished;
-}
-
 // Serves one telemetry frame with kestralix-kiss-server and receives it with a copy of
 // kestralix-decode in `folder`; returns the finished receiver.
 Finished ReceiveOneFrame(const test::TempDir& dir, const std::string& folder) {
@@ -182,9 +161,9 @@ Finished ReceiveOneFrame(const test::TempDir& dir, const std::string& folder) {
     const auto port =
         QRegularExpression("127\\.0\\.0\\.1:(\\d+)").match(QString::fromUtf8(server.readLine()));
     ::chmod(folder.c_str(), 0555);
-    const Finished finished =
-        RunProgram(QString::fromStdString(decode), {"--live", "127.0.0.1:" + port.captured(1)},
-                   QProcessEnvironment::systemEnvironment());
+    const Finished finished = test::RunProgram(QString::fromStdString(decode),
+                                               {"--live", "127.0.0.1:" + port.captured(1)},
+                                               QProcessEnvironment::systemEnvironment(), kWaitMs);
     ::chmod(folder.c_str(), 0755);
     server.kill();
     server.waitForFinished();
@@ -222,10 +201,10 @@ TEST(WindowProgram, HelpAndVersionAnswerWithoutADisplay) {
     test::EnsureApplication();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-    const Finished version = RunProgram(KX_WINDOW_PROGRAM, {"--version"}, env);
+    const Finished version = test::RunProgram(KX_WINDOW_PROGRAM, {"--version"}, env, kWaitMs);
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, std::string("kestralix ") + kProgramVersionText + "\n");
-    const Finished help = RunProgram(KX_WINDOW_PROGRAM, {"data.kss", "--help"}, env);
+    const Finished help = test::RunProgram(KX_WINDOW_PROGRAM, {"data.kss", "--help"}, env, kWaitMs);
     EXPECT_EQ(help.exitCode, 0) << help.err;
     EXPECT_TRUE(help.out.starts_with("usage: kestralix [FILE...]\n")) << help.out;
     EXPECT_NE(help.out.find("$XDG_CONFIG_HOME/kestralix/conf.ini"), std::string::npos);
