@@ -21,12 +21,7 @@ namespace kx {
 namespace {
 
 using Args = std::vector<std::string>;
-
-std::string TaggedFrame(int tag) {
-    std::string frame = test::ZeroFrame();
-    test::SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
-    return frame;
-}
+using test::TaggedFrame;
 
 Args Entries(const std::string& folder) {
     Args names;

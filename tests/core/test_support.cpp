@@ -25,6 +25,12 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
     for (int v : values) frame.at(index++) = static_cast<char>(v);
 }
 
+std::string TaggedFrame(int tag, std::size_t length) {
+    std::string frame = ZeroFrame(length);
+    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
+    return frame;
+}
+
 void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp) {
     FrameRouter router(session, port);
