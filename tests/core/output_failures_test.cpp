@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -22,15 +21,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 using test::TaggedFrame;
-
-Args Entries(const std::string& folder) {
-    Args names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class OutputFailuresTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
@@ -124,7 +114,7 @@ TEST_F(OutputFailuresTest, AFullDiskFailsTheExportAndKeepsTheEarlierOne) {
         EXPECT_EQ(err.str(),
                   "kestralix-decode: cannot write " + disk + "/out.csv: No space left on device\n");
         EXPECT_EQ(test::ReadBytes(disk + "/out.csv"), earlier);
-        EXPECT_EQ(Entries(disk), Args{"out.csv"});
+        EXPECT_EQ(test::FolderEntries(disk), Args{"out.csv"});
     }
 }
 

@@ -75,6 +75,9 @@ private:
     std::filesystem::path path_;
 };
 
+// Names of the entries in `folder`, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 // Makes `dir` the working folder for the life of the object.
 class ScopedCurrentDir {
 public:
