@@ -63,6 +63,12 @@ public:
         log.reserve(log.size() + static_cast<std::size_t>(room));
     }
 
+    // Handles every piece that `block`, the next bytes of the file, completes.
+    void Feed(std::string_view block) {
+        splitter_.Feed(block, [this](std::string_view piece) { Piece(piece); });
+    }
+
+private:
     void Piece(std::string_view piece) {
         port_.OnLoadStep(++progress_);
         port_.OnYield();
@@ -83,13 +89,13 @@ public:
         router_.Route({.bytes = f.substr(1), .rxTimestamp = fileRxTimestamp_});
     }
 
-private:
     FrameRouter& router_;
     FrameEvents& port_;
     const std::size_t logStart_;
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
     int progress_ = 0;
+    KissPieceSplitter splitter_;
 };
 
 // Reads the input once: for a listener that does not follow the load, the FEND count is
@@ -98,14 +104,12 @@ private:
 std::string LoadOnce(FrameRouter& router, InputFile& input) {
     if (input.Failed()) return input.Error();
     KissLogLoad load(router);
-    KissPieceSplitter splitter;
-    const auto onPiece = [&load](std::string_view piece) { load.Piece(piece); };
     std::uint64_t size = 0;
     long fends = 0;
     for (std::string_view block = input.ReadNext(); !block.empty(); block = input.ReadNext()) {
         size += block.size();
         fends += CountFends(block);
-        splitter.Feed(block, onPiece);
+        load.Feed(block);
     }
     load.LogFendCount(size == 0 ? -1 : fends);
     router.events().OnLoadFinished();
@@ -145,8 +149,6 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
     KissLogLoad load(router);
     load.ReserveLog(size);
     load.LogFendCount(size == 0 ? -1 : fends);
-    KissPieceSplitter splitter;
-    const auto onPiece = [&load](std::string_view piece) { load.Piece(piece); };
     // Bytes appended after the count are left for the next load.
     for (std::uint64_t offset = 0; offset < size;) {
         std::string_view block = input.ReadBlockAt(offset);
@@ -156,7 +158,7 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
         }
         block = block.substr(0, std::min<std::uint64_t>(block.size(), size - offset));
         offset += block.size();
-        splitter.Feed(block, onPiece);
+        load.Feed(block);
     }
     router.events().OnLoadFinished();
     return input.Error();
@@ -166,8 +168,7 @@ void LoadKissLogBytes(FrameRouter& router, std::string_view content) {
     KissLogLoad load(router);
     load.ReserveLog(content.size());
     load.LogFendCount(content.empty() ? -1 : CountFends(content));
-    KissPieceSplitter splitter;
-    splitter.Feed(content, [&load](std::string_view piece) { load.Piece(piece); });
+    load.Feed(content);
     router.events().OnLoadFinished();
 }
 

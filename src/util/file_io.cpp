@@ -16,7 +16,8 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-// Writes all of `bytes` to fd, retrying short writes.
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -29,8 +30,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-}  // namespace
 
 bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);

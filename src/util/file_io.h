@@ -34,6 +34,10 @@ inline constexpr const char* kTempPrefix = ".kx-write-";
 // set in `name`. False, with errno set, when it cannot.
 bool NameOpenFile(int fd, const std::string& folder, std::string& name);
 
+// Writes all of `bytes` to the open descriptor `fd`, retrying short writes. False once a write
+// has failed, with errno saying why.
+bool WriteAll(int fd, std::string_view bytes);
+
 // Appends `bytes` at the end of `path` in one write, creating the file when it is missing.
 // A failed or short write is cut off again, so the file keeps its length from before.
 // Returns an empty text on success, otherwise the reason.

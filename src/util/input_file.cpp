@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/file_io.h"
+
 namespace kx {
 
 namespace {
@@ -18,19 +20,6 @@ const char* RefusedType(mode_t mode) {
     if (S_ISDIR(mode)) return std::strerror(EISDIR);
     if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
     return nullptr;
-}
-
-bool WriteAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // An unnamed file in the temporary folder: it disappears with its last descriptor, even when
@@ -185,7 +174,7 @@ bool InputFile::MakeSeekable() {
         return false;
     }
     for (std::string_view block = ReadNext(); !block.empty(); block = ReadNext()) {
-        if (!WriteAll(copy, block.data(), block.size())) {
+        if (!WriteAll(copy, block)) {
             Fail("cannot keep a copy in " + folder + ": " + std::strerror(errno));
             break;
         }

@@ -38,8 +38,6 @@ public:
     // Copies a stream into an unnamed temporary file, so that it can be read twice without
     // holding it in memory. Does nothing to a regular file. False when it failed.
     bool MakeSeekable();
-    // Reading order starts again at the first byte (seekable inputs only).
-    void Rewind() { offset_ = 0; }
     // Up to kInputBlockSize bytes from `offset` of a seekable input, fewer only at its end.
     std::string_view ReadBlockAt(std::uint64_t offset);
     // Exactly `length` bytes from `offset` into `out`; false (and Failed()) when the input

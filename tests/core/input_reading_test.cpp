@@ -26,9 +26,8 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string TaggedFrame(int tag) {
-    std::string frame = test::ZeroFrame();
-    test::SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
+std::string EscapedTaggedFrame(int tag) {
+    std::string frame = test::TaggedFrame(tag);
     // Bytes that must be escaped, so that pieces differ from their escaped form.
     test::SetFrameBytes(frame, 23, {0xC0, 0xDB});
     return frame;
@@ -38,7 +37,8 @@ std::string TaggedFrame(int tag) {
 std::string LiveLog(int frames) {
     std::string log;
     for (int i = 0; i < frames; ++i) {
-        log += TimestampFrame("2023-04-01 08:15:30.125") + test::KissDataFrame(TaggedFrame(i));
+        log +=
+            TimestampFrame("2023-04-01 08:15:30.125") + test::KissDataFrame(EscapedTaggedFrame(i));
     }
     return log;
 }
@@ -46,7 +46,7 @@ std::string LiveLog(int frames) {
 std::string SatnogsLines(int lines) {
     std::string text;
     for (int i = 0; i < lines; ++i) {
-        text += "2022-11-10 07:40:01|" + HexBytesText(TaggedFrame(i)) + "\r\n";
+        text += "2022-11-10 07:40:01|" + HexBytesText(EscapedTaggedFrame(i)) + "\r\n";
     }
     return text;
 }

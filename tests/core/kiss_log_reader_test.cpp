@@ -18,16 +18,10 @@ using test::BinaryTimestampFrame;
 using test::Bytes;
 using test::KissDataFrame;
 using test::SetFrameBytes;
+using test::TaggedFrame;
 using test::ZeroFrame;
 
 constexpr const char* kTextTime = "2023-04-01 08:15:30.125";
-
-// A telemetry frame whose Proc Time channel (bytes 13-14) carries `tag`.
-std::string TaggedFrame(int tag, std::size_t length = 101) {
-    std::string frame = ZeroFrame(length);
-    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
-    return frame;
-}
 
 // A listener that reads the session log only after the load.
 class AfterTheLoad : public test::RecordingPort {

@@ -14,14 +14,11 @@
 namespace kx {
 namespace {
 
-using test::SetFrameBytes;
-using test::ZeroFrame;
+using test::TaggedFrame;
 
 // A telemetry frame tagged in its Proc Time channel, as a line's hex text.
 std::string TaggedHex(int tag) {
-    std::string frame = ZeroFrame();
-    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
-    return HexBytesText(frame);
+    return HexBytesText(TaggedFrame(tag));
 }
 
 std::string Line(const char* time, const std::string& hex) {

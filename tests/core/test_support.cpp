@@ -25,6 +25,12 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
     for (int v : values) frame.at(index++) = static_cast<char>(v);
 }
 
+std::string TaggedFrame(int tag, std::size_t length) {
+    std::string frame = ZeroFrame(length);
+    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
+    return frame;
+}
+
 void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp) {
     FrameRouter router(session, port);
@@ -43,8 +49,12 @@ TempDir::~TempDir() {
 }
 
 std::vector<std::string> TempDir::Entries() const {
+    return FolderEntries(path_);
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());

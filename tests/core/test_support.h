@@ -25,6 +25,9 @@ inline std::string ZeroFrame(std::size_t n = 101) {
 // Writes `values` into `frame` from frame byte `firstByte` on (frame bytes count from 1).
 void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values);
 
+// A telemetry frame of `length` zero bytes whose Proc Time channel (bytes 13-14) carries `tag`.
+std::string TaggedFrame(int tag, std::size_t length = 101);
+
 // Routes `frame` (frame bytes 1 to n, a telemetry length) as a file's frame.
 void Decode(Session& session, FrameEvents& port, std::string_view frame,
             const std::string& rxTimestamp = "rx");
@@ -71,6 +74,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Names of the entries in `folder`, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
 // Makes `dir` the working folder for the life of the object.
 class ScopedCurrentDir {
