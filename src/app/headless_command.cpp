@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
+#include "archive/streamed_output.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"
@@ -177,10 +178,6 @@ std::string WriteOut(std::ostream& out, std::string_view bytes) {
 int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
     err << "kestralix-decode: cannot write standard output: " << reason << "\n";
     return 1;
-}
-
-std::string OutputName(const std::string& path) {
-    return path == "-" ? "standard output" : path;
 }
 
 std::string JoinNames(const std::vector<std::pair<Output, std::string>>& outputs, std::size_t first,
