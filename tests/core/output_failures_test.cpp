@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -26,15 +25,6 @@ std::string TaggedFrame(int tag) {
     std::string frame = test::ZeroFrame();
     test::SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
     return frame;
-}
-
-Args Entries(const std::string& folder) {
-    Args names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class OutputFailuresTest : public testing::Test, protected test::DecodeCommandRunner {
@@ -129,7 +119,7 @@ TEST_F(OutputFailuresTest, AFullDiskFailsTheExportAndKeepsTheEarlierOne) {
         EXPECT_EQ(err.str(),
                   "kestralix-decode: cannot write " + disk + "/out.csv: No space left on device\n");
         EXPECT_EQ(test::ReadBytes(disk + "/out.csv"), earlier);
-        EXPECT_EQ(Entries(disk), Args{"out.csv"});
+        EXPECT_EQ(test::FolderEntries(disk), Args{"out.csv"});
     }
 }
 
