@@ -1,8 +1,6 @@
 #include "app/headless_command.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -163,16 +161,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";
     return text;
-}
-
-// Writes `bytes` to `out` and flushes it: an empty text, or why it failed (a full disk, a
-// closed pipe).
-std::string WriteOut(std::ostream& out, std::string_view bytes) {
-    errno = 0;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (out) return {};
-    return errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
