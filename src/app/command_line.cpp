@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "config/version.h"
@@ -10,6 +12,14 @@ int ReportUsageError(std::ostream& err, std::string_view program, const UsageErr
                      std::string_view usage) {
     err << program << ": " << error.message << "\n" << usage;
     return kUsageErrorStatus;
+}
+
+std::string WriteOut(std::ostream& out, std::string_view bytes) {
+    errno = 0;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (out) return {};
+    return errno != 0 ? std::strerror(errno) : "write failed";
 }
 
 bool IsHelpOption(std::string_view argument) {

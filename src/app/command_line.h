@@ -1,6 +1,7 @@
 #pragma once
 // Command-line reading shared by the programs: options with values ("--csv PATH" or
-// "--csv=PATH"), --help and --version, and what a usage error prints.
+// "--csv=PATH"), --help and --version, what a usage error prints, and writing to standard
+// output.
 
 #include <iosfwd>
 #include <optional>
@@ -18,6 +19,10 @@ inline constexpr int kUsageErrorStatus = 2;
 // Writes "<program>: <message>", a line end and `usage` to `err`. Returns kUsageErrorStatus.
 int ReportUsageError(std::ostream& err, std::string_view program, const UsageError& error,
                      std::string_view usage);
+
+// Writes `bytes` to `out` and flushes it: an empty text, or why it failed (a full disk, a
+// closed pipe).
+std::string WriteOut(std::ostream& out, std::string_view bytes);
 
 bool IsHelpOption(std::string_view argument);
 bool IsVersionOption(std::string_view argument);

@@ -1,8 +1,6 @@
 #include "app/headless_command.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -10,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
+#include "archive/streamed_output.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"
@@ -164,23 +163,9 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// Writes `bytes` to `out` and flushes it: an empty text, or why it failed (a full disk, a
-// closed pipe).
-std::string WriteOut(std::ostream& out, std::string_view bytes) {
-    errno = 0;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (out) return {};
-    return errno != 0 ? std::strerror(errno) : "write failed";
-}
-
 int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
     err << "kestralix-decode: cannot write standard output: " << reason << "\n";
     return 1;
-}
-
-std::string OutputName(const std::string& path) {
-    return path == "-" ? "standard output" : path;
 }
 
 std::string JoinNames(const std::vector<std::pair<Output, std::string>>& outputs, std::size_t first,

@@ -235,11 +235,9 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         if (outcome.recordAdded) {
             const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
-            errno = 0;
-            out << CsvRecordLine(record, separator) << std::flush;
-            if (!out) {
-                err << "kestralix-decode: cannot write standard output: "
-                    << (errno != 0 ? std::strerror(errno) : "write failed") << std::endl;
+            if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
+                !why.empty()) {
+                err << "kestralix-decode: cannot write standard output: " << why << std::endl;
                 return false;
             }
             if (archive.Active()) {

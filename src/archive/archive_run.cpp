@@ -87,7 +87,7 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
     std::string written, notWritten;
     for (const Output& output : outputs) {
         std::string& list = output.written ? written : notWritten;
-        list += (list.empty() ? "" : ", ") + (output.path == "-" ? "standard output" : output.path);
+        list += (list.empty() ? "" : ", ") + OutputName(output.path);
     }
     if (written.empty()) return "nothing was written";
     return "written: " + written + "; not written: " + notWritten;

@@ -9,6 +9,11 @@
 
 namespace kx {
 
+// The output at `path` as messages name it: the path, or "standard output" for "-".
+inline std::string OutputName(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
 class StreamedOutput {
 public:
     StreamedOutput() = default;
@@ -37,8 +42,7 @@ public:
     void Discard();
 
     const std::string& Path() const { return path_; }
-    // The output as messages name it: the path, or "standard output".
-    std::string Name() const { return path_ == "-" ? "standard output" : path_; }
+    std::string Name() const { return OutputName(path_); }
 
 private:
     static constexpr std::size_t kWriteSize = 256 * 1024;

@@ -83,11 +83,11 @@ TEST_F(ArchiveRunTest, ReadsStandardInput) {
     const std::string expected = out.str();
 
     for (const Args& args : {Args{"--all", "--csv", "-", "-"}, Args{"--csv", "-", "-"}}) {
-        const test::ProgramRun run = test::RunDecodeProgram(args, dir, log);
+        const test::ProgramRun run = test::RunDecodeProgram(args, {}, "", log);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
-    const test::ProgramRun noOutput = test::RunDecodeProgram({"-"}, dir, log);
+    const test::ProgramRun noOutput = test::RunDecodeProgram({"-"}, {}, "", log);
     EXPECT_EQ(noOutput.status, 2);
     EXPECT_NE(noOutput.err.find("standard input (-) needs an output option"), std::string::npos);
 }
@@ -152,7 +152,7 @@ TEST_F(ArchiveRunTest, CountsTornAndForeignFramesAndGoesOn) {
 TEST_F(ArchiveRunTest, AFullStandardOutputIsAFailure) {
     const std::string log = Copy("golden.kss");
     const test::ProgramRun run =
-        test::RunDecodeProgram({"--all", "--csv", "-", log}, dir, "/dev/null", "/dev/full");
+        test::RunDecodeProgram({"--all", "--csv", "-", log}, {}, "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write standard output"), std::string::npos) << run.err;
 }

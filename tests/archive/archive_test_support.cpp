@@ -54,28 +54,6 @@ std::size_t KeepText(char* data, std::size_t size, std::size_t count, void* text
 
 }  // namespace
 
-ProgramRun RunDecodeProgram(const std::vector<std::string>& args, const TempDir& dir,
-                            const std::string& stdinPath, const std::string& stdoutPath) {
-    std::vector<std::string> argv{KX_DECODE_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const std::string outPath =
-        stdoutPath.empty() ? (dir.Path() / ".program-out").string() : stdoutPath;
-    const std::string errPath = (dir.Path() / ".program-err").string();
-    ProgramRun run;
-    const pid_t pid = Spawn(argv, stdinPath, outPath, errPath);
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-        run.status = WEXITSTATUS(status);
-    }
-    if (stdoutPath.empty()) {
-        run.out = ReadBytes(outPath);
-        std::filesystem::remove(outPath);
-    }
-    run.err = ReadBytes(errPath);
-    std::filesystem::remove(errPath);
-    return run;
-}
-
 std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis,
                                unsigned seed) {
     std::mt19937 random(seed);

@@ -12,21 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "program_runner.h"
 #include "test_support.h"
 
 namespace kx::test {
-
-struct ProgramRun {
-    int status = -1;  // exit status, -1 when it did not exit normally
-    std::string out;
-    std::string err;
-};
-
-// Runs the built kestralix-decode with `args`; standard input reads `stdinPath` (or
-// /dev/null), standard output goes to `stdoutPath` (or is kept), standard error is kept.
-ProgramRun RunDecodeProgram(const std::vector<std::string>& args, const TempDir& dir,
-                            const std::string& stdinPath = "/dev/null",
-                            const std::string& stdoutPath = "");
 
 // A KISS log of `frames` telemetry frames of random bytes (escapes included), each behind a
 // text timestamp frame; the reception times start at `firstMillis` and are `stepMillis` apart.

@@ -167,8 +167,7 @@ TEST_F(InfluxArchiveTest, LiveReceptionSendsEachFrameRetriesAndCountsWhatItDrops
         });
         const test::ProgramRun run = test::RunDecodeProgram(
             {"--live", kiss.Address(), "--for", "4", "--log-dir", dir.Path().string(), "--influx",
-             server.Url(), "--db", dir.File("live.sqlite")},
-            dir);
+             server.Url(), "--db", dir.File("live.sqlite")});
         recover.join();
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.err.find("answered 503"), std::string::npos) << run.err;
@@ -186,8 +185,7 @@ TEST_F(InfluxArchiveTest, LiveReceptionSendsEachFrameRetriesAndCountsWhatItDrops
         const int closedPort = test::FreeLocalPort();
         const test::ProgramRun run = test::RunDecodeProgram(
             {"--live", kiss.Address(), "--for", "2", "--log-dir", dir.Path().string(), "--influx",
-             "http://127.0.0.1:" + std::to_string(closedPort) + "/write?db=x"},
-            dir);
+             "http://127.0.0.1:" + std::to_string(closedPort) + "/write?db=x"});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("5 records were not sent to InfluxDB"), std::string::npos)
             << run.err;

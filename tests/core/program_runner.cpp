@@ -12,12 +12,13 @@ namespace kx::test {
 
 ProgramRun RunDecodeProgram(const std::vector<std::string>& args,
                             const std::vector<std::string>& environment,
-                            const std::string& stdoutPath) {
+                            const std::string& stdoutPath, const std::string& stdinPath) {
     const TempDir capture;
     const std::string outPath = stdoutPath.empty() ? capture.File("out") : stdoutPath;
     const std::string errPath = capture.File("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, stdinPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),

@@ -13,9 +13,11 @@ struct ProgramRun {
 };
 
 // `environment` entries ("NAME=value") are added to this process's environment; standard
-// output goes to `stdoutPath` when one is given (/dev/full, a FIFO, a file).
+// output goes to `stdoutPath` when one is given (/dev/full, a FIFO, a file); standard input
+// reads `stdinPath`.
 ProgramRun RunDecodeProgram(const std::vector<std::string>& args,
                             const std::vector<std::string>& environment = {},
-                            const std::string& stdoutPath = "");
+                            const std::string& stdoutPath = "",
+                            const std::string& stdinPath = "/dev/null");
 
 }  // namespace kx::test

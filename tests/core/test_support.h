@@ -57,6 +57,9 @@ public:
     }
 };
 
+// Names of the entries in `folder`, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
 public:
@@ -68,15 +71,11 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     // The path of `name` inside the folder, as text.
     std::string File(const std::string& name) const { return (path_ / name).string(); }
-    // Names of the entries in the folder, sorted.
-    std::vector<std::string> Entries() const;
+    std::vector<std::string> Entries() const { return FolderEntries(path_); }
 
 private:
     std::filesystem::path path_;
 };
-
-// Names of the entries in `folder`, sorted.
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
 
 // Makes `dir` the working folder for the life of the object.
 class ScopedCurrentDir {
