@@ -48,4 +48,8 @@ void ArchivePort::OnFrameDropped(const ReceivedFrame& frame) {
     if (!frame.bytes.empty()) ++skipped_;
 }
 
+void ArchivePort::OnInputEndsInsideFrame(std::size_t bytes) {
+    tornEnds_.push_back({session_.CurrentInputPath, bytes});
+}
+
 }  // namespace kx

@@ -24,6 +24,7 @@ public:
     void OnMessageListed() override;
     void OnRecordDecoded(const ReceivedFrame& frame, int recordCount) override;
     void OnFrameDropped(const ReceivedFrame& frame) override;
+    void OnInputEndsInsideFrame(std::size_t bytes) override;
     // Only the session log output needs the log's lines in order as they come.
     bool FollowsLoad() const override { return log_ != nullptr; }
 
@@ -31,6 +32,12 @@ public:
     // Frames that were neither decoded, nor refused by a full store, nor listed as a relayed
     // message: torn frames, or frames of other satellites.
     long Skipped() const { return skipped_; }
+    // The inputs that ended inside a frame, with the bytes skipped at their end, in order.
+    struct TornEnd {
+        std::string file;
+        std::size_t bytes;
+    };
+    const std::vector<TornEnd>& TornEnds() const { return tornEnds_; }
     // A sink or output that failed, with its reason; empty while all is well.
     const std::string& Error() const { return error_; }
 
@@ -44,6 +51,7 @@ private:
     std::optional<long> recordLimit_;
     long records_ = 0;
     long skipped_ = 0;
+    std::vector<TornEnd> tornEnds_;
     std::string error_;
 };
 

@@ -1,10 +1,7 @@
 #include "archive/archive_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <deque>
 #include <memory>
@@ -19,7 +16,6 @@
 #include "archive/threaded_sink.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
-#include "sources/kiss.h"
 #include "sources/open_files.h"
 #include "util/usage_error.h"
 
@@ -91,26 +87,6 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
     }
     if (written.empty()) return "nothing was written";
     return "written: " + written + "; not written: " + notWritten;
-}
-
-// How many bytes follow the last FEND of the KISS log at `path`: a frame cut off (a write
-// that stopped part-way), which the reader never reads. Only the last 64 KiB of a regular file
-// are looked at (a longer frame would be refused anyway); 0 for anything else.
-std::size_t BytesAfterLastFend(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat info {};
-    std::string tail;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        tail.resize(std::min<std::size_t>(size, 64 * 1024));
-        const ssize_t n =
-            ::pread(fd, tail.data(), tail.size(), static_cast<off_t>(size - tail.size()));
-        tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
-    ::close(fd);
-    const auto fend = tail.rfind(kFend);
-    return fend == std::string::npos ? 0 : tail.size() - fend - 1;
 }
 
 }  // namespace
@@ -235,12 +211,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             << " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
                "message\n";
     }
-    for (const std::string& file :
-         reader == ReaderKind::KissLog ? session.SelectionList : std::vector<std::string>{}) {
-        if (const std::size_t torn = BytesAfterLastFend(file); torn > 0) {
-            err << "kestralix-decode: " << file << " ends inside a frame: its last " << torn
-                << " bytes were skipped\n";
-        }
+    for (const ArchivePort::TornEnd& torn : port.TornEnds()) {
+        err << "kestralix-decode: " << torn.file << " ends inside a frame: its last " << torn.bytes
+            << " bytes were skipped\n";
     }
     for (const Output& output : outputs) {
         const RecordSink* sink = output.sink.get();

@@ -3,6 +3,7 @@
 // the headless command, the archive run and the tests implement what they need. Every event
 // has a no-op default.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ public:
 
     // Lets pending events run (once per frame or line of a file being read).
     virtual void OnYield() {}
+
+    // A KISS log ended inside a frame: its last `bytes` bytes, after the last FEND, were
+    // skipped.
+    virtual void OnInputEndsInsideFrame(std::size_t /*bytes*/) {}
 
     // A file has been read to its end or to its failure.
     virtual void OnLoadFinished() {}

@@ -68,6 +68,12 @@ public:
         splitter_.Feed(block, [this](std::string_view piece) { Piece(piece); });
     }
 
+    // Reports a frame torn off at the end, then the end of the load.
+    void Finish() {
+        if (splitter_.Unfinished() > 0) port_.OnInputEndsInsideFrame(splitter_.Unfinished());
+        port_.OnLoadFinished();
+    }
+
 private:
     void Piece(std::string_view piece) {
         port_.OnLoadStep(++progress_);
@@ -112,7 +118,7 @@ std::string LoadOnce(FrameRouter& router, InputFile& input) {
         load.Feed(block);
     }
     load.LogFendCount(size == 0 ? -1 : fends);
-    router.events().OnLoadFinished();
+    load.Finish();
     return input.Error();
 }
 
@@ -160,7 +166,7 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
         offset += block.size();
         load.Feed(block);
     }
-    router.events().OnLoadFinished();
+    load.Finish();
     return input.Error();
 }
 
@@ -169,7 +175,7 @@ void LoadKissLogBytes(FrameRouter& router, std::string_view content) {
     load.ReserveLog(content.size());
     load.LogFendCount(content.empty() ? -1 : CountFends(content));
     load.Feed(content);
-    router.events().OnLoadFinished();
+    load.Finish();
 }
 
 }  // namespace kx

@@ -41,6 +41,9 @@ public:
         partial_.assign(block.substr(fend + 1));
     }
 
+    // Bytes after the last FEND so far: a frame torn off, if the stream ends here.
+    std::size_t Unfinished() const { return partial_.size(); }
+
 private:
     bool seenFend_ = false;
     std::string partial_;

@@ -2,8 +2,10 @@
 // every record beyond the store's limit, standard input, and failures that write nothing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
+#include <thread>
 
 #include "app/headless_command.h"
 #include "archive_test_support.h"
@@ -147,6 +149,18 @@ TEST_F(ArchiveRunTest, CountsTornAndForeignFramesAndGoesOn) {
               "kestralix-decode: " +
                   log + " ends inside a frame: its last 40 bytes were skipped\n");
     EXPECT_EQ(test::CsvRows(test::ReadBytes(dir.File("torn.csv"))).size(), 3u);
+
+    // The same log through a FIFO: the torn end is found while reading, since a pipe cannot be
+    // read a second time.
+    const std::string fifo = dir.File("torn.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { test::WriteBytes(fifo, test::ReadBytes(log)); });
+    const int status = RunDecode({"--all", "--csv", dir.File("piped.csv"), fifo});
+    writer.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(err.str().find(fifo + " ends inside a frame: its last 40 bytes were skipped\n"),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(ArchiveRunTest, AFullStandardOutputIsAFailure) {
