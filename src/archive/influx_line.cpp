@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "archive/column_names.h"
 #include "archive/record_times.h"
+#include "decode/channel_table.h"
 
 namespace kx {
 
@@ -38,10 +38,9 @@ void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
     out += ",station=";
     out += escapedStation;
     char number[32];
-    const auto& names = ChannelColumnNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
         out += i == 0 ? ' ' : ',';
-        out += names[i];
+        out += kChannelTable[i].key;
         out += '=';
         // The shortest text that reads back as the same double; a whole number without a
         // decimal point is still a float field in line protocol (integers carry an "i").

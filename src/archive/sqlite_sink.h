@@ -1,7 +1,7 @@
 #pragma once
 // Archives records in an SQLite database: table `records`, one row per record, one REAL
-// column per channel named by ColumnName. A record already in the table (same reception time
-// text and frame bytes) is not added again.
+// column per channel named by its key (archive/sqlite_schema.h). A record already in the table
+// (same reception time text and frame bytes) is not added again.
 
 #include <memory>
 #include <string>
@@ -31,9 +31,6 @@ public:
 
     // Rows added by this run (records already in the table are not counted).
     long Added() const { return added_; }
-
-    // The statement that creates the table, for the README and the tests.
-    static std::string CreateTableSql();
 
 private:
     bool Execute(const char* sql);
