@@ -1,8 +1,8 @@
-// The live client's path for a received TCP stream: the deframer cuts it into frames and
+// The live client's path for a received TCP stream: the FEND splitter cuts it into frames and
 // each frame is handled, telemetry frames being appended to the day's log. The input gives
 // both the stream and how it is cut into reads.
 //
-// Checked: the deframer finds the same frames however the stream is cut and never holds more
+// Checked: the splitter finds the same frames however the stream is cut and never holds more
 // than its bound; every append succeeds; and the day's log read back holds a record for every
 // telemetry frame logged (except frames whose command byte is the timestamp command, which
 // the log reader takes for timestamps).
@@ -13,8 +13,8 @@
 
 #include "fuzz_support.h"
 #include "sources/kiss.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/kiss_log_reader.h"
-#include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 
 namespace {
@@ -22,13 +22,13 @@ namespace {
 constexpr std::int64_t kStartMillis = 1704067200000;  // 2024-01-01 00:00:00 UTC
 
 std::vector<std::string> CutIntoReads(FuzzedDataProvider& in, std::string& stream) {
-    kx::KissStreamDeframer deframer;
+    kx::KissFendSplitter splitter(kx::kKissStreamRules);
     std::vector<std::string> frames;
     while (in.remaining_bytes() > 0) {
         const std::string read = in.ConsumeBytesAsString(in.ConsumeIntegralInRange(1, 512));
         stream += read;
-        for (std::string& frame : deframer.Feed(read)) frames.push_back(std::move(frame));
-        if (deframer.PendingBytes() > kx::KissStreamDeframer::kMaxPartialFrame) __builtin_trap();
+        for (std::string& frame : splitter.Split(read)) frames.push_back(std::move(frame));
+        if (splitter.Unfinished() > kx::kMaxStreamFrame) __builtin_trap();
     }
     return frames;
 }
@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string stream;
     const std::vector<std::string> frames = CutIntoReads(in, stream);
-    if (kx::KissStreamDeframer().Feed(stream) != frames) __builtin_trap();
+    if (kx::KissFendSplitter(kx::kKissStreamRules).Split(stream) != frames) {
+        __builtin_trap();
+    }
 
     kx::Session& session = kx::fuzz::EmptySession();
     kx::FrameEvents port;

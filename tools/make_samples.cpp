@@ -25,7 +25,9 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/channel_lookup.h"
 #include "decode/clock.h"
+#include "decode/field_writers.h"
 
 namespace {
 
@@ -109,7 +111,7 @@ constexpr double kVisibleArcDeg = 20.0;  // ground arc of about 2 degrees elevat
 
 // 2022-11-09 00:00:00 UTC, where the orbit elements below are given.
 const std::int64_t kEpochUnix = 1667952000;  // 2022-11-09 00:00:00 UTC
-constexpr double kNodeAtEpochDeg = 202.0;  // ascending node near 22:30 local solar time
+constexpr double kNodeAtEpochDeg = 202.0;    // ascending node near 22:30 local solar time
 constexpr double kArgLatAtEpochDeg = 37.0;
 
 double DaysSinceJ2000(double unixSeconds) {
@@ -217,26 +219,26 @@ Pass NextPass(double from) {
 constexpr std::size_t kFrameLength = 101;
 using Frame = std::array<std::uint8_t, kFrameLength>;
 
-// Byte positions count from 1, as in the frame layout.
+// The frame's header, status word, counter and on-board time (bytes 1 to 12) are no channels:
+// they are written by position, counted from 1 as in the frame layout.
 void PutU8(Frame& f, int pos, unsigned v) {
     f[static_cast<std::size_t>(pos - 1)] = static_cast<std::uint8_t>(v & 0xFF);
-}
-void PutS8(Frame& f, int pos, int v) {
-    PutU8(f, pos, static_cast<unsigned>(std::clamp(v, -128, 127)) & 0xFF);
 }
 void PutU16(Frame& f, int pos, unsigned v) {
     PutU8(f, pos, v >> 8);
     PutU8(f, pos + 1, v);
 }
-void PutS16(Frame& f, int pos, int v) {
-    PutU16(f, pos, static_cast<unsigned>(std::clamp(v, -32768, 32767)) & 0xFFFF);
-}
 void PutU32(Frame& f, int pos, std::uint32_t v) {
     PutU16(f, pos, v >> 16);
     PutU16(f, pos + 2, v & 0xFFFF);
 }
-void PutS32(Frame& f, int pos, std::int64_t v) {
-    PutU32(f, pos, static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)));
+
+// The channels are written where the channel table puts them, named by their keys.
+consteval int Channel(std::string_view key) {
+    return kx::ChannelIndexOf(key);
+}
+void PutChannel(Frame& f, int channel, std::int64_t raw) {
+    kx::WriteChannelRaw(f, channel, raw);
 }
 
 int Round(double v) {
@@ -323,7 +325,7 @@ Frame MakeTelemetry(Spacecraft& sc, Rng& rng, std::int64_t rxMs, double passFrac
     PutU32(f, 9, obcTime);
 
     // Power.
-    PutS16(f, 13, rng.Range(90, 380));  // processing time, ms
+    PutChannel(f, Channel("proc_time"), rng.Range(90, 380));  // processing time, ms
     const auto panelVolts = [&](double light, double temp) {
         if (light < 0.02) return RoundU(rng.Unit() * 180.0);  // albedo trickle or nothing
         return RoundU(std::min(7950.0, 6200.0 + 1500.0 * light - 12.0 * temp + rng.Noise(60.0)));
@@ -337,77 +339,78 @@ Frame MakeTelemetry(Spacecraft& sc, Rng& rng, std::int64_t rxMs, double passFrac
     const unsigned currX = lightX < 0.02 ? 0 : RoundU(410.0 * lightX + rng.Noise(8.0));
     const unsigned currY = lightY < 0.02 ? 0 : RoundU(410.0 * lightY + rng.Noise(8.0));
     const unsigned currZ = litPZ < 0.02 ? 0 : RoundU(220.0 * litPZ + rng.Noise(6.0));
-    PutU16(f, 15, panelVolts(lightX, (tempPX + tempMX) / 2));
-    PutU16(f, 17, panelVolts(lightY, (tempPY + tempMY) / 2));
-    PutU16(f, 19, currX);
-    PutU16(f, 21, currY);
-    PutU8(f, 23, 0x02);  // EPS boot cause: watchdog
+    PutChannel(f, Channel("solar_x_volt"), panelVolts(lightX, (tempPX + tempMX) / 2));
+    PutChannel(f, Channel("solar_y_volt"), panelVolts(lightY, (tempPY + tempMY) / 2));
+    PutChannel(f, Channel("solar_x_curr"), currX);
+    PutChannel(f, Channel("solar_y_curr"), currY);
+    PutChannel(f, Channel("eps_boot_cause"), 0x02);  // EPS boot cause: watchdog
     const double eps = 14.0 + 6.0 * thermal;
-    PutS8(f, 24, Round(eps + 4.0 * lightX + rng.Noise(1.0)));
-    PutS8(f, 25, Round(eps + 4.0 * lightY + rng.Noise(1.0)));
-    PutS8(f, 26, Round(eps + rng.Noise(1.0)));
+    PutChannel(f, Channel("mppt_x_temp"), Round(eps + 4.0 * lightX + rng.Noise(1.0)));
+    PutChannel(f, Channel("mppt_y_temp"), Round(eps + 4.0 * lightY + rng.Noise(1.0)));
+    PutChannel(f, Channel("eps_board_temp"), Round(eps + rng.Noise(1.0)));
     const double battery = 6.0 + 5.0 * thermal;
-    PutS8(f, 27, Round(battery + rng.Noise(0.8)));
-    PutS8(f, 28, Round(battery - 1.0 + rng.Noise(0.8)));
-    PutS8(f, 29, Round(battery + 0.5 + rng.Noise(0.8)));
-    PutU16(f, 30, currX + currY + currZ);
+    PutChannel(f, Channel("battery_1_temp"), Round(battery + rng.Noise(0.8)));
+    PutChannel(f, Channel("battery_2_temp"), Round(battery - 1.0 + rng.Noise(0.8)));
+    PutChannel(f, Channel("battery_3_temp"), Round(battery + 0.5 + rng.Noise(0.8)));
+    PutChannel(f, Channel("tot_solar_curr"), currX + currY + currZ);
     const unsigned systemCurrent =
         RoundU(175.0 + (rng.Chance(0.3) ? 260.0 : 0.0) + rng.Noise(15.0));
-    PutU16(f, 32, systemCurrent);
+    PutChannel(f, Channel("tot_system_curr"), systemCurrent);
     const double charge = std::cos(orbit.argLat - sunPhase - 70.0 * kDeg);
-    PutU16(
-        f, 34,
+    PutChannel(
+        f, Channel("battery_volt"),
         RoundU(std::clamp(7780.0 + 360.0 * charge + 40.0 * std::sin(dt / 86400.0) + rng.Noise(12.0),
                           7200.0, 8300.0)));
-    PutU8(f, 36, 0x3F);  // all EPS outputs on
+    PutChannel(f, Channel("status_eps_out"), 0x3F);  // all EPS outputs on
 
     // Radio and computers.
-    PutS8(f, 37, Round(16.0 + 6.0 * thermal + 9.0 * passFraction + rng.Noise(0.8)));
-    PutU16(f, 38,
-           static_cast<unsigned>(2500 + static_cast<std::int64_t>(dt) / 60) &
-               0xFFFF);  // about one beacon a minute
+    PutChannel(f, Channel("pa_temp"),
+               Round(16.0 + 6.0 * thermal + 9.0 * passFraction + rng.Noise(0.8)));
+    PutChannel(f, Channel("trx_tx_count"),
+               static_cast<unsigned>(2500 + static_cast<std::int64_t>(dt) / 60) &
+                   0xFFFF);  // about one beacon a minute
     if (rng.Chance(0.08))
         sc.rxCount = (sc.rxCount + static_cast<unsigned>(rng.Range(1, 3))) & 0xFFFF;
-    PutU16(f, 40, sc.rxCount);
+    PutChannel(f, Channel("trx_rx_count"), sc.rxCount);
     sc.rssi = std::clamp(sc.rssi + rng.Range(-2, 2), -118, -88);
-    PutS16(f, 42, sc.rssi);
-    PutU16(f, 44, sc.obcBoots);
-    PutU16(f, 46, sc.radioBoots);
-    PutU16(f, 48, sc.epsBoots);
+    PutChannel(f, Channel("last_rssi"), sc.rssi);
+    PutChannel(f, Channel("obc_boot_count"), sc.obcBoots);
+    PutChannel(f, Channel("radio_boot_count"), sc.radioBoots);
+    PutChannel(f, Channel("eps_boot_count"), sc.epsBoots);
     if (rng.Chance(0.2)) sc.fromPayload = (sc.fromPayload + 1) & 0xFF;
     if (rng.Chance(0.2)) sc.toPayload = (sc.toPayload + 1) & 0xFF;
-    PutU8(f, 50, sc.fromPayload);
-    PutU8(f, 51, sc.toPayload);
+    PutChannel(f, Channel("pkts_from_pl"), sc.fromPayload);
+    PutChannel(f, Channel("pkts_to_pl"), sc.toPayload);
     if (rng.Chance(0.04)) sc.swStatus ^= 0x01;
-    PutU8(f, 52, sc.swStatus);
-    PutU8(f, 53, battery < 4.5 ? 1 : 0);  // battery heater
-    PutS8(f, 54, Round(19.0 + 4.0 * thermal + rng.Noise(0.8)));
+    PutChannel(f, Channel("sw_status"), sc.swStatus);
+    PutChannel(f, Channel("heater_status"), battery < 4.5 ? 1 : 0);  // battery heater
+    PutChannel(f, Channel("obc_temp"), Round(19.0 + 4.0 * thermal + rng.Noise(0.8)));
 
     // Attitude: rates in 0.01 deg/s, field in nT stored as (nT/100 + offset) * 10.
     const Vec3 rate = SpinRateDegS(sc, dt) * sc.spinAxisBody;
-    PutS16(f, 55, Round(rate.x * 100.0 + rng.Noise(4.0)));
-    PutS16(f, 57, Round(rate.y * 100.0 + rng.Noise(4.0)));
-    PutS16(f, 59, Round(rate.z * 100.0 + rng.Noise(4.0)));
+    PutChannel(f, Channel("gyroscope_x"), Round(rate.x * 100.0 + rng.Noise(4.0)));
+    PutChannel(f, Channel("gyroscope_y"), Round(rate.y * 100.0 + rng.Noise(4.0)));
+    PutChannel(f, Channel("gyroscope_z"), Round(rate.z * 100.0 + rng.Noise(4.0)));
     const Vec3 field = ToBody(sc, MagneticField(orbit), dt);
-    PutS16(f, 61, Round((field.x + rng.Noise(120.0)) / 10.0 + 4840.0));
-    PutS16(f, 63, Round((field.y + rng.Noise(120.0)) / 10.0 + 10660.0));
-    PutS16(f, 65, Round((field.z + rng.Noise(120.0)) / 10.0 + 4180.0));
-    PutS8(f, 67, Round(tempPX));
-    PutS8(f, 68, Round(tempPY));
-    PutS8(f, 69, Round(tempMX));
-    PutS8(f, 70, Round(tempMY));
+    PutChannel(f, Channel("magn_x"), Round((field.x + rng.Noise(120.0)) / 10.0 + 4840.0));
+    PutChannel(f, Channel("magn_y"), Round((field.y + rng.Noise(120.0)) / 10.0 + 10660.0));
+    PutChannel(f, Channel("magn_z"), Round((field.z + rng.Noise(120.0)) / 10.0 + 4180.0));
+    PutChannel(f, Channel("solar_plus_x_temp"), Round(tempPX));
+    PutChannel(f, Channel("solar_plus_y_temp"), Round(tempPY));
+    PutChannel(f, Channel("solar_minus_x_temp"), Round(tempMX));
+    PutChannel(f, Channel("solar_minus_y_temp"), Round(tempMY));
     const auto sunSensor = [&](double light) {
         return RoundU(3900.0 * light + 25.0 + rng.Noise(25.0));
     };
-    PutU16(f, 71, sunSensor(litPX));
-    PutU16(f, 73, sunSensor(litPY));
-    PutU16(f, 75, sunSensor(litPZ));
-    PutU16(f, 77, sunSensor(litMX));
+    PutChannel(f, Channel("coarse_sun_plus_x"), sunSensor(litPX));
+    PutChannel(f, Channel("coarse_sun_plus_y"), sunSensor(litPY));
+    PutChannel(f, Channel("coarse_sun_plus_z"), sunSensor(litPZ));
+    PutChannel(f, Channel("coarse_sun_minus_x"), sunSensor(litMX));
 
     // GPS: with the receiver on, a fix from the last second or two; otherwise the last fix held.
     if (sc.gpsOn) {
         const bool full = !rng.Chance(0.05);
-        PutU8(f, 79, full ? 3 : 2);
+        PutChannel(f, Channel("gps_status"), full ? 3 : 2);
         sc.lastFixTime = obcTime - static_cast<std::uint32_t>(rng.Range(0, 2));
         const OrbitPoint fix = OrbitAt(sc.lastFixTime);
         sc.lastLat = std::llround(fix.latDeg * 1e6 + rng.Noise(30.0));
@@ -416,17 +419,17 @@ Frame MakeTelemetry(Spacecraft& sc, Rng& rng, std::int64_t rxMs, double passFrac
                                 (full ? rng.Noise(0.05) : rng.Noise(2.0));
         sc.lastAlt = std::llround(altitude * 1e6);
     } else {
-        PutU8(f, 79, 0);
+        PutChannel(f, Channel("gps_status"), 0);
     }
-    PutU32(f, 80, sc.lastFixTime);
-    PutS32(f, 84, sc.lastLat);
-    PutS32(f, 88, sc.lastLon);
-    PutS32(f, 92, sc.lastAlt);
+    PutChannel(f, Channel("gps_fix_time"), sc.lastFixTime);
+    PutChannel(f, Channel("gps_latitude"), sc.lastLat);
+    PutChannel(f, Channel("gps_longitude"), sc.lastLon);
+    PutChannel(f, Channel("gps_altitude"), sc.lastAlt);
 
-    PutU16(f, 96, sc.sBandTx);
-    PutU16(f, 98, 0x0F0F);  // all four antennas deployed
-    PutU8(f, 100, 0x01);    // detumbling
-    PutU8(f, 101, 0xC0 | (obcTime / 600 % 4));
+    PutChannel(f, Channel("s_band_tx_count"), sc.sBandTx);
+    PutChannel(f, Channel("antenna_status"), 0x0F0F);  // all four antennas deployed
+    PutChannel(f, Channel("acs_state_flag"), 0x01);    // detumbling
+    PutChannel(f, Channel("acs_param_flag"), 0xC0 | (obcTime / 600 % 4));
     return f;
 }
 

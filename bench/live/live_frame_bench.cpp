@@ -22,7 +22,7 @@ void BM_HandleLiveFrame(benchmark::State& state) {
     kx::LiveLogSettings log{folder.string()};
     std::mt19937 random(7);
     std::string received = kx::test::KissDataFrame(kx::bench::RandomTelemetry(random));
-    received = received.substr(1, received.size() - 2);  // as the deframer hands it on
+    received = received.substr(1, received.size() - 2);  // as the FEND splitter hands it on
 
     for (auto _ : state) {
         session.Store.RecordCount = held;  // the frame becomes record 10000 each time

@@ -5,16 +5,16 @@
 #include <memory>
 
 #include "sources/kiss.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/kiss_log_reader.h"
-#include "sources/kiss_stream_deframer.h"
 
 namespace kx {
 
 std::vector<std::string> ReplayFrames(std::string_view kissLog) {
     // A log is cut into frames by the same rule as a received stream.
-    KissStreamDeframer deframer;
+    KissFendSplitter splitter(kKissStreamRules);
     std::vector<std::string> frames;
-    for (std::string& piece : deframer.Feed(kissLog)) {
+    for (const std::string& piece : splitter.Split(kissLog)) {
         if (UnescapeKiss(piece).front() == kTimestampCommand) continue;
         frames.push_back(kFend + piece + kFend);
     }

@@ -20,7 +20,7 @@
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
-#include "sources/kiss_stream_deframer.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
@@ -223,7 +223,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     } decoded;
     FrameRouter router(session, decoded);
     const std::string& separator = UserDecimalSeparator();
-    KissStreamDeframer deframer;
+    KissFendSplitter splitter(kKissStreamRules);
     // False when the run must stop: a frame that did not reach the log is not printed, and
     // the run ends rather than print frames the log does not hold.
     const auto handleFrame = [&](std::string_view frame) {
@@ -269,8 +269,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const auto reconnect = [&](std::string what) {
         for (;;) {
             const ReconnectDelay::Duration wait = delay.Next();
-            err << "kestralix-decode: " << what << "; trying again in " << wait.count() / 1000
-                << " s" << std::endl;
+            err << "kestralix-decode: " << what << "; " << TryingAgainText(wait) << std::endl;
             if (deadline && Clock::now() + wait >= *deadline) {
                 std::this_thread::sleep_until(*deadline);
                 return false;
@@ -281,7 +280,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             if (fd >= 0) {
                 err << "kestralix-decode: connected to " << server << std::endl;
                 delay.Reset();
-                deframer.Reset();
+                splitter.Reset();
                 return true;
             }
             what = "cannot connect to " + server + ": " + why;
@@ -334,7 +333,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         bool failed = false;
         for (const std::string& frame :
-             deframer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+             splitter.Split(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
             if (!handleFrame(frame)) {
                 failed = true;
                 break;

@@ -4,12 +4,13 @@
 
 #include "archive/record_times.h"
 #include "decode/channel_table.h"
+#include "decode/clock.h"
 
 namespace kx {
 
 std::optional<std::int64_t> InfluxPointMillis(const TelemetryRecord& record,
                                               std::string_view frame) {
-    if (const auto rx = ReceptionUnixMillis(record.RxTimestamp)) return rx;
+    if (const auto rx = TimeTextUnixMillis(record.RxTimestamp)) return rx;
     if (record.ObcTimestamp.empty()) return std::nullopt;
     if (const auto obc = OnBoardUnixSeconds(frame)) return *obc * 1000;
     return std::nullopt;

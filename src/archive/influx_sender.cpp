@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "archive/curl_library.h"
+#include "sources/reconnect_delay.h"
 
 namespace kx {
 
@@ -11,8 +12,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFirstRetryPause = std::chrono::seconds(1);
-constexpr auto kLongestRetryPause = std::chrono::seconds(30);
+constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
+constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
 constexpr std::size_t kLongestAnswerShown = 500;
 
 std::size_t KeepAnswer(char* data, std::size_t size, std::size_t count, void* answer) {
@@ -115,7 +116,7 @@ void InfluxSender::Run() {
     CURL* curl = curl_ ? curl_->easy_init() : nullptr;
     std::unique_lock lock(mutex_);
     std::string body;
-    auto pause = std::chrono::duration_cast<Clock::duration>(kFirstRetryPause);
+    ReconnectDelay pause(kFirstRetryPause, kLongestRetryPause);
     bool refused = false;  // the last post failed; the next waits until retryAt
     Clock::time_point retryAt;
     for (;;) {
@@ -145,7 +146,7 @@ void InfluxSender::Run() {
             if (refused)
                 messages_.push_back("InfluxDB " + UrlForMessages(url_) + " takes points again");
             refused = false;
-            pause = kFirstRetryPause;
+            pause.Reset();
             changed_.notify_all();
             continue;
         }
@@ -163,12 +164,10 @@ void InfluxSender::Run() {
             queue_.clear();
             break;
         }
-        messages_.push_back(
-            failure + "; trying again in " +
-            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(pause).count()) + " s");
+        const ReconnectDelay::Duration wait = pause.Next();
+        messages_.push_back(failure + "; " + TryingAgainText(wait));
         refused = true;
-        retryAt = Clock::now() + pause;
-        pause = std::min<Clock::duration>(2 * pause, kLongestRetryPause);
+        retryAt = Clock::now() + wait;
     }
     lock.unlock();
     if (curl) curl_->easy_cleanup(curl);

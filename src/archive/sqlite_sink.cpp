@@ -4,6 +4,7 @@
 
 #include "archive/record_times.h"
 #include "archive/sqlite_schema.h"
+#include "decode/clock.h"
 
 namespace kx {
 
@@ -79,7 +80,7 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     sqlite3_reset(s);
     sqlite3_bind_text(s, 1, record.RxTimestamp.data(), static_cast<int>(record.RxTimestamp.size()),
                       SQLITE_STATIC);
-    if (const auto rxMillis = ReceptionUnixMillis(record.RxTimestamp)) {
+    if (const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp)) {
         sqlite3_bind_int64(s, 2, *rxMillis);
     } else {
         sqlite3_bind_null(s, 2);

@@ -17,4 +17,13 @@ const ChannelDef* ChannelByCaption(std::string_view caption);
 // The channel named by its key or else by its caption, or nullptr.
 const ChannelDef* ChannelByName(std::string_view name);
 
+// The number of the channel with this key, found while compiling: a key that is not in the
+// table does not compile. For code that names channels in its source.
+consteval int ChannelIndexOf(std::string_view key) {
+    for (const ChannelDef& channel : kChannelTable) {
+        if (key == channel.key) return channel.index;
+    }
+    throw "no channel has this key";
+}
+
 }  // namespace kx

@@ -2,7 +2,9 @@
 // The reception clock and the text forms of reception and on-board times.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -24,5 +26,15 @@ std::string ReceptionTimestampText();
 std::string FormatUnixSeconds(double seconds);
 // The same into `text`, whose room is reused.
 void FormatUnixSeconds(double seconds, std::string& text);
+
+// Milliseconds since 1970-01-01 00:00:00 UTC of a time text in one of the forms the sources
+// and the decoder write: "YYYY-MM-DD hh:mm:ss" (on-board times, SatNOGS lines, binary
+// timestamp frames), optionally followed by ".mmm" (live reception) and then optionally by
+// " UTC" (KISS logs); a "T" may stand for the blank. Nothing for any other text, such as the
+// empty reception time of a file without timestamp frames. The chart, the databases' time
+// columns and InfluxDB all read times through this one function.
+std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text);
+// The same in seconds (with the milliseconds as a fraction), NaN for any other text.
+double TimeTextUnixSeconds(std::string_view text);
 
 }  // namespace kx

@@ -6,6 +6,7 @@
 
 namespace kx {
 
+// The transponder's states 0 to 2 as the record view, the chart axis and its hover show them.
 inline constexpr const char* kStateWordTexts[] = {"OFF", "ON", "UNDEF"};
 
 // The text of channel `channel` holding `value`: a date for the GPS fix time, "OFF"/"ON"/

@@ -6,7 +6,7 @@
 #include "decode/clock.h"
 #include "sources/frame_router.h"
 #include "sources/kiss.h"
-#include "sources/kiss_piece_splitter.h"
+#include "sources/kiss_fend_splitter.h"
 
 namespace kx {
 
@@ -101,7 +101,7 @@ private:
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
     int progress_ = 0;
-    KissPieceSplitter splitter_;
+    KissFendSplitter splitter_{kKissLogRules};
 };
 
 // Reads the input once: for a listener that does not follow the load, the FEND count is

@@ -72,7 +72,7 @@ void KissTcpClient::Connect() {
 void KissTcpClient::Attempt() {
     retryTimer_.stop();
     socket_.abort();
-    deframer_.Reset();
+    splitter_.Reset();
     endState_.reset();
     connected_ = false;
     if (host_.empty() || port_ < 1 || port_ > 65535) {
@@ -89,7 +89,7 @@ void KissTcpClient::Attempt() {
 void KissTcpClient::Close() {
     retryTimer_.stop();
     socket_.abort();
-    deframer_.Reset();
+    splitter_.Reset();
     endState_.reset();
     emit StateChanged(State());
 }
@@ -117,9 +117,9 @@ void KissTcpClient::OnConnected() {
 void KissTcpClient::OnReadyRead() {
     const QByteArray bytes = socket_.readAll();
     // Frames are handled from a copy: a handler may close the client, which resets the
-    // deframer.
-    const std::vector<std::string> frames =
-        deframer_.Feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    // splitter.
+    const std::vector<std::string> frames = splitter_.Split(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     for (const std::string& frame : frames) {
         if (frameHandler_) frameHandler_(frame);
     }
@@ -143,7 +143,7 @@ void KissTcpClient::Stop(int code, std::string text) {
     socket_.abort();
     if (reconnect_) {
         const ReconnectDelay::Duration wait = delay_.Next();
-        text += "; trying again in " + std::to_string((wait.count() + 999) / 1000) + " s";
+        text += "; " + TryingAgainText(wait);
         retryTimer_.start(wait);
     }
     Report(text);

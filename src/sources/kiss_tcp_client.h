@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "sources/kiss_stream_deframer.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/reconnect_delay.h"
 
 namespace kx {
@@ -73,7 +73,7 @@ private:
 
     QTcpSocket socket_;
     QTimer retryTimer_;
-    KissStreamDeframer deframer_;
+    KissFendSplitter splitter_{kKissStreamRules};
     FrameHandler frameHandler_;
     ReportHandler reportHandler_;
     std::string host_;

@@ -1,10 +1,12 @@
 #pragma once
-// The waits of a client that reconnects by itself: the first attempt after a failure waits
-// the shortest time, each further one twice as long as the one before, up to the longest;
-// once a connection is made the next failure starts from the shortest again.
+// The waits of a client that reconnects, or a sender that posts again, by itself: the first
+// attempt after a failure waits the shortest time, each further one twice as long as the one
+// before, up to the longest; once an attempt succeeds the next failure starts from the
+// shortest again. The live client, the live command and the InfluxDB sender all wait so.
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace kx {
 
@@ -32,5 +34,11 @@ private:
     Duration longest_;
     Duration next_;
 };
+
+// "trying again in N s", the words every retrying part adds to its failure message; N is the
+// wait in whole seconds, rounded up so that a short wait never reads "0 s".
+inline std::string TryingAgainText(ReconnectDelay::Duration wait) {
+    return "trying again in " + std::to_string((wait.count() + 999) / 1000) + " s";
+}
 
 }  // namespace kx

@@ -14,7 +14,7 @@ namespace kx {
 using namespace chart;
 
 ChannelChart::ChannelChart(QWidget* parent) : QWidget(parent) {
-    std::copy(std::begin(kDefaultColours), std::end(kDefaultColours), colours_);
+    std::copy(std::begin(kSeriesColours), std::end(kSeriesColours), colours_);
     setMouseTracking(true);  // the cursor line follows the mouse
 }
 
@@ -282,7 +282,7 @@ QString ChannelChart::ReadoutText(int row) const {
         if (kind_ == ValueKind::Date) {
             text = QString::fromStdString(FormatUnixSeconds(v));
         } else if (kind_ == ValueKind::State && (v == 0 || v == 1 || v == 2)) {
-            text = QString::fromLatin1(kStateTexts[static_cast<int>(v)]);
+            text = QString::fromLatin1(kStateWordTexts[static_cast<int>(v)]);
         }
         QString line = legendTexts_[static_cast<std::size_t>(s)] + QStringLiteral(": ") + text;
         if (!units_[static_cast<std::size_t>(s)].isEmpty()) {

@@ -85,7 +85,7 @@ ValueScale MakeStateScale(bool bars) {
     scale.lo = bars ? 0 : -0.5;
     scale.hi = 2.5;
     for (int state = 0; state < 3; ++state) {
-        scale.ticks.emplace_back(state, QString::fromLatin1(kStateTexts[state]));
+        scale.ticks.emplace_back(state, QString::fromLatin1(kStateWordTexts[state]));
     }
     return scale;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decode/number_text.h"
+#include "decode/value_text.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_time.h"
 #include "ui/window_look.h"
@@ -30,9 +31,9 @@ inline constexpr int kValueGridPitch = 40;  // pixels aimed for between value gr
 inline constexpr double kLargestMagnitude =
     1e300;                                    // beyond this the axis is clipped, not stretched
 inline constexpr double kMarginShare = 0.05;  // room above and below dates on the value axis
-inline const char* const kStateTexts[] = {"OFF", "ON", "UNDEF"};
 
-inline const QColor kDefaultColours[3] = {{70, 130, 180}, {34, 139, 34}, {176, 48, 96}};
+// Series 1 to 3, in a single channel's chart and in a group chart.
+inline const QColor kSeriesColours[3] = {{70, 130, 180}, {34, 139, 34}, {176, 48, 96}};
 inline const QColor kAxisColour(90, 90, 90);
 inline const QColor kGridColour(228, 228, 228);
 inline const QColor kZeroLineColour(160, 160, 160);

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace kx {
 namespace {
@@ -20,16 +19,6 @@ constexpr double kSecondSteps[] = {1,     2,     5,     10,   15,       30,   60
                                    10800, 21600, 43200, kDay, 2 * kDay, kWeek};
 constexpr int kMonthSteps[] = {1, 3, 6, 12, 24, 60, 120, 240, 600, 1200};
 
-bool ReadDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
-    if (text.size() < at + count) return false;
-    value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + (text[i] - '0');
-    }
-    return true;
-}
-
 QDateTime Utc(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(seconds * 1000)), Qt::UTC);
 }
@@ -39,21 +28,6 @@ double SecondsOf(const QDate& date) {
 }
 
 }  // namespace
-
-double TimestampSeconds(std::string_view text) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
-    if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) ||
-        !ReadDigits(text, 8, 2, day) || !ReadDigits(text, 11, 2, hour) ||
-        !ReadDigits(text, 14, 2, minute) || !ReadDigits(text, 17, 2, second)) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    const QDate date(year, month, day);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59) {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
-    if (text.size() >= 23 && text[19] == '.' && !ReadDigits(text, 20, 3, millis)) millis = 0;
-    return SecondsOf(date) + hour * 3600.0 + minute * 60.0 + second + millis / 1000.0;
-}
 
 TimeStep ChooseTimeStep(double spanSeconds, int maxTicks) {
     const double ticks = std::max(maxTicks, 1);

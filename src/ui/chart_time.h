@@ -1,17 +1,11 @@
 #pragma once
-// Time on the chart's axes: reading record times, round UTC tick steps for a visible span,
+// Time on the chart's axes: round UTC tick steps for a visible span,
 // tick texts, and where a series of reception times has gaps.
 
 #include <QString>
-#include <string_view>
 #include <vector>
 
 namespace kx {
-
-// Seconds since 1970-01-01 00:00:00 UTC of a text "yyyy-MM-dd HH:nn:ss" (any one separator
-// character between the fields), optionally followed by "." and three digits of milliseconds;
-// anything after that (" UTC") is ignored. NaN when the text does not start that way.
-double TimestampSeconds(std::string_view text);
 
 // A tick step: a fixed number of seconds, or a number of calendar months.
 struct TimeStep {

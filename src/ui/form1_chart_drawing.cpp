@@ -7,8 +7,8 @@
 #include <QRadioButton>
 
 #include "decode/channel_table.h"
+#include "decode/clock.h"
 #include "ui/channel_chart.h"
-#include "ui/chart_time.h"
 #include "ui/form1.h"
 #include "ui/option_button.h"
 
@@ -38,13 +38,6 @@ ChannelChart::ValueKind KindOf(const std::vector<int>& channels) {
     return ChannelChart::ValueKind::Number;
 }
 
-// Fill colour of series s (1 to 3) in a group chart.
-QColor GroupSeriesColour(int series) {
-    static const QColor kColours[] = {QColor(70, 130, 180), QColor(34, 139, 34),
-                                      QColor(176, 48, 96)};
-    return kColours[series - 1];
-}
-
 }  // namespace
 
 void Form1::HandChartData(const std::vector<int>& channels) {
@@ -62,8 +55,8 @@ void Form1::HandChartData(const std::vector<int>& channels) {
             grid[row * series + s] = record.ChannelValues[static_cast<std::size_t>(channels[s])];
         }
         labels[row] = RowLabel(record);
-        times.reception[row] = TimestampSeconds(record.RxTimestamp);
-        times.onBoard[row] = TimestampSeconds(record.ObcTimestamp);
+        times.reception[row] = TimeTextUnixSeconds(record.RxTimestamp);
+        times.onBoard[row] = TimeTextUnixSeconds(record.ObcTimestamp);
     }
     std::vector<QString> legend;
     std::vector<QString> units;
@@ -98,8 +91,6 @@ void Form1::DrawChannelChart(int channel) {
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
     chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
-    const int series = static_cast<int>(channels.size());
-    for (int s = 1; s <= series; ++s) chart_->SetSeriesColour(s, GroupSeriesColour(s));
     HandChartData(channels);
     ShowRecordOnScreen();
 }

@@ -10,31 +10,6 @@
 namespace kx {
 namespace {
 
-TEST(RecordTimesTest, ReadsEveryReceptionForm) {
-    const struct {
-        const char* text;
-        std::optional<std::int64_t> millis;
-    } cases[] = {
-        {"1970-01-01 00:00:00", 0},
-        {"2023-04-01 08:15:30", 1680336930000},
-        {"2023-04-01 08:15:30.125", 1680336930125},
-        {"2023-04-01 08:15:30.125 UTC", 1680336930125},
-        {"2023-04-01T08:15:30", 1680336930000},
-        {"2024-02-29 23:59:59.999", 1709251199999},
-        {"", std::nullopt},
-        {"2023-04-01 08:15:30 UTC", std::nullopt},
-        {"2023-04-01 08:15:30.12", std::nullopt},
-        {"2023-02-29 08:15:30", std::nullopt},
-        {"2023-13-01 08:15:30", std::nullopt},
-        {"2023-04-01 24:00:00", std::nullopt},
-        {"2023-04-01 08:60:00", std::nullopt},
-        {"2023-04-01 08:15:3x", std::nullopt},
-        {"2023/04/01 08:15:30", std::nullopt},
-        {"2023-04-01 08:15:30,125", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ReceptionUnixMillis(c.text), c.millis) << c.text;
-}
-
 TEST(RecordTimesTest, OnBoardTimeIsFrameBytesNineToTwelve) {
     std::string frame = test::ZeroFrame();
     test::SetFrameBytes(frame, 9, {0x63, 0x6B, 0xA9, 0x00});

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "app/headless_command.h"
-#include "archive/record_times.h"
 #include "archive_test_support.h"
+#include "decode/clock.h"
 #include "decode/number_text.h"
 #include "decode_command_runner.h"
 
@@ -40,7 +40,7 @@ TEST_F(InfluxArchiveTest, ARealServerHoldsWhatTheCsvExportHolds) {
     test::WriteBytes(log, test::RandomTelemetryLog(12000, 1668023446125, 1000));
     std::string noTime = test::ZeroFrame();
     test::SetFrameBytes(noTime, 9, {0x63, 0x6B, 0xA9, 0x00});
-    test::SetFrameBytes(noTime, 61, {0x12, 0xE9});  // magnetometer X raw 4841
+    test::SetChannelRaw(noTime, ChannelIndexOf("magn_x"), 4841);
     test::WriteBytes(dir.File("0.kss"), test::KissDataFrame(noTime));
 
     ASSERT_EQ(RunDecode({"--all", "--influx", server.WriteUrl("kestralix"), "--station", "GS 1",
@@ -59,7 +59,7 @@ TEST_F(InfluxArchiveTest, ARealServerHoldsWhatTheCsvExportHolds) {
     // The record without a reception time (loaded first) stands at its on-board time.
     for (std::size_t i = 0; i < csv.size(); ++i) {
         const auto& point = points[i + 1];  // name, tags, time, station, fields...
-        const auto rx = ReceptionUnixMillis(csv[i][0]);
+        const auto rx = TimeTextUnixMillis(csv[i][0]);
         EXPECT_EQ(point[2], std::to_string(rx ? *rx : 1668000000000)) << i;
         EXPECT_EQ(point[3], "GS 1");
         for (std::size_t c = 0; c < kChannelCount; ++c) {

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "app/headless_command.h"
-#include "archive/record_times.h"
 #include "archive_test_support.h"
+#include "decode/clock.h"
 #include "decode_command_runner.h"
 #include "sources/kiss_log_reader.h"
 
@@ -45,7 +45,7 @@ protected:
         // Frames behind text and binary timestamp frames, and frames before any timestamp.
         std::string noTime = test::ZeroFrame();
         test::SetFrameBytes(noTime, 9, {0x63, 0x6B, 0xA9, 0x00});
-        test::SetFrameBytes(noTime, 55, {0xFF, 0x9C});  // gyroscope X -1
+        test::SetChannelRaw(noTime, ChannelIndexOf("gyroscope_x"), -100);  // -1 deg/s
         test::WriteBytes(first, test::KissDataFrame(noTime) +
                                     test::RandomTelemetryLog(40, 1680336930125, 250) +
                                     test::BinaryTimestampFrame(1680340000000) +
@@ -101,7 +101,7 @@ TEST_F(SqliteArchiveTest, HoldsWhatTheCsvExportHolds) {
     ASSERT_EQ(frames.size(), decodedLines.size());
     for (std::size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i][0] + " | " + frames[i][1], decodedLines[i]);
-        const auto rx = ReceptionUnixMillis(frames[i][0]);
+        const auto rx = TimeTextUnixMillis(frames[i][0]);
         EXPECT_EQ(frames[i][2], rx ? std::to_string(*rx) : "NULL") << frames[i][0];
     }
     EXPECT_EQ(frames[0][0], "");  // before any timestamp frame

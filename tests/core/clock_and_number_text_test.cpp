@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <regex>
 #include <vector>
@@ -63,6 +64,46 @@ TEST(ReceptionTimestampText, HasTheTwentyThreeCharacterFormNow) {
     const std::string now = ReceptionTimestampText();
     EXPECT_TRUE(std::regex_match(now, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
         << now;
+}
+
+TEST(TimeText, ReadsTheFormsTheSourcesWriteAndNothingElse) {
+    const struct {
+        const char* text;
+        std::optional<std::int64_t> millis;
+    } cases[] = {
+        {"1970-01-01 00:00:00", 0},
+        {"2023-04-01 08:15:30", 1680336930000},
+        {"2023-04-01 08:15:30.125", 1680336930125},
+        {"2023-04-01 08:15:30.125 UTC", 1680336930125},
+        {"2023-04-01 08:15:30 UTC", 1680336930000},
+        {"2023-04-01T08:15:30.125 UTC", 1680336930125},
+        {"1969-12-31 23:59:59.875", -125},
+        {"2023-04-01T08:15:30", 1680336930000},
+        {"2024-02-29 23:59:59.999", 1709251199999},
+        {"", std::nullopt},
+        {"2023-04-01 08:15:30.12", std::nullopt},
+        {"2023-02-29 08:15:30", std::nullopt},
+        {"2023-13-01 08:15:30", std::nullopt},
+        {"2023-04-01 24:00:00", std::nullopt},
+        {"2023-04-01 08:60:00", std::nullopt},
+        {"2023-04-01 08:15:3x", std::nullopt},
+        {"2023/04/01 08:15:30", std::nullopt},
+        {"2023-04-01 08:15:30,125", std::nullopt},
+        {"2023-04-01 08:15:30 utc", std::nullopt},
+        {"2023-04-01 08:15:30.125 UTC ", std::nullopt},
+        {"2023-04-01 08:15:30Z", std::nullopt},
+        {"2023-04-01", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeTextUnixMillis(c.text), c.millis) << c.text;
+        // The chart's seconds: the same moment, or NaN.
+        const double seconds = TimeTextUnixSeconds(c.text);
+        if (c.millis) {
+            EXPECT_EQ(seconds, static_cast<double>(*c.millis) / 1000) << c.text;
+        } else {
+            EXPECT_TRUE(std::isnan(seconds)) << c.text;
+        }
+    }
 }
 
 TEST(DefaultNumberText, WritesFifteenSignificantDigitsLikePercentG) {

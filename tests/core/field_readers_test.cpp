@@ -1,12 +1,15 @@
-// The frame buffer's field readers and the two hexadecimal conversions.
+// The frame buffer's field readers, the channel writer that reverses them, and the two
+// hexadecimal conversions.
 
 #include "decode/field_readers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "decode/field_writers.h"
 #include "test_support.h"
 
 namespace kx {
@@ -82,6 +85,50 @@ TEST(IntegerReaders, ReadWhatAnEarlierLongerFrameLeftBehind) {
     // A later, shorter frame overwrote only the first bytes; nothing cleared the rest.
     f[1] = 0x01;
     EXPECT_EQ(ReadU16BE(f, 200), 0x1234);
+}
+
+TEST(ChannelWriter, WritesWhatTheChannelsReaderReadsAndSaturatesOrWraps) {
+    const struct {
+        FieldReader field;
+        Reader reader;
+        std::int64_t lo, hi;
+    } shapes[] = {
+        {FieldReader::U8, U8, 0, 0xFF},
+        {FieldReader::S8, S8, -0x80, 0x7F},
+        {FieldReader::U16BE, ReadU16BE, 0, 0xFFFF},
+        {FieldReader::S16BE, ReadS16BE, -0x8000, 0x7FFF},
+        {FieldReader::U32BE, ReadU32BE, 0, 0xFFFFFFFF},
+        {FieldReader::S32BE, ReadS32BE, -0x80000000LL, 0x7FFFFFFF},
+    };
+    for (const ChannelDef& channel : kChannelTable) {
+        if (channel.reader == FieldReader::TransponderRule) continue;
+        const auto& shape = *std::find_if(std::begin(shapes), std::end(shapes),
+                                          [&](const auto& s) { return s.field == channel.reader; });
+        const bool isSigned = shape.lo < 0;
+        const struct {
+            std::int64_t written, read;
+        } cases[] = {
+            {shape.lo, shape.lo},
+            {shape.hi, shape.hi},
+            {0, 0},
+            {1, 1},
+            {-1, isSigned ? -1 : shape.hi},
+            {shape.hi + 1, isSigned ? shape.hi : 0},
+            {shape.lo - 1, isSigned ? shape.lo : shape.hi},
+        };
+        for (const auto& c : cases) {
+            std::string frame = test::ZeroFrame();
+            test::SetChannelRaw(frame, channel.index, c.written);
+            FrameBufferBytes buffer{};
+            std::copy(frame.begin(), frame.end(), buffer.begin() + 1);  // after the command byte
+            EXPECT_EQ(shape.reader(buffer, channel.firstByte), static_cast<double>(c.read))
+                << channel.key << " " << c.written;
+        }
+    }
+    std::string shortFrame = test::ZeroFrame(50);
+    EXPECT_THROW(test::SetChannelRaw(shortFrame, ChannelIndexOf("s_band_tx_count"), 1),
+                 std::out_of_range);
+    EXPECT_THROW(test::SetChannelRaw(shortFrame, kTransponderChannel, 1), std::invalid_argument);
 }
 
 TEST(HexBytesText, WritesTwoUpperCaseDigitsPerByte) {

@@ -15,8 +15,8 @@
 
 #include "app/headless_command.h"
 #include "program_runner.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/kiss_log_reader.h"
-#include "sources/kiss_piece_splitter.h"
 #include "sources/open_files.h"
 #include "test_support.h"
 #include "util/input_file.h"
@@ -148,11 +148,11 @@ TEST(InputReading, ReadsAFifoWhole) {
 TEST(InputReading, SplitsAtFendsAcrossBlocksAsInOnePiece) {
     const std::string log = "junk" + LiveLog(20) + "\xC0\xC0tail without FEND";
     std::vector<std::string> whole;
-    KissPieceSplitter once;
+    KissFendSplitter once(kKissLogRules);
     once.Feed(log, [&](std::string_view piece) { whole.emplace_back(piece); });
     for (std::size_t blockSize : {1u, 2u, 3u, 29u, 30u, 31u, 104u, 4096u}) {
         std::vector<std::string> pieces;
-        KissPieceSplitter splitter;
+        KissFendSplitter splitter(kKissLogRules);
         for (std::size_t at = 0; at < log.size(); at += blockSize) {
             splitter.Feed(std::string_view(log).substr(at, blockSize),
                           [&](std::string_view piece) { pieces.emplace_back(piece); });

@@ -11,8 +11,8 @@
 #include "scoped_mount.h"
 #include "sources/connection_state.h"
 #include "sources/frame_classifier.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/kiss_log_reader.h"
-#include "sources/kiss_stream_deframer.h"
 #include "test_support.h"
 
 namespace kx {
@@ -26,9 +26,9 @@ constexpr std::int64_t kAprilMorning = 1680336930125;
 // 2022-11-09 23:59:59.999 UTC
 constexpr std::int64_t kBeforeMidnight = 1668038399999;
 
-TEST(KissStreamDeframer, CutsTheStreamIntoFrames) {
+TEST(KissFendSplitter, CutsAReceivedStreamIntoFrames) {
     using namespace std::string_literals;
-    const std::string big(KissStreamDeframer::kMaxPartialFrame, 'a');
+    const std::string big(kMaxStreamFrame, 'a');
     const struct {
         const char* name;
         std::vector<std::string> reads;
@@ -104,37 +104,49 @@ TEST(KissStreamDeframer, CutsTheStreamIntoFrames) {
          0},
     };
     for (const auto& c : cases) {
-        KissStreamDeframer deframer;
+        KissFendSplitter splitter(kKissStreamRules);
         std::vector<std::string> frames;
         for (const std::string& read : c.reads) {
-            for (std::string& frame : deframer.Feed(read)) frames.push_back(std::move(frame));
+            for (std::string& frame : splitter.Split(read)) frames.push_back(std::move(frame));
         }
         EXPECT_EQ(frames, c.frames) << c.name;
-        EXPECT_EQ(deframer.PendingBytes(), c.pending) << c.name;
+        EXPECT_EQ(splitter.Unfinished(), c.pending) << c.name;
     }
 }
 
-TEST(KissStreamDeframer, NeverHoldsMoreThanTheBound) {
-    KissStreamDeframer deframer;
-    deframer.Feed("\xC0");
+TEST(KissFendSplitter, HandsALogEveryPieceEmptyOrLong) {
+    const std::string big(kMaxStreamFrame + 1, 'a');
+    KissFendSplitter splitter(kKissLogRules);
+    std::vector<std::string> pieces;
+    for (const std::string& block :
+         {"junk\xC0\xC0" + big.substr(0, 10), big.substr(10) + "\xC0", std::string("A\xC0tail")}) {
+        for (std::string& piece : splitter.Split(block)) pieces.push_back(std::move(piece));
+    }
+    EXPECT_EQ(pieces, (std::vector<std::string>{"", big, "A"}));
+    EXPECT_EQ(splitter.Unfinished(), 4u);
+}
+
+TEST(KissFendSplitter, NeverHoldsMoreThanTheStreamBound) {
+    KissFendSplitter splitter(kKissStreamRules);
+    splitter.Split("\xC0");
     const std::string kilobyte(1024, 'x');
     for (int i = 0; i < 200; ++i) {
-        EXPECT_TRUE(deframer.Feed(kilobyte).empty());
-        ASSERT_LE(deframer.PendingBytes(), KissStreamDeframer::kMaxPartialFrame);
+        EXPECT_TRUE(splitter.Split(kilobyte).empty());
+        ASSERT_LE(splitter.Unfinished(), kMaxStreamFrame);
     }
     // Nothing of the dropped bytes comes out with the next FEND.
-    EXPECT_TRUE(deframer.Feed("\xC0").empty());
-    EXPECT_EQ(deframer.Feed("A\xC0"), std::vector<std::string>{"A"});
+    EXPECT_TRUE(splitter.Split("\xC0").empty());
+    EXPECT_EQ(splitter.Split("A\xC0"), std::vector<std::string>{"A"});
 }
 
-TEST(KissStreamDeframer, ResetForgetsTheUnfinishedFrame) {
-    KissStreamDeframer deframer;
-    deframer.Feed(
+TEST(KissFendSplitter, ResetForgetsTheUnfinishedFrame) {
+    KissFendSplitter splitter(kKissStreamRules);
+    splitter.Split(
         "\xC0"
         "AB");
-    deframer.Reset();
-    EXPECT_EQ(deframer.PendingBytes(), 0u);
-    EXPECT_TRUE(deframer.Feed("C\xC0").empty());  // before the first FEND again
+    splitter.Reset();
+    EXPECT_EQ(splitter.Unfinished(), 0u);
+    EXPECT_TRUE(splitter.Split("C\xC0").empty());  // before the first FEND again
 }
 
 TEST(ConnectionState, TextAndLampOfEveryCode) {
@@ -189,7 +201,7 @@ protected:
 
     static std::string Telemetry() {
         std::string frame = test::ZeroFrame(101);
-        test::SetFrameBytes(frame, 15, {0x1C, 0x41});  // Solar X Volt 7233
+        test::SetChannelRaw(frame, ChannelIndexOf("solar_x_volt"), 7233);
         return frame;
     }
     static std::string Marked(std::size_t length, const std::string& text) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "decode/field_writers.h"
 #include "sources/frame_router.h"
 
 namespace kx::test {
@@ -25,9 +26,13 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
     for (int v : values) frame.at(index++) = static_cast<char>(v);
 }
 
+void SetChannelRaw(std::string& frame, int channel, std::int64_t raw) {
+    WriteChannelRaw({reinterpret_cast<std::uint8_t*>(frame.data()), frame.size()}, channel, raw);
+}
+
 std::string TaggedFrame(int tag, std::size_t length) {
     std::string frame = ZeroFrame(length);
-    SetFrameBytes(frame, 13, {(tag >> 8) & 0xFF, tag & 0xFF});
+    SetChannelRaw(frame, ChannelIndexOf("proc_time"), tag);
     return frame;
 }
 

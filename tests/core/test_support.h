@@ -1,6 +1,7 @@
 #pragma once
 // Frames, recorded events and temporary files shared by the core tests.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decode/channel_lookup.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "kiss_log_builder.h"
@@ -25,7 +27,10 @@ inline std::string ZeroFrame(std::size_t n = 101) {
 // Writes `values` into `frame` from frame byte `firstByte` on (frame bytes count from 1).
 void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int> values);
 
-// A telemetry frame of `length` zero bytes whose Proc Time channel (bytes 13-14) carries `tag`.
+// Writes channel `channel`'s raw value into `frame` where the channel table puts it.
+void SetChannelRaw(std::string& frame, int channel, std::int64_t raw);
+
+// A telemetry frame of `length` zero bytes whose Proc Time channel carries `tag`.
 std::string TaggedFrame(int tag, std::size_t length = 101);
 
 // Routes `frame` (frame bytes 1 to n, a telemetry length) as a file's frame.

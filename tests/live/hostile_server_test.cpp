@@ -14,8 +14,8 @@
 
 #include "qt_test_app.h"
 #include "sources/connection_state.h"
+#include "sources/kiss_fend_splitter.h"
 #include "sources/kiss_log_reader.h"
-#include "sources/kiss_stream_deframer.h"
 #include "sources/kiss_tcp_client.h"
 #include "sources/live_frame_handler.h"
 #include "test_support.h"
@@ -130,7 +130,7 @@ TEST_F(HostileServerTest, GarbageWithoutFendIsNeitherKeptNorAllowedToHideTheNext
     Send(f2);
     ASSERT_TRUE(WaitForRecords(2));
     ExpectLogged({f1, f2});
-    EXPECT_LE(largestFrame, KissStreamDeframer::kMaxPartialFrame);
+    EXPECT_LE(largestFrame, kMaxStreamFrame);
     EXPECT_EQ(client.State(), kStateConnected);
 }
 
@@ -164,7 +164,7 @@ TEST_F(HostileServerTest, MegabyteFramesAreDroppedAndTheFramesAroundThemKept) {
     Send(telemetry[2]);
     ASSERT_TRUE(WaitForRecords(3));
     ExpectLogged(telemetry);
-    EXPECT_LE(largestFrame, KissStreamDeframer::kMaxPartialFrame);
+    EXPECT_LE(largestFrame, kMaxStreamFrame);
 }
 
 TEST_F(HostileServerTest, AServerClosingMidFrameLosesOnlyTheUnfinishedFrame) {

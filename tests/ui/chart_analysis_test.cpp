@@ -171,18 +171,6 @@ TEST_F(ChartAnalysisTest, TickTextsNameTheDateWhereTheDayChanges) {
     EXPECT_EQ(TickTimeText(kMidnight, TimeStep{0, 1}), "2022-11");
 }
 
-TEST_F(ChartAnalysisTest, ReadsTheReceptionTimeForms) {
-    EXPECT_EQ(TimestampSeconds("2022-11-09 19:50:46.125"), 1668023446.125);
-    EXPECT_EQ(TimestampSeconds("2022-11-09 19:50:46.125 UTC"), 1668023446.125);
-    EXPECT_EQ(TimestampSeconds("2022-11-09 19:50:46"), 1668023446);
-    EXPECT_EQ(TimestampSeconds("2022-11-09T19:50:46"), 1668023446);
-    EXPECT_EQ(TimestampSeconds("1970-01-01 00:00:00"), 0);
-    for (const char* bad : {"", "2022-11-09", "2022-13-09 19:50:46", "2022-11-09 24:00:00",
-                            "20x2-11-09 19:50:46", "2022-02-30 00:00:00"}) {
-        EXPECT_TRUE(std::isnan(TimestampSeconds(bad))) << bad;
-    }
-}
-
 // Two passes an hour apart: the line breaks and the hour between them stays empty; a record
 // without any time is left out and counted.
 TEST_F(ChartAnalysisTest, GapsBreakTheLineAndLeaveTheTimeEmpty) {
