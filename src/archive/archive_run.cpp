@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -78,23 +80,22 @@ void AbandonOutputs(std::deque<Output>& outputs) {
     }
 }
 
-// "written: a, b; not written: c" when some outputs were written before a failure.
-std::string WhatWasWritten(const std::deque<Output>& outputs) {
+// After a failure, "written: a, b; not written: c", or "nothing was written". A single output
+// needs no such line: its failure said it was not written.
+void ReportWhatWasWritten(const std::deque<Output>& outputs, std::ostream& err) {
+    if (outputs.size() < 2) return;
     std::string written, notWritten;
     for (const Output& output : outputs) {
         std::string& list = output.written ? written : notWritten;
         list += (list.empty() ? "" : ", ") + OutputName(output.path);
     }
-    if (written.empty()) return "nothing was written";
-    return "written: " + written + "; not written: " + notWritten;
+    err << "kestralix-decode: "
+        << (written.empty() ? "nothing was written"
+                            : "written: " + written + "; not written: " + notWritten)
+        << "\n";
 }
 
 }  // namespace
-
-bool IsArchiveOutput(OutputKind kind) {
-    return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
-           kind == OutputKind::InfluxFile;
-}
 
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = "";
@@ -120,6 +121,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                 "--influx needs an http:// or https:// write URL without a precision other than "
                 "ms, not " +
                 UrlForMessages(path)};
+        }
+        // No file has an empty name; the rename at the end would fail without a word.
+        if (kind != OutputKind::Influx && path.empty()) {
+            err << "kestralix-decode: cannot write : " << std::strerror(ENOENT) << "\n";
+            return 1;
         }
         if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
             err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
@@ -184,10 +190,13 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     if (!failure.empty()) {
         err << "kestralix-decode: " << failure << "\n";
         AbandonOutputs(outputs);
-        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        ReportWhatWasWritten(outputs, err);
         return 1;
     }
 
+    if (session.Store.FramesNotStored > 0) {
+        err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
+    }
     const long records = port.Records();
     if (run.record && (*run.record < 1 || *run.record > records)) {
         AbandonOutputs(outputs);
@@ -199,13 +208,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     if (!failure.empty()) {
         err << "kestralix-decode: " << failure << "\n";
         AbandonOutputs(outputs);
-        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        ReportWhatWasWritten(outputs, err);
         return 1;
     }
 
-    if (session.Store.FramesNotStored > 0) {
-        err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
-    }
     if (port.Skipped() > 0) {
         err << "kestralix-decode: " << port.Skipped()
             << " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "

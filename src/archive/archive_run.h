@@ -1,6 +1,7 @@
 #pragma once
-// kestralix-decode with --all, or with a database as an output: the files are read frame by
-// frame and every record goes straight to the outputs, nothing is held.
+// kestralix-decode on files: the files are read frame by frame and every record goes straight
+// to the outputs, nothing is held; without --all only the first 10000 records are decoded, as
+// the window's store holds them.
 
 #include <iosfwd>
 #include <optional>
@@ -11,9 +12,6 @@
 namespace kx {
 
 enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile };
-
-// Whether `kind` needs the archive run (the exports of the store do not).
-bool IsArchiveOutput(OutputKind kind);
 
 struct ArchiveRun {
     std::vector<std::string> files;
