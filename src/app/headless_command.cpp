@@ -80,7 +80,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     try {
         const int status = RunArchive(
             {options.files, options.satnogs, options.all, options.record, outputs, options.station},
-            out, err);
+            out, [&err](const std::string& line) { err << "kestralix-decode: " << line << "\n"; });
         if (status != 0 || besideLastFile.empty()) return status;
     } catch (const UsageError& error) {
         return ReportUsageError(err, program.program, error, Usage(mode));
