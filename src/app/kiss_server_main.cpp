@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
                                 options.loop);
     if (!server.Listen(static_cast<quint16>(options.port))) {
         std::cerr << "kestralix-kiss-server: cannot listen on 127.0.0.1:" << options.port << ": "
-                  << server.ErrorText().toStdString() << "\n";
+                  << server.ErrorText() << "\n";
         return 1;
     }
     std::cout << "kestralix-kiss-server: serving " << frameCount

@@ -3,10 +3,12 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/window_options.h"
@@ -18,17 +20,16 @@
 
 namespace {
 
-// What --help or --version (before any "--") print: answered without a window, so no display
-// is needed. Nothing for a normal start.
+// What --help or --version (before any "--") print, --help first as in the other programs:
+// answered without a window, so no display is needed. Nothing for a normal start.
 std::optional<std::string> AnswerWithoutWindow(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--") break;
-        if (kx::IsHelpOption(arg)) {
-            return kx::UsageText(kx::WindowProgramOptions(), 1);
-        }
-        if (kx::IsVersionOption(arg)) return kx::VersionText("kestralix");
-    }
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto options = std::ranges::find(args, "--");
+    const auto given = [&](bool (*option)(std::string_view)) {
+        return std::any_of(args.begin(), options, option);
+    };
+    if (given(kx::IsHelpOption)) return kx::UsageText(kx::WindowProgramOptions(), 1);
+    if (given(kx::IsVersionOption)) return kx::VersionText("kestralix");
     return std::nullopt;
 }
 
