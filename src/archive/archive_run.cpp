@@ -222,6 +222,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
             err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
                 << output.path << "\n";
+            for (const std::string& note : db->Notes()) err << "kestralix-decode: " << note << "\n";
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {

@@ -1,5 +1,7 @@
 #include "archive/live_archive.h"
 
+#include <utility>
+
 #include "archive/archive_run.h"
 #include "archive/influx_line.h"
 
@@ -22,6 +24,7 @@ std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
     if (options.db) {
         sqlite_ = std::make_unique<SqliteSink>(*options.db, SqliteSink::Commit::EachRecord);
         if (!sqlite_->Error().empty()) return sqlite_->Error();
+        messages_ = sqlite_->Notes();
     }
     return {};
 }
@@ -34,7 +37,12 @@ std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view fra
 }
 
 std::vector<std::string> LiveArchive::TakeMessages() {
-    return influx_ ? influx_->Sender().TakeMessages() : std::vector<std::string>{};
+    std::vector<std::string> messages = std::exchange(messages_, {});
+    if (influx_) {
+        for (std::string& message : influx_->Sender().TakeMessages())
+            messages.push_back(std::move(message));
+    }
+    return messages;
 }
 
 std::vector<std::string> LiveArchive::Finish(bool& failed) {

@@ -32,7 +32,8 @@ public:
     // then ends).
     std::string Add(const TelemetryRecord& record, std::string_view frame);
 
-    // What the InfluxDB sender has to report since the last call.
+    // What the database changed when opened, and what the InfluxDB sender has to report,
+    // since the last call.
     std::vector<std::string> TakeMessages();
 
     // Commits and sends what is left. Returns the lines to report: points dropped or left
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<SqliteSink> sqlite_;
     std::unique_ptr<InfluxHttpSink> influx_;
     std::string influxUrl_;
+    std::vector<std::string> messages_;
 };
 
 }  // namespace kx

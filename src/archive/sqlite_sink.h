@@ -1,10 +1,12 @@
 #pragma once
 // Archives records in an SQLite database: table `records`, one row per record, one REAL
 // column per channel named by ColumnName. A record already in the table (same reception time
-// text and frame bytes) is not added again.
+// text and frame bytes) is not added again; a row that another rule of the table refuses
+// fails the run.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/record_sink.h"
 
@@ -32,6 +34,9 @@ public:
     // Rows added by this run (records already in the table are not counted).
     long Added() const { return added_; }
 
+    // What the sink changed in the database besides adding rows, for the user.
+    const std::vector<std::string>& Notes() const { return notes_; }
+
     // The statement that creates the table, for the README and the tests.
     static std::string CreateTableSql();
 
@@ -46,6 +51,7 @@ private:
     sqlite3_stmt* insert_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace kx
