@@ -17,6 +17,7 @@
 #include "sources/open_files.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 
@@ -270,7 +271,13 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             return 1;
         }
     }
-    if (const std::string error = LoadSelection(router, reader); !error.empty()) {
+    const std::string loadError = LoadSelection(router, reader);
+    if (const int signal = StopSignal(); signal != 0) {
+        err << "kestralix-decode: stopped by " << StopSignalName(signal)
+            << "; nothing was written\n";
+        return StoppedStatus(signal);
+    }
+    if (const std::string& error = loadError; !error.empty()) {
         err << "kestralix-decode: " << error << "\n";
         return 1;
     }

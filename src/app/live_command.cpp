@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 #include "app/command_line.h"
 #include "archive/live_archive.h"
@@ -25,6 +24,7 @@
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 
@@ -154,6 +154,18 @@ int ConnectTo(const LiveOptions& options, std::string& reason) {
     return fd;
 }
 
+// Waits until `until`; false when a stop signal came first.
+bool WaitUnlessStopped(std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        if (StopSignal() != 0) return false;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        // Not a sleep that resumes after the signal: poll returns at once with EINTR.
+        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    }
+}
+
 }  // namespace
 
 int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -235,16 +247,17 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
         if (outcome.recordAdded) {
             const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
-            if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
-                !why.empty()) {
-                err << "kestralix-decode: cannot write standard output: " << why << std::endl;
-                return false;
-            }
+            // A printed line means "stored", as for the log: it follows the commit.
             if (archive.Active()) {
                 if (const std::string error = archive.Add(record, decoded.bytes); !error.empty()) {
                     err << "kestralix-decode: " << error << std::endl;
                     return false;
                 }
+            }
+            if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
+                !why.empty()) {
+                err << "kestralix-decode: cannot write standard output: " << why << std::endl;
+                return false;
             }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
@@ -272,10 +285,10 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             err << "kestralix-decode: " << what << "; trying again in " << wait.count() / 1000
                 << " s" << std::endl;
             if (deadline && Clock::now() + wait >= *deadline) {
-                std::this_thread::sleep_until(*deadline);
+                WaitUnlessStopped(*deadline);
                 return false;
             }
-            std::this_thread::sleep_for(wait);
+            if (!WaitUnlessStopped(Clock::now() + wait)) return false;
             std::string why;
             fd = ConnectTo(options, why);
             if (fd >= 0) {
@@ -287,11 +300,13 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             what = "cannot connect to " + server + ": " + why;
         }
     };
-    if (fd < 0 && !reconnect("cannot connect to " + server + ": " + reason)) return 0;
+    if (fd < 0 && !reconnect("cannot connect to " + server + ": " + reason) && StopSignal() == 0)
+        return 0;
 
     int status = 0;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
+        if (StopSignal() != 0) break;
         for (const std::string& message : archive.TakeMessages()) {
             err << "kestralix-decode: " << message << std::endl;
         }
@@ -307,7 +322,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;  // the deadline is checked above
+        if (ready == 0) continue;  // the deadline and a stop signal are checked above
         const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -346,10 +361,19 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     if (fd >= 0) ::close(fd);
+    // Stopped by a signal: what is queued for InfluxDB gets a short time to go out.
+    const int stopSignal = StopSignal();
+    if (stopSignal != 0) {
+        err << "kestralix-decode: stopped by " << StopSignalName(stopSignal) << std::endl;
+    }
     bool archiveFailed = false;
-    for (const std::string& line : archive.Finish(archiveFailed)) {
+    const auto giveUpAt =
+        stopSignal != 0 ? std::optional(InfluxSender::Clock::now() + InfluxSender::kStopFlushTime)
+                        : std::nullopt;
+    for (const std::string& line : archive.Finish(archiveFailed, giveUpAt)) {
         err << "kestralix-decode: " << line << std::endl;
     }
+    if (stopSignal != 0) return StoppedStatus(stopSignal);
     return archiveFailed ? 1 : status;
 }
 

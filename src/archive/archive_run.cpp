@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "util/stop_signal.h"
 #include "util/usage_error.h"
 
 namespace kx {
@@ -78,15 +80,66 @@ void AbandonOutputs(std::deque<Output>& outputs) {
     }
 }
 
-// "written: a, b; not written: c" when some outputs were written before a failure.
+// The output as messages name it: a URL without its password.
+std::string ShownName(const Output& output) {
+    return output.kind == OutputKind::Influx ? UrlForMessages(output.path)
+                                             : OutputName(output.path);
+}
+
+// The InfluxDB sender of `output`, or nullptr.
+InfluxSender* SenderOf(const Output& output) {
+    auto* sink = dynamic_cast<InfluxHttpSink*>(output.sink.get());
+    return sink ? &sink->Sender() : nullptr;
+}
+
+// "written: a, b; partly written: c; not written: d" when some outputs were written, or an
+// InfluxDB server took some points, before a failure.
 std::string WhatWasWritten(const std::deque<Output>& outputs) {
-    std::string written, notWritten;
+    std::string written, partly, notWritten;
     for (const Output& output : outputs) {
-        std::string& list = output.written ? written : notWritten;
-        list += (list.empty() ? "" : ", ") + OutputName(output.path);
+        const InfluxSender* sender = SenderOf(output);
+        std::string& list = output.written                 ? written
+                            : sender && sender->Sent() > 0 ? partly
+                                                           : notWritten;
+        list += (list.empty() ? "" : ", ") + ShownName(output);
     }
-    if (written.empty()) return "nothing was written";
-    return "written: " + written + "; not written: " + notWritten;
+    if (written.empty() && partly.empty()) return "nothing was written";
+    std::string text;
+    if (!written.empty()) text = "written: " + written;
+    if (!partly.empty())
+        text += (text.empty() ? "" : "; ") + std::string("partly written: ") + partly;
+    if (!notWritten.empty()) text += "; not written: " + notWritten;
+    return text;
+}
+
+// Reports a run that failed (`stopSignal` 0) or was stopped by a signal after reading
+// `records` records: why, how many of them each InfluxDB server acknowledged, and which
+// outputs were written. Returns the exit status.
+int ReportFailedRun(std::deque<Output>& outputs, const std::string& failure, int stopSignal,
+                    long records, std::ostream& err) {
+    if (stopSignal != 0) {
+        // What is queued for InfluxDB still goes out, for a short time; nothing else is made
+        // lasting (the SQLite transaction is rolled back, files keep their earlier content).
+        const auto giveUpAt = InfluxSender::Clock::now() + InfluxSender::kStopFlushTime;
+        for (Output& output : outputs) {
+            if (InfluxSender* sender = SenderOf(output); sender && !output.written)
+                sender->Finish(giveUpAt);
+        }
+        err << "kestralix-decode: stopped by " << StopSignalName(stopSignal) << "\n";
+    } else {
+        err << "kestralix-decode: " << failure << "\n";
+    }
+    AbandonOutputs(outputs);
+    for (const Output& output : outputs) {
+        const auto* sink = dynamic_cast<const InfluxHttpSink*>(output.sink.get());
+        if (!sink || output.written) continue;
+        const long sent = static_cast<long>(sink->Sender().Sent());
+        const long points = records - sink->WithoutTime();
+        err << "kestralix-decode: " << sent << " records were sent to InfluxDB "
+            << ShownName(output) << ", " << std::max(points - sent, 0L) << " were not\n";
+    }
+    err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+    return stopSignal != 0 ? StoppedStatus(stopSignal) : 1;
 }
 
 }  // namespace
@@ -106,7 +159,7 @@ std::string HostName() {
 int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     const std::string station = run.station.value_or(HostName());
     if (!IsValidStationName(station)) {
-        throw UsageError{"--station needs a name without control characters and backslashes"};
+        throw UsageError{"--station needs a UTF-8 name without control characters and backslashes"};
     }
 
     Session session;
@@ -181,11 +234,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     FrameRouter router(session, port);
     std::string failure = LoadSelection(router, reader);
     if (failure.empty()) failure = port.Error();
-    if (!failure.empty()) {
-        err << "kestralix-decode: " << failure << "\n";
-        AbandonOutputs(outputs);
-        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
-        return 1;
+    if (!failure.empty() || StopSignal() != 0) {
+        return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), err);
     }
 
     const long records = port.Records();
@@ -196,12 +246,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (!failure.empty()) {
-        err << "kestralix-decode: " << failure << "\n";
-        AbandonOutputs(outputs);
-        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
-        return 1;
-    }
+    if (!failure.empty()) return ReportFailedRun(outputs, failure, 0, records, err);
 
     if (session.Store.FramesNotStored > 0) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";

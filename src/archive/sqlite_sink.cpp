@@ -74,8 +74,7 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), co
         FailWithDatabaseError("cannot open");
         return;
     }
-    // Another program reading the database (a dashboard) may hold it for a moment.
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     // A page cache of 16 MB keeps the indexes of a long import in memory (the default is 2 MB).
     if (!Execute("PRAGMA cache_size=-16384")) return;
     // Live reception commits once per record: the write-ahead log makes that cheap.
@@ -117,11 +116,18 @@ bool SqliteSink::Execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     std::string reason = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    return Fail("database " + path_ + ": " + reason);
+    return Fail("database " + path_ + ": " + reason + WaitedText());
 }
 
 bool SqliteSink::FailWithDatabaseError(const std::string& what) {
-    return Fail(what + " database " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    return Fail(what + " database " + path_ + ": " +
+                (db_ ? sqlite3_errmsg(db_) + WaitedText() : "out of memory"));
+}
+
+std::string SqliteSink::WaitedText() const {
+    if (!db_ || sqlite3_errcode(db_) != SQLITE_BUSY) return {};
+    return " (another program kept it locked for the " + std::to_string(kBusyWaitMs / 1000) +
+           " s waited)";
 }
 
 bool SqliteSink::Write(const ArchivedRecord& archived) {

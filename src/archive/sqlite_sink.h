@@ -43,6 +43,11 @@ public:
 private:
     bool Execute(const char* sql);
     bool FailWithDatabaseError(const std::string& what);
+    // For a database another program holds locked: how long the sink waited for it.
+    std::string WaitedText() const;
+
+    // Another program reading the database (a dashboard) may hold it for a moment.
+    static constexpr int kBusyWaitMs = 5000;
     void Close();
 
     std::string path_;
