@@ -1,7 +1,9 @@
 // kestralix-kiss-server FILE... [--port P] [--interval SECONDS] [--loop]
 
 #include <QCoreApplication>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/kiss_replay_server.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
+#include "util/shown_path.h"
 
 namespace {
 
@@ -97,7 +100,8 @@ int main(int argc, char** argv) {
     for (const std::string& file : options.files) {
         const std::optional<std::string> content = kx::ReadWholeFile(file);
         if (!content) {
-            std::cerr << "kestralix-kiss-server: cannot read " << file << "\n";
+            std::cerr << "kestralix-kiss-server: cannot read " << kx::ShownPath(file) << ": "
+                      << std::strerror(errno) << "\n";
             return 1;
         }
         for (std::string& frame : kx::ReplayFrames(*content)) frames.push_back(std::move(frame));

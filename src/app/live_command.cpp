@@ -24,6 +24,7 @@
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
+#include "util/shown_path.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -188,21 +189,21 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         // The default folder is made on first use.
         log.folder = FindProgramFolders(ProgramFolder()).liveLogFolder;
         if (const std::string why = CreateFolder(log.folder); !why.empty()) {
-            err << "kestralix-decode: cannot create the log folder " << log.folder << ": " << why
-                << "\n";
+            err << "kestralix-decode: cannot create the log folder " << ShownPath(log.folder)
+                << ": " << why << "\n";
             return 1;
         }
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(log.folder, ec)) {
-        err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";
+        err << "kestralix-decode: the log folder " << ShownPath(log.folder) << " does not exist\n";
         return 1;
     }
     // Every frame printed must be in the log: a folder that cannot take the log is found now,
     // not after the first frame.
     if (const std::string reason = FolderWritableReason(log.folder); !reason.empty()) {
-        err << "kestralix-decode: cannot write to the log folder " << log.folder << ": " << reason
-            << "\n";
+        err << "kestralix-decode: cannot write to the log folder " << ShownPath(log.folder) << ": "
+            << reason << "\n";
         return 1;
     }
 
@@ -241,7 +242,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(router, log, frame);
         if (!outcome.logError.empty()) {
-            err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
+            err << "kestralix-decode: cannot append to " << ShownPath(outcome.logPath) << ": "
                 << outcome.logError << std::endl;
             return false;
         }

@@ -82,7 +82,7 @@ void AbandonOutputs(std::deque<Output>& outputs) {
 
 // The output as messages name it: a URL without its password.
 std::string ShownName(const Output& output) {
-    return output.kind == OutputKind::Influx ? UrlForMessages(output.path)
+    return output.kind == OutputKind::Influx ? ShownPath(UrlForMessages(output.path))
                                              : OutputName(output.path);
 }
 
@@ -257,8 +257,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                "message\n";
     }
     for (const ArchivePort::TornEnd& torn : port.TornEnds()) {
-        err << "kestralix-decode: " << torn.file << " ends inside a frame: its last " << torn.bytes
-            << " bytes were skipped\n";
+        err << "kestralix-decode: " << ShownPath(torn.file) << " ends inside a frame: its last "
+            << torn.bytes << " bytes were skipped\n";
     }
     for (const Output& output : outputs) {
         const RecordSink* sink = output.sink.get();
@@ -266,15 +266,14 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             sink = &threaded->Inner();
         if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
             err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
-                << output.path << "\n";
+                << ShownName(output) << "\n";
             for (const std::string& note : db->Notes()) err << "kestralix-decode: " << note << "\n";
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {
             err << "kestralix-decode: " << influx->WithoutTime()
                 << " records have neither a reception nor an on-board time; not in "
-                << (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path)
-                << "\n";
+                << ShownName(output) << "\n";
         }
     }
     return 0;

@@ -8,6 +8,7 @@
 
 #include "archive/column_names.h"
 #include "archive/record_times.h"
+#include "util/shown_path.h"
 
 namespace kx {
 
@@ -63,7 +64,8 @@ std::string SqliteSink::CreateTableSql() {
     return sql;
 }
 
-SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), commit_(commit) {
+SqliteSink::SqliteSink(const std::string& path, Commit commit)
+    : path_(ShownPath(path)), commit_(commit) {
     // One thread uses the connection: no locking per call.
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (IsOtherFile(path)) {

@@ -50,7 +50,7 @@ private:
     static constexpr int kBusyWaitMs = 5000;
     void Close();
 
-    std::string path_;
+    std::string path_;  // as messages show it
     Commit commit_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "util/file_replacement.h"
+#include "util/shown_path.h"
 
 namespace kx {
 
 // The output at `path` as messages name it: the path, or "standard output" for "-".
 inline std::string OutputName(const std::string& path) {
-    return path == "-" ? "standard output" : path;
+    return path == "-" ? "standard output" : ShownPath(path);
 }
 
 class StreamedOutput {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "util/file_io.h"
+#include "util/shown_path.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -101,7 +102,7 @@ InputFile InputFile::Adopt(int fd, std::string name) {
 }
 
 void InputFile::Fail(const std::string& reason) {
-    if (error_.empty()) error_ = "cannot read " + name_ + ": " + reason;
+    if (error_.empty()) error_ = "cannot read " + ShownPath(name_) + ": " + reason;
 }
 
 void InputFile::FailWithErrno(int error) {

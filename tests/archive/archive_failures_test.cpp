@@ -304,6 +304,29 @@ TEST_F(ArchiveFailuresTest, SigintOrSigtermStopsEveryRunWithAReport) {
     }
 }
 
+TEST_F(ArchiveFailuresTest, FileNamesInMessagesShowControlBytesEscaped) {
+    const std::string log = dir.File("pass.kss");
+    test::WriteBytes(log, test::RandomTelemetryLog(3, 1668023446125));
+    const std::string odd = dir.File("no\nsuch\x1B[2J");  // a newline and a screen-clearing
+    const std::string shown = dir.File("no\\x0Asuch\\x1B[2J");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--csv", odd + "/a.csv", log}, "cannot write " + shown + "/a.csv: "},
+        {{"--all", "--csv", odd + "/a.csv", log}, "cannot write " + shown + "/a.csv: "},
+        {{"--all", "--db", odd + "/a.sqlite", log}, "cannot open database " + shown + "/a.sqlite"},
+        {{"--csv", dir.File("a.csv"), odd + ".kss"}, "cannot read " + shown + ".kss: "},
+        {{"--all", "--csv", dir.File("a.csv"), odd + ".kss"}, "cannot read " + shown + ".kss: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunDecode(c.args), 1);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find('\x1B'), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("no\nsuch"), std::string::npos) << err.str();
+    }
+}
+
 TEST(InfluxSenderQueue, ALiveQueueIsBoundedInBytesAsWellAsPoints) {
     const int closedPort = test::FreeLocalPort();
     InfluxSender sender("http://127.0.0.1:" + std::to_string(closedPort) + "/write?precision=ms",
