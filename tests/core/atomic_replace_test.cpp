@@ -103,6 +103,32 @@ TEST(AtomicReplace, AProcessKilledWhileWritingLeavesNothingBehind) {
     }
 }
 
+// Where the file system has no unnamed files, every output is written through a named
+// temporary file beside it instead, renamed over the target in the same way.
+TEST(AtomicReplace, WithoutUnnamedFilesEveryOutputIsStillReplacedWhole) {
+    const test::TempDir dir;
+    const std::string input = dir.File("pass.kss");
+    test::WriteBytes(input, test::KissDataFrame(test::ZeroFrame(101)));
+    const std::vector<std::string> noTmpfile{"LD_PRELOAD=" KX_EIO_SHIM, "KX_NO_TMPFILE=1"};
+    const std::vector<std::string> cases[] = {
+        {"--csv", dir.File("out.csv"), input},
+        {"--all", "--csv", dir.File("out.csv"), input},
+        {"--all", "--influx-out", dir.File("out.csv"), input},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1]);
+        test::WriteBytes(dir.File("out.csv"), "old");
+        const std::string held = dir.File("held");
+        ASSERT_EQ(::link(dir.File("out.csv").c_str(), held.c_str()), 0);
+        const test::ProgramRun run = test::RunDecodeProgram(args, noTmpfile);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(test::ReadBytes(dir.File("out.csv")), "old");
+        EXPECT_EQ(test::ReadBytes(held), "old");  // replaced, not written into
+        ::unlink(held.c_str());
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.csv", "pass.kss"}));
+    }
+}
+
 // An output path that is a symbolic link: followed as open() follows it, except a link that
 // another user planted in a folder anyone can write to (sticky, like /tmp), which would let
 // that user choose the file a privileged run replaces.
