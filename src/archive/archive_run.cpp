@@ -216,6 +216,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                 << (output.sink ? error : "cannot write " + output.text.Name() + ": " + error)
                 << "\n";
             AbandonOutputs(outputs);
+            if (run.outputs.size() > 1) err << "kestralix-decode: nothing was written\n";
             return 1;
         }
     }

@@ -189,7 +189,7 @@ TEST_F(ArchiveFailuresTest, ALockedDatabaseSaysHowLongItWaitedAndWhatWasWritten)
     EXPECT_EQ(RunDecode({"--all", "--csv", dir.File("a.csv"), "--db", db, log}), 1);
     EXPECT_EQ(err.str(), "kestralix-decode: database " + db +
                              ": database is locked (another program kept it locked for the 5 s "
-                             "waited)\n");
+                             "waited)\nkestralix-decode: nothing was written\n");
 }
 
 // A FIFO as the standard input of a run: frames go in while the run reads, and it waits for
