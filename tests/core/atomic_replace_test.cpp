@@ -109,7 +109,9 @@ TEST(AtomicReplace, WithoutUnnamedFilesEveryOutputIsStillReplacedWhole) {
     const test::TempDir dir;
     const std::string input = dir.File("pass.kss");
     test::WriteBytes(input, test::KissDataFrame(test::ZeroFrame(101)));
-    const std::vector<std::string> noTmpfile{"LD_PRELOAD=" KX_EIO_SHIM, "KX_NO_TMPFILE=1"};
+    const std::vector<std::string> noTmpfile{
+        "LD_PRELOAD=" KX_EIO_SHIM, "KX_NO_TMPFILE=1",
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
     const std::vector<std::string> cases[] = {
         {"--csv", dir.File("out.csv"), input},
         {"--all", "--csv", dir.File("out.csv"), input},
