@@ -220,7 +220,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
     int fd = ConnectTo(options, reason);
-    if (fd < 0 && !options.reconnect) {
+    if (fd < 0 && !options.reconnect && StopSignal() == 0) {
         err << "kestralix-decode: cannot connect to " << server << ": " << reason << std::endl;
         return 1;
     }
@@ -301,8 +301,11 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             what = "cannot connect to " + server + ": " + why;
         }
     };
-    if (fd < 0 && !reconnect("cannot connect to " + server + ": " + reason) && StopSignal() == 0)
-        return 0;
+    // Without a connection the run ends here once its time is over; a stop signal is
+    // reported below.
+    const bool connected =
+        fd >= 0 || (StopSignal() == 0 && reconnect("cannot connect to " + server + ": " + reason));
+    if (!connected && StopSignal() == 0) return 0;
 
     int status = 0;
     std::string buffer(64 * 1024, '\0');
