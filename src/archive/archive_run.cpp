@@ -18,6 +18,7 @@
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "util/shown_path.h"
 #include "util/stop_signal.h"
 #include "util/usage_error.h"
 
