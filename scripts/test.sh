@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suites as built for use, then
-# the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of
-# each fuzz target. This full run is the CI command.
+# the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, the archive and live
+# suites (the threaded sinks, the batch ring, the InfluxDB sender) under ThreadSanitizer, then
+# a short run of each fuzz target. This full run is the CI command.
 #
 # scripts/test.sh --quick, for daily work: builds and runs the suites as built for use, and
 # stops there (no package check, no sanitizer build, no fuzzing).
@@ -32,6 +33,15 @@ scripts/check-package.sh build
 scripts/build.sh build-asan -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -j2)
+
+# The threads' hand-overs under ThreadSanitizer: only the suites that start threads, and the
+# programs they run, are built. A race reported in a program makes its exit status 66.
+cmake -S . -B build-tsan -G Ninja -DKX_SANITIZE_THREAD=ON -DKX_BUILD_BENCH=OFF >/dev/null
+cmake --build build-tsan --target kx_archive_tests kx_live_tests kx_live_reliability_tests
+for suite in archive/kx_archive_tests live/kx_live_tests live/kx_live_reliability_tests; do
+    QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        "build-tsan/tests/$suite"
+done
 
 # Every reader of outside input under libFuzzer, 30 s each.
 scripts/fuzz.sh 30

@@ -10,6 +10,7 @@
 #include "decode/session.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 

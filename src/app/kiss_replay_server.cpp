@@ -50,6 +50,11 @@ void KissReplayServer::OnNewConnection() {
         timer->setInterval(interval_);
         auto next = std::make_shared<std::size_t>(0);
         connect(timer, &QTimer::timeout, socket, [this, socket, timer, next] {
+            // A client that has left (or is leaving) gets nothing more; its socket goes soon.
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
             if (frames_.empty()) return;
             const std::string& frame = frames_[*next];
             socket->write(frame.data(), static_cast<qint64>(frame.size()));

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
-#include <thread>
 
 #include "app/command_line.h"
 #include "app/decode_options.h"
@@ -25,6 +24,8 @@
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
+#include "util/shown_path.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 
@@ -62,6 +63,18 @@ int ConnectTo(const DecodeOptions& options, std::string& reason) {
     return fd;
 }
 
+// Waits until `until`; false when a stop signal came first.
+bool WaitUnlessStopped(std::chrono::steady_clock::time_point until) {
+    for (;;) {
+        if (StopSignal() != 0) return false;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return true;
+        // Not a sleep that resumes after the signal: poll returns at once with EINTR.
+        ::poll(nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    }
+}
+
 }  // namespace
 
 int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
@@ -72,21 +85,21 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         // The default folder is made on first use.
         log.folder = FindProgramFolders(ProgramFolder()).liveLogFolder;
         if (const std::string why = CreateFolder(log.folder); !why.empty()) {
-            err << "kestralix-decode: cannot create the log folder " << log.folder << ": " << why
-                << "\n";
+            err << "kestralix-decode: cannot create the log folder " << ShownPath(log.folder)
+                << ": " << why << "\n";
             return 1;
         }
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(log.folder, ec)) {
-        err << "kestralix-decode: the log folder " << log.folder << " does not exist\n";
+        err << "kestralix-decode: the log folder " << ShownPath(log.folder) << " does not exist\n";
         return 1;
     }
     // Every frame printed must be in the log: a folder that cannot take the log is found now,
     // not after the first frame.
     if (const std::string reason = FolderWritableReason(log.folder); !reason.empty()) {
-        err << "kestralix-decode: cannot write to the log folder " << log.folder << ": " << reason
-            << "\n";
+        err << "kestralix-decode: cannot write to the log folder " << ShownPath(log.folder) << ": "
+            << reason << "\n";
         return 1;
     }
 
@@ -109,7 +122,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     const std::string server = options.host + ":" + std::to_string(options.port);
     std::string reason;
     int fd = ConnectTo(options, reason);
-    if (fd < 0 && !options.reconnect) {
+    if (fd < 0 && !options.reconnect && StopSignal() == 0) {
         err << "kestralix-decode: cannot connect to " << server << ": " << reason << std::endl;
         return 1;
     }
@@ -131,22 +144,23 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(router, log, frame);
         if (!outcome.logError.empty()) {
-            err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
+            err << "kestralix-decode: cannot append to " << ShownPath(outcome.logPath) << ": "
                 << outcome.logError << std::endl;
             return false;
         }
         if (outcome.recordAdded) {
             const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
-            if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
-                !why.empty()) {
-                err << "kestralix-decode: cannot write standard output: " << why << std::endl;
-                return false;
-            }
+            // A printed line means "stored", as for the log: it follows the commit.
             if (archive.Active()) {
                 if (const std::string error = archive.Add(record, decoded.bytes); !error.empty()) {
                     err << "kestralix-decode: " << error << std::endl;
                     return false;
                 }
+            }
+            if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
+                !why.empty()) {
+                err << "kestralix-decode: cannot write standard output: " << why << std::endl;
+                return false;
             }
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.RecordCount = 0;
@@ -173,10 +187,10 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
             const ReconnectDelay::Duration wait = delay.Next();
             err << "kestralix-decode: " << what << "; " << TryingAgainText(wait) << std::endl;
             if (deadline && Clock::now() + wait >= *deadline) {
-                std::this_thread::sleep_until(*deadline);
+                WaitUnlessStopped(*deadline);
                 return false;
             }
-            std::this_thread::sleep_for(wait);
+            if (!WaitUnlessStopped(Clock::now() + wait)) return false;
             std::string why;
             fd = ConnectTo(options, why);
             if (fd >= 0) {
@@ -188,11 +202,16 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
             what = "cannot connect to " + server + ": " + why;
         }
     };
-    if (fd < 0 && !reconnect("cannot connect to " + server + ": " + reason)) return 0;
+    // Without a connection the run ends here once its time is over; a stop signal is
+    // reported below.
+    const bool connected =
+        fd >= 0 || (StopSignal() == 0 && reconnect("cannot connect to " + server + ": " + reason));
+    if (!connected && StopSignal() == 0) return 0;
 
     int status = 0;
     std::string buffer(64 * 1024, '\0');
     for (;;) {
+        if (StopSignal() != 0) break;
         for (const std::string& message : archive.TakeMessages()) {
             err << "kestralix-decode: " << message << std::endl;
         }
@@ -208,7 +227,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         pollfd wait{fd, POLLIN, 0};
         const int ready = ::poll(&wait, 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) continue;  // the deadline is checked above
+        if (ready == 0) continue;  // the deadline and a stop signal are checked above
         const ssize_t n = ready < 0 ? -1 : ::read(fd, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -247,10 +266,19 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         }
     }
     if (fd >= 0) ::close(fd);
+    // Stopped by a signal: what is queued for InfluxDB gets a short time to go out.
+    const int stopSignal = StopSignal();
+    if (stopSignal != 0) {
+        err << "kestralix-decode: stopped by " << StopSignalName(stopSignal) << std::endl;
+    }
     bool archiveFailed = false;
-    for (const std::string& line : archive.Finish(archiveFailed)) {
+    const auto giveUpAt =
+        stopSignal != 0 ? std::optional(InfluxSender::Clock::now() + InfluxSender::kStopFlushTime)
+                        : std::nullopt;
+    for (const std::string& line : archive.Finish(archiveFailed, giveUpAt)) {
         err << "kestralix-decode: " << line << std::endl;
     }
+    if (stopSignal != 0) return StoppedStatus(stopSignal);
     return archiveFailed ? 1 : status;
 }
 

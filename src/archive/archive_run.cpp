@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "util/shown_path.h"
+#include "util/stop_signal.h"
 #include "util/usage_error.h"
 
 namespace kx {
@@ -80,17 +83,69 @@ void AbandonOutputs(std::deque<Output>& outputs) {
     }
 }
 
-// After a failure, "written: a, b; not written: c", or "nothing was written". A single output
-// needs no such line: its failure said it was not written.
-void ReportWhatWasWritten(const std::deque<Output>& outputs, const Report& report) {
-    if (outputs.size() < 2) return;
-    std::string written, notWritten;
+// The output as messages name it: a URL without its password.
+std::string ShownName(const Output& output) {
+    return output.kind == OutputKind::Influx ? ShownPath(UrlForMessages(output.path))
+                                             : OutputName(output.path);
+}
+
+// The InfluxDB sender of `output`, or nullptr.
+InfluxSender* SenderOf(const Output& output) {
+    auto* sink = dynamic_cast<InfluxHttpSink*>(output.sink.get());
+    return sink ? &sink->Sender() : nullptr;
+}
+
+// "written: a, b; partly written: c; not written: d" when some outputs were written, or an
+// InfluxDB server took some points, before a failure.
+std::string WhatWasWritten(const std::deque<Output>& outputs) {
+    std::string written, partly, notWritten;
     for (const Output& output : outputs) {
-        std::string& list = output.written ? written : notWritten;
-        list += (list.empty() ? "" : ", ") + OutputName(output.path);
+        const InfluxSender* sender = SenderOf(output);
+        std::string& list = output.written                 ? written
+                            : sender && sender->Sent() > 0 ? partly
+                                                           : notWritten;
+        list += (list.empty() ? "" : ", ") + ShownName(output);
     }
-    report(written.empty() ? "nothing was written"
-                           : "written: " + written + "; not written: " + notWritten);
+    if (written.empty() && partly.empty()) return "nothing was written";
+    std::string text;
+    if (!written.empty()) text = "written: " + written;
+    if (!partly.empty())
+        text += (text.empty() ? "" : "; ") + std::string("partly written: ") + partly;
+    if (!notWritten.empty()) text += "; not written: " + notWritten;
+    return text;
+}
+
+// Reports a run that failed (`stopSignal` 0) or was stopped by a signal after reading
+// `records` records: why, how many of them each InfluxDB server acknowledged, and which
+// outputs were written. Returns the exit status.
+int ReportFailedRun(std::deque<Output>& outputs, const std::string& failure, int stopSignal,
+                    long records, const Report& report) {
+    if (stopSignal != 0) {
+        // What is queued for InfluxDB still goes out, for a short time; nothing else is made
+        // lasting (the SQLite transaction is rolled back, files keep their earlier content).
+        const auto giveUpAt = InfluxSender::Clock::now() + InfluxSender::kStopFlushTime;
+        for (Output& output : outputs) {
+            if (InfluxSender* sender = SenderOf(output); sender && !output.written)
+                sender->Finish(giveUpAt);
+        }
+        // With one output, what became of it follows on the same line.
+        report(std::string("stopped by ") + StopSignalName(stopSignal) +
+               (outputs.size() > 1 ? "" : "; " + WhatWasWritten(outputs)));
+    } else {
+        report(failure);
+    }
+    AbandonOutputs(outputs);
+    for (const Output& output : outputs) {
+        const auto* sink = dynamic_cast<const InfluxHttpSink*>(output.sink.get());
+        if (!sink || output.written) continue;
+        const long sent = static_cast<long>(sink->Sender().Sent());
+        const long points = records - sink->WithoutTime();
+        report(std::to_string(sent) + " records were sent to InfluxDB " + ShownName(output) +
+               ", " + std::to_string(std::max(points - sent, 0L)) + " were not");
+    }
+    // A single output needs no such line: its failure said it was not written.
+    if (outputs.size() > 1) report(WhatWasWritten(outputs));
+    return stopSignal != 0 ? StoppedStatus(stopSignal) : 1;
 }
 
 }  // namespace
@@ -105,7 +160,7 @@ std::string HostName() {
 int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     const std::string station = run.station.value_or(HostName());
     if (!IsValidStationName(station)) {
-        throw UsageError{"--station needs a name without control characters and backslashes"};
+        throw UsageError{"--station needs a UTF-8 name without control characters and backslashes"};
     }
 
     Session session;
@@ -165,6 +220,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         if (!error.empty()) {
             report(output.sink ? error : "cannot write " + output.text.Name() + ": " + error);
             AbandonOutputs(outputs);
+            if (run.outputs.size() > 1) report("nothing was written");
             return 1;
         }
     }
@@ -183,11 +239,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     FrameRouter router(session, port);
     std::string failure = LoadSelection(router, reader);
     if (failure.empty()) failure = port.Error();
-    if (!failure.empty()) {
-        report(failure);
-        AbandonOutputs(outputs);
-        ReportWhatWasWritten(outputs, report);
-        return 1;
+    if (!failure.empty() || StopSignal() != 0) {
+        return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report);
     }
 
     if (session.Store.FramesNotStored > 0) {
@@ -201,12 +254,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (!failure.empty()) {
-        report(failure);
-        AbandonOutputs(outputs);
-        ReportWhatWasWritten(outputs, report);
-        return 1;
-    }
+    if (!failure.empty()) return ReportFailedRun(outputs, failure, 0, records, report);
 
     if (port.Skipped() > 0) {
         report(std::to_string(port.Skipped()) +
@@ -214,8 +262,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                "message");
     }
     for (const ArchivePort::TornEnd& torn : port.TornEnds()) {
-        report(torn.file + " ends inside a frame: its last " + std::to_string(torn.bytes) +
-               " bytes were skipped");
+        report(ShownPath(torn.file) + " ends inside a frame: its last " +
+               std::to_string(torn.bytes) + " bytes were skipped");
     }
     for (const Output& output : outputs) {
         const RecordSink* sink = output.sink.get();
@@ -223,13 +271,14 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             sink = &threaded->Inner();
         if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
             report(std::to_string(db->Added()) + " of " + std::to_string(records) +
-                   " records added to " + output.path);
+                   " records added to " + ShownName(output));
+            for (const std::string& note : db->Notes()) report(note);
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {
             report(std::to_string(influx->WithoutTime()) +
                    " records have neither a reception nor an on-board time; not in " +
-                   (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path));
+                   ShownName(output));
         }
     }
     return 0;

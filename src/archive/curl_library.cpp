@@ -30,7 +30,6 @@ Loaded Load() {
     }
     CurlLibrary& f = loaded.functions;
     const bool complete = Resolve(handle, "curl_global_init", f.global_init) &&
-                          Resolve(handle, "curl_global_cleanup", f.global_cleanup) &&
                           Resolve(handle, "curl_easy_init", f.easy_init) &&
                           Resolve(handle, "curl_easy_cleanup", f.easy_cleanup) &&
                           Resolve(handle, "curl_easy_reset", f.easy_reset) &&
@@ -43,8 +42,10 @@ Loaded Load() {
     if (!complete) {
         const char* reason = ::dlerror();
         loaded.error = reason ? reason : std::string(kCurlSoname) + " lacks a function";
+    } else if (const CURLcode result = f.global_init(CURL_GLOBAL_DEFAULT); result != CURLE_OK) {
+        loaded.error = std::string("libcurl failed to start (code ") + std::to_string(result) + ")";
     }
-    // Kept loaded: its functions are used until the process ends.
+    // Kept loaded and set up: its functions are used until the process ends.
     return loaded;
 }
 

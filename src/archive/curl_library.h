@@ -12,7 +12,6 @@ namespace kx {
 // The libcurl functions the InfluxDB sender calls.
 struct CurlLibrary {
     decltype(&curl_global_init) global_init;
-    decltype(&curl_global_cleanup) global_cleanup;
     decltype(&curl_easy_init) easy_init;
     decltype(&curl_easy_cleanup) easy_cleanup;
     decltype(&curl_easy_reset) easy_reset;
@@ -24,8 +23,9 @@ struct CurlLibrary {
     decltype(&curl_slist_free_all) slist_free_all;
 };
 
-// Loads libcurl once and for the rest of the process. nullptr when it cannot be loaded, and
-// then `error` says why.
+// Loads libcurl and runs its global set-up, once and for the rest of the process. nullptr
+// when it cannot be loaded, and then `error` says why. The set-up is not thread-safe: a
+// program calls this from main() before it starts any thread.
 const CurlLibrary* LoadCurlLibrary(std::string& error);
 
 }  // namespace kx

@@ -18,8 +18,12 @@ inline constexpr std::string_view kInfluxMeasurement = "kestralix";
 std::optional<std::int64_t> InfluxPointMillis(const TelemetryRecord& record,
                                               std::string_view frame);
 
-// Whether `name` can be a station tag: not empty, no control character, no backslash.
+// Whether `name` can be a station tag: valid UTF-8, not empty, no control character, no
+// backslash.
 bool IsValidStationName(std::string_view name);
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or points past U+10FFFF).
+bool IsValidUtf8(std::string_view text);
 
 // The tag value with the characters that line protocol gives a meaning (comma, blank, "=")
 // escaped.

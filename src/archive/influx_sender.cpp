@@ -5,16 +5,23 @@
 
 #include "archive/curl_library.h"
 #include "sources/reconnect_delay.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = InfluxSender::Clock;
 
 constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
 constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
 constexpr std::size_t kLongestAnswerShown = 500;
+
+// Ends a post in progress once the time given to Finish is over.
+int GiveUpWhenLate(void* giveUpAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& at = *static_cast<const std::atomic<Clock::rep>*>(giveUpAt);
+    return Clock::now().time_since_epoch().count() >= at.load() ? 1 : 0;
+}
 
 std::size_t KeepAnswer(char* data, std::size_t size, std::size_t count, void* answer) {
     auto& text = *static_cast<std::string*>(answer);
@@ -38,6 +45,11 @@ std::string OneLine(std::string text) {
 
 std::optional<std::string> InfluxWriteUrl(const std::string& url) {
     if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
+    // A blank or a control character is no part of a URL: refused now, not after the input
+    // was read and the first post failed.
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
+    }
     const auto query = url.find('?');
     if (query == std::string::npos) return url + "?precision=ms";
     const std::string params = "&" + url.substr(query + 1) + "&";
@@ -47,23 +59,30 @@ std::optional<std::string> InfluxWriteUrl(const std::string& url) {
 }
 
 std::string UrlForMessages(const std::string& url) {
-    return url.substr(0, url.find('?'));
+    std::string shown = url.substr(0, url.find_first_of("?#"));
+    // The user name and password before "@" in the host part go as well.
+    const auto scheme = shown.find("://");
+    const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
+    const auto at = shown.rfind('@', shown.find('/', host));
+    if (at != std::string::npos && at >= host) shown.erase(host, at + 1 - host);
+    return shown;
 }
 
-InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLines)
+InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLines,
+                           std::size_t queueBytes)
     : url_(std::move(writeUrl)),
       mode_(mode),
       queueLimit_(queueLines ? queueLines
-                             : (mode == Mode::Live ? kLiveQueueLines : 2 * kBatchLines)) {
-    // Not thread-safe itself, so it runs before the thread starts; later calls only count.
+                             : (mode == Mode::Live ? kLiveQueueLines : 2 * kBatchLines)),
+      queueByteLimit_(queueBytes) {
+    // The program's main() has loaded it already; tests running the command in their own
+    // process load it here, before this sender's thread starts.
     curl_ = LoadCurlLibrary(curlMissing_);
-    if (curl_) curl_->global_init(CURL_GLOBAL_DEFAULT);
     worker_ = std::thread([this] { Run(); });
 }
 
 InfluxSender::~InfluxSender() {
     Finish();
-    if (curl_) curl_->global_cleanup();
 }
 
 bool InfluxSender::Add(std::string line) {
@@ -72,20 +91,33 @@ bool InfluxSender::Add(std::string line) {
         changed_.wait(lock,
                       [&] { return !error_.empty() || queue_.size() + inFlight_ < queueLimit_; });
         if (!error_.empty()) return false;
-    } else if (queue_.size() + inFlight_ >= queueLimit_) {
-        ++dropped_;
-        if (queue_.empty()) return true;  // every queued point is being sent: drop the new one
-        queue_.pop_front();
+    } else {
+        // The oldest queued points make room, by count and by bytes.
+        const auto full = [&] {
+            return queue_.size() + inFlight_ >= queueLimit_ ||
+                   queueBytes_ + line.capacity() > queueByteLimit_;
+        };
+        while (!queue_.empty() && full()) {
+            queueBytes_ -= queue_.front().capacity();
+            queue_.pop_front();
+            ++dropped_;
+        }
+        if (full()) {  // every queued point is being sent: drop the new one
+            ++dropped_;
+            return true;
+        }
     }
+    queueBytes_ += line.capacity();
     queue_.push_back(std::move(line));
     changed_.notify_all();
     return true;
 }
 
-void InfluxSender::Finish() {
+void InfluxSender::Finish(std::optional<Clock::time_point> giveUpAt) {
     {
         std::lock_guard lock(mutex_);
         finishing_ = true;
+        if (giveUpAt) giveUpAt_ = giveUpAt->time_since_epoch().count();
     }
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -112,6 +144,7 @@ std::size_t InfluxSender::Dropped() const {
 }
 
 void InfluxSender::Run() {
+    KeepStopSignalsFromThisThread();
     // One handle for the whole run keeps the connection open between posts.
     CURL* curl = curl_ ? curl_->easy_init() : nullptr;
     std::unique_lock lock(mutex_);
@@ -126,12 +159,20 @@ void InfluxSender::Run() {
         } else if (inFlight_ == 0) {
             changed_.wait(lock, [&] { return finishing_ || !queue_.empty(); });
         }
+        if (finishing_ && Clock::now().time_since_epoch().count() >= giveUpAt_) {
+            dropped_ += inFlight_ + queue_.size();
+            inFlight_ = 0;
+            queue_.clear();
+            queueBytes_ = 0;
+            break;
+        }
         if (inFlight_ == 0) {
             if (queue_.empty()) break;  // finishing, nothing left
             // Everything queued so far, up to one batch, goes in one post.
             body.clear();
             while (!queue_.empty() && inFlight_ < kBatchLines) {
                 body += queue_.front();
+                queueBytes_ -= queue_.front().capacity();
                 queue_.pop_front();
                 ++inFlight_;
             }
@@ -154,6 +195,7 @@ void InfluxSender::Run() {
             error_ = failure;
             inFlight_ = 0;
             queue_.clear();
+            queueBytes_ = 0;
             changed_.notify_all();
             break;
         }
@@ -162,6 +204,7 @@ void InfluxSender::Run() {
             dropped_ += inFlight_ + queue_.size();
             inFlight_ = 0;
             queue_.clear();
+            queueBytes_ = 0;
             break;
         }
         const ReconnectDelay::Duration wait = pause.Next();
@@ -194,6 +237,9 @@ std::string InfluxSender::Post(CURL* curl, const std::string& body) {
     curl_->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
     curl_->easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, GiveUpWhenLate);
+    curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, &giveUpAt_);
+    curl_->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_->easy_perform(curl);
     long status = 0;
     curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -37,7 +37,10 @@ public:
                    InfluxSender::Mode mode);
 
     bool Finish() override;
+    // Sends nothing more: what is queued stays unsent.
+    void Abandon() override { sender_.Finish(InfluxSender::Clock::now()); }
     InfluxSender& Sender() { return sender_; }
+    const InfluxSender& Sender() const { return sender_; }
 
 private:
     bool Take(std::string& line) override;

@@ -1,5 +1,7 @@
 #include "archive/live_archive.h"
 
+#include <utility>
+
 #include "archive/archive_run.h"
 #include "archive/influx_line.h"
 
@@ -15,36 +17,48 @@ std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
             return "--influx needs an http:// or https:// write URL without a precision other "
                    "than ms";
         }
-        if (usage) return "--station needs a name without control characters and backslashes";
+        if (usage) return "--station needs a UTF-8 name without control characters and backslashes";
         influxUrl_ = UrlForMessages(*url);
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
     if (options.db) {
         sqlite_ = std::make_unique<SqliteSink>(*options.db, SqliteSink::Commit::EachRecord);
         if (!sqlite_->Error().empty()) return sqlite_->Error();
+        messages_ = sqlite_->Notes();
     }
     return {};
 }
 
 std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view frame) {
     const ArchivedRecord archived{record, frame};
-    if (sqlite_ && !sqlite_->Write(archived)) return sqlite_->Error();
+    if (sqlite_ && !sqlite_->Write(archived)) {
+        sqliteErrorShown_ = true;
+        return sqlite_->Error();
+    }
     if (influx_) influx_->Write(archived);
     return {};
 }
 
 std::vector<std::string> LiveArchive::TakeMessages() {
-    return influx_ ? influx_->Sender().TakeMessages() : std::vector<std::string>{};
+    std::vector<std::string> messages = std::exchange(messages_, {});
+    if (influx_) {
+        for (std::string& message : influx_->Sender().TakeMessages())
+            messages.push_back(std::move(message));
+    }
+    return messages;
 }
 
-std::vector<std::string> LiveArchive::Finish(bool& failed) {
+std::vector<std::string> LiveArchive::Finish(
+    bool& failed, std::optional<InfluxSender::Clock::time_point> giveUpAt) {
     failed = false;
     std::vector<std::string> report;
     if (sqlite_ && !sqlite_->Finish()) {
         failed = true;
-        report.push_back(sqlite_->Error());
+        // Add returned the error already, and it was reported then.
+        if (!sqliteErrorShown_) report.push_back(sqlite_->Error());
     }
     if (influx_) {
+        influx_->Sender().Finish(giveUpAt);
         influx_->Finish();
         for (std::string& message : influx_->Sender().TakeMessages()) report.push_back(message);
         if (const std::size_t dropped = influx_->Sender().Dropped(); dropped > 0) {

@@ -32,17 +32,22 @@ public:
     // then ends).
     std::string Add(const TelemetryRecord& record, std::string_view frame);
 
-    // What the InfluxDB sender has to report since the last call.
+    // What the database changed when opened, and what the InfluxDB sender has to report,
+    // since the last call.
     std::vector<std::string> TakeMessages();
 
-    // Commits and sends what is left. Returns the lines to report: points dropped or left
-    // unsent, records without a time, a failed commit (`failed` then true).
-    std::vector<std::string> Finish(bool& failed);
+    // Commits and sends what is left (with `giveUpAt`, the time a stop signal leaves for it).
+    // Returns the lines to report: points dropped or left unsent, records without a time, a
+    // failed commit not reported by Add (`failed` then true).
+    std::vector<std::string> Finish(
+        bool& failed, std::optional<InfluxSender::Clock::time_point> giveUpAt = std::nullopt);
 
 private:
     std::unique_ptr<SqliteSink> sqlite_;
     std::unique_ptr<InfluxHttpSink> influx_;
     std::string influxUrl_;
+    std::vector<std::string> messages_;
+    bool sqliteErrorShown_ = false;
 };
 
 }  // namespace kx

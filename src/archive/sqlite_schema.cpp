@@ -46,6 +46,8 @@ bool Execute(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+}  // namespace
+
 std::string CreateTableSql() {
     std::string sql =
         "CREATE TABLE IF NOT EXISTS records (\n"
@@ -65,8 +67,6 @@ std::string CreateTableSql() {
         "CREATE INDEX IF NOT EXISTS records_obc_unix ON records (obc_unix);\n";
     return sql;
 }
-
-}  // namespace
 
 std::string PrepareSqliteSchema(sqlite3* db) {
     long long version = 0;

@@ -13,6 +13,9 @@ namespace kx {
 
 inline constexpr int kSqliteSchemaVersion = 1;
 
+// The statements that create the records table and its indexes in this layout.
+std::string CreateTableSql();
+
 // Creates the table of a new database, or renames the columns of an older layout and records
 // the version; the caller holds a write transaction, so all of it happens or none. Returns why
 // the database cannot be used, or empty.

@@ -1,10 +1,15 @@
 #include "archive/sqlite_sink.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include "archive/record_times.h"
 #include "archive/sqlite_schema.h"
 #include "decode/clock.h"
+#include "util/shown_path.h"
 
 namespace kx {
 
@@ -12,30 +17,54 @@ namespace {
 
 constexpr int kTimeColumns = 5;  // rx_time, rx_unix_ms, obc_time, obc_unix, frame
 
+// A record already in the table is skipped; any other rule of the table that refuses a row
+// (a CHECK or NOT NULL of the user's) fails the insert.
 std::string InsertSql() {
-    std::string sql =
-        "INSERT OR IGNORE INTO records (rx_time, rx_unix_ms, obc_time, obc_unix, frame";
+    std::string sql = "INSERT INTO records (rx_time, rx_unix_ms, obc_time, obc_unix, frame";
     for (const ChannelDef& channel : kChannelTable) {
         sql += ", ";
         sql += channel.key;
     }
     sql += ") VALUES (?";
     for (int i = 1; i < kTimeColumns + kChannelCount; ++i) sql += ", ?";
-    sql += ")";
+    sql += ") ON CONFLICT (rx_time, frame) DO NOTHING";
     return sql;
+}
+
+// Run on a table made without the UNIQUE rule (by hand, or by another program): without it
+// every import would add each record again.
+constexpr const char* kAddUniqueIndex =
+    "CREATE UNIQUE INDEX records_rx_time_frame ON records (rx_time, frame)";
+
+// Whether the existing file at `path` is something other than an SQLite database: not empty
+// and without the header every database starts with. SQLite itself would take a file shorter
+// than its header for an empty database and overwrite it.
+bool IsOtherFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    static constexpr char kHeader[] = "SQLite format 3";  // and its '\0': 16 bytes
+    char start[sizeof kHeader] = {};
+    const ssize_t n = ::read(fd, start, sizeof start);
+    ::close(fd);
+    return n > 0 && (n < static_cast<ssize_t>(sizeof start) ||
+                     std::memcmp(start, kHeader, sizeof kHeader) != 0);
 }
 
 }  // namespace
 
-SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), commit_(commit) {
+SqliteSink::SqliteSink(const std::string& path, Commit commit)
+    : path_(ShownPath(path)), commit_(commit) {
     // One thread uses the connection: no locking per call.
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (IsOtherFile(path)) {
+        Fail("database " + path + ": file is not a database");
+        return;
+    }
     if (sqlite3_open_v2(path.c_str(), &db_, kFlags, nullptr) != SQLITE_OK) {
         FailWithDatabaseError("cannot open");
         return;
     }
-    // Another program reading the database (a dashboard) may hold it for a moment.
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     // A page cache of 16 MB keeps the indexes of a long import in memory (the default is 2 MB).
     if (!Execute("PRAGMA cache_size=-16384")) return;
     // Live reception commits once per record: the write-ahead log makes that cheap.
@@ -47,9 +76,23 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), co
         Fail("database " + path_ + ": " + refused);
         return;
     }
-    if (sqlite3_prepare_v2(db_, InsertSql().c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
-        FailWithDatabaseError("cannot prepare the insert into");
-        return;
+    const std::string insert = InsertSql();
+    if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
+        // The one reason known: a table without the UNIQUE rule, which the ON CONFLICT clause
+        // names. It gets the rule, unless it already holds a record twice.
+        if (sqlite3_exec(db_, kAddUniqueIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            Fail("the records table of database " + path_ +
+                 " has no UNIQUE (rx_time, frame) rule and cannot get one: " + sqlite3_errmsg(db_));
+            return;
+        }
+        notes_.push_back("the records table of " + path_ +
+                         " had no UNIQUE (rx_time, frame) rule; it was added as the index "
+                         "records_rx_time_frame, so that records already there are not added "
+                         "again");
+        if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
+            FailWithDatabaseError("cannot prepare the insert into");
+            return;
+        }
     }
     if (commit_ == Commit::EachRecord) {
         if (!Execute("COMMIT")) return;
@@ -66,11 +109,18 @@ bool SqliteSink::Execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     std::string reason = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    return Fail("database " + path_ + ": " + reason);
+    return Fail("database " + path_ + ": " + reason + WaitedText());
 }
 
 bool SqliteSink::FailWithDatabaseError(const std::string& what) {
-    return Fail(what + " database " + path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    return Fail(what + " database " + path_ + ": " +
+                (db_ ? sqlite3_errmsg(db_) + WaitedText() : "out of memory"));
+}
+
+std::string SqliteSink::WaitedText() const {
+    if (!db_ || sqlite3_errcode(db_) != SQLITE_BUSY) return {};
+    return " (another program kept it locked for the " + std::to_string(kBusyWaitMs / 1000) +
+           " s waited)";
 }
 
 bool SqliteSink::Write(const ArchivedRecord& archived) {
@@ -78,25 +128,27 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     const TelemetryRecord& record = archived.record;
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
-    sqlite3_bind_text(s, 1, record.RxTimestamp.data(), static_cast<int>(record.RxTimestamp.size()),
-                      SQLITE_STATIC);
-    if (const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp)) {
-        sqlite3_bind_int64(s, 2, *rxMillis);
-    } else {
-        sqlite3_bind_null(s, 2);
-    }
-    sqlite3_bind_text(s, 3, record.ObcTimestamp.data(),
-                      static_cast<int>(record.ObcTimestamp.size()), SQLITE_STATIC);
-    if (const auto obc = OnBoardUnixSeconds(archived.frame)) {
-        sqlite3_bind_int64(s, 4, *obc);
-    } else {
-        sqlite3_bind_null(s, 4);
-    }
-    sqlite3_bind_blob(s, 5, archived.frame.data(), static_cast<int>(archived.frame.size()),
-                      SQLITE_STATIC);
+    // A value that cannot be bound would be stored as NULL: the first failure ends the run.
+    int bound = SQLITE_OK;
+    const auto check = [&bound](int result) {
+        if (bound == SQLITE_OK) bound = result;
+    };
+    check(sqlite3_bind_text(s, 1, record.RxTimestamp.data(),
+                            static_cast<int>(record.RxTimestamp.size()), SQLITE_STATIC));
+    const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp);
+    check(rxMillis ? sqlite3_bind_int64(s, 2, *rxMillis) : sqlite3_bind_null(s, 2));
+    check(sqlite3_bind_text(s, 3, record.ObcTimestamp.data(),
+                            static_cast<int>(record.ObcTimestamp.size()), SQLITE_STATIC));
+    const auto obc = OnBoardUnixSeconds(archived.frame);
+    check(obc ? sqlite3_bind_int64(s, 4, *obc) : sqlite3_bind_null(s, 4));
+    check(sqlite3_bind_blob(s, 5, archived.frame.data(), static_cast<int>(archived.frame.size()),
+                            SQLITE_STATIC));
     for (int i = 0; i < kChannelCount; ++i) {
-        sqlite3_bind_double(s, kTimeColumns + 1 + i,
-                            record.ChannelValues[static_cast<std::size_t>(i)]);
+        check(sqlite3_bind_double(s, kTimeColumns + 1 + i,
+                                  record.ChannelValues[static_cast<std::size_t>(i)]));
+    }
+    if (bound != SQLITE_OK) {
+        return Fail("cannot add a record to database " + path_ + ": " + sqlite3_errstr(bound));
     }
     if (sqlite3_step(s) != SQLITE_DONE) {
         FailWithDatabaseError("cannot add a record to");

@@ -1,10 +1,12 @@
 #pragma once
 // Archives records in an SQLite database: table `records`, one row per record, one REAL
 // column per channel named by its key (archive/sqlite_schema.h). A record already in the table
-// (same reception time text and frame bytes) is not added again.
+// (same reception time text and frame bytes) is not added again; a row that another rule of the
+// table refuses fails the run.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/record_sink.h"
 
@@ -32,17 +34,26 @@ public:
     // Rows added by this run (records already in the table are not counted).
     long Added() const { return added_; }
 
+    // What the sink changed in the database besides adding rows, for the user.
+    const std::vector<std::string>& Notes() const { return notes_; }
+
 private:
     bool Execute(const char* sql);
     bool FailWithDatabaseError(const std::string& what);
+    // For a database another program holds locked: how long the sink waited for it.
+    std::string WaitedText() const;
+
+    // Another program reading the database (a dashboard) may hold it for a moment.
+    static constexpr int kBusyWaitMs = 5000;
     void Close();
 
-    std::string path_;
+    std::string path_;  // as messages show it
     Commit commit_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;
+    std::vector<std::string> notes_;
 };
 
 }  // namespace kx

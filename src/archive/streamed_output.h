@@ -1,17 +1,20 @@
 #pragma once
 // An output written piece by piece while the records come in: standard output ("-") directly,
-// a file through a temporary file beside it that replaces the file only when the run
-// succeeds, so a failed run leaves an earlier file as it was.
+// a file through a FileReplacement that replaces the file only when the run succeeds, so a
+// failed run leaves an earlier file as it was.
 
 #include <iosfwd>
 #include <string>
 #include <string_view>
 
+#include "util/file_replacement.h"
+#include "util/shown_path.h"
+
 namespace kx {
 
 // The output at `path` as messages name it: the path, or "standard output" for "-".
 inline std::string OutputName(const std::string& path) {
-    return path == "-" ? "standard output" : path;
+    return path == "-" ? "standard output" : ShownPath(path);
 }
 
 class StreamedOutput {
@@ -30,7 +33,7 @@ public:
     // rather than in a buffer of its own.
     template <typename Append>
     bool WriteFormatted(Append&& append) {
-        if (!error_.empty() || (fd_ < 0 && !stream_)) return false;
+        if (!error_.empty() || (file_.Fd() < 0 && !stream_)) return false;
         append(buffer_);
         return buffer_.size() < kWriteSize || Flush();
     }
@@ -50,11 +53,7 @@ private:
     bool Flush();
 
     std::string path_;
-    std::string target_;  // the file the temporary file replaces; empty when written in place
-    std::string folder_;  // of the target, ending in "/"
-    std::string temp_;    // the temporary file's name, once it has one
-    int fd_ = -1;
-    bool ownsFd_ = false;
+    FileReplacement file_;
     std::ostream* stream_ = nullptr;  // standard output
     std::string buffer_;
     std::string error_;

@@ -1,5 +1,7 @@
 #include "archive/threaded_sink.h"
 
+#include "util/stop_signal.h"
+
 namespace kx {
 
 ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
@@ -42,6 +44,7 @@ bool ThreadedSink::HandOver() {
 }
 
 void ThreadedSink::Run() {
+    KeepStopSignalsFromThisThread();
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return queued_ > 0 || stopping_; });

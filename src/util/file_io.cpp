@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+
+#include "util/file_replacement.h"
 
 namespace kx {
 
@@ -29,19 +30,6 @@ bool WriteAll(int fd, std::string_view bytes) {
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        name = folder + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
-        if (errno != EEXIST) break;
-    }
-    name.clear();
-    return false;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -78,56 +66,16 @@ std::string WriteFileAtomically(const std::string& path, const std::string& byte
     return WriteFileAtomically(path, [&bytes](const WriteBytes& write) { return write(bytes); });
 }
 
-std::string WriteFileAtomically(const std::string& givenPath, const ContentWriter& content) {
-    // Replace what a symbolic link points to, not the link; and write devices and pipes
-    // (/dev/stdout, a FIFO) in place, since they cannot be replaced.
-    std::string path = givenPath;
-    if (char* resolved = ::realpath(givenPath.c_str(), nullptr)) {
-        path = resolved;
-        std::free(resolved);
-    }
-    struct stat target {};
-    if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return ErrnoText();
-        const bool written = content([fd](std::string_view bytes) { return WriteAll(fd, bytes); });
-        const std::string reason = written ? std::string() : ErrnoText();
-        ::close(fd);
+std::string WriteFileAtomically(const std::string& path, const ContentWriter& content) {
+    FileReplacement replacement;
+    if (std::string reason = replacement.Open(path); !reason.empty()) return reason;
+    const int fd = replacement.Fd();
+    if (!content([fd](std::string_view bytes) { return WriteAll(fd, bytes); })) {
+        const std::string reason = ErrnoText();
+        replacement.Discard();
         return reason;
     }
-
-    const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    // The new content goes into an unnamed file of the target's folder, which vanishes when
-    // the process dies while writing; it is named only just before the rename. Where the file
-    // system has no unnamed files, a named one serves from the start.
-    std::string temp;
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-        temp = (slash == std::string::npos ? std::string() : folder) + kTempPrefix + "XXXXXX";
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    }
-    if (fd < 0) return ErrnoText();
-
-    // Keep the permissions of a file being replaced; new files get the usual 0666 & ~umask.
-    if (::stat(path.c_str(), &target) == 0) {
-        ::fchmod(fd, target.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
-    // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
-    // waiting for the disk would cost more than writing the whole export.
-    std::string reason;
-    if (!content([fd](std::string_view bytes) { return WriteAll(fd, bytes); }) ||
-        (temp.empty() && !NameOpenFile(fd, folder, temp))) {
-        reason = ErrnoText();
-    }
-    if (::close(fd) != 0 && reason.empty()) reason = ErrnoText();
-    if (reason.empty() && ::rename(temp.c_str(), path.c_str()) != 0) reason = ErrnoText();
-    if (!reason.empty() && !temp.empty()) ::unlink(temp.c_str());
-    return reason;
+    return replacement.Commit();
 }
 
 std::string AppendToFile(const std::string& path, const std::string& bytes) {

@@ -12,8 +12,8 @@ namespace kx {
 // read, or is no regular file: a FIFO or a device is never waited for. errno tells why.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Writes `bytes` to a temporary file in the same folder and renames it over `path`, so a
-// failed write never destroys an existing file. Returns an empty text on success, otherwise
+// Replaces the file at `path` with `bytes` through a FileReplacement, so a failed write never
+// destroys an existing file. Returns an empty text on success, otherwise
 // the reason.
 std::string WriteFileAtomically(const std::string& path, const std::string& bytes);
 
@@ -25,14 +25,6 @@ using ContentWriter = std::function<bool(const WriteBytes& write)>;
 
 // The same for content written piece by piece, so that it never has to sit in memory whole.
 std::string WriteFileAtomically(const std::string& path, const ContentWriter& content);
-
-// Temporary files beside an export start with this; one is left only when the process dies
-// between naming it and the rename.
-inline constexpr const char* kTempPrefix = ".kx-write-";
-
-// Gives the unnamed file (O_TMPFILE) open as `fd` a fresh name in `folder` (ending in "/"),
-// set in `name`. False, with errno set, when it cannot.
-bool NameOpenFile(int fd, const std::string& folder, std::string& name);
 
 // Writes all of `bytes` to the open descriptor `fd`, retrying short writes. False once a write
 // has failed, with errno saying why.

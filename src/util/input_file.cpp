@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "util/file_io.h"
+#include "util/shown_path.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 
@@ -100,15 +102,21 @@ InputFile InputFile::Adopt(int fd, std::string name) {
 }
 
 void InputFile::Fail(const std::string& reason) {
-    if (error_.empty()) error_ = "cannot read " + name_ + ": " + reason;
+    if (error_.empty()) error_ = "cannot read " + ShownPath(name_) + ": " + reason;
 }
 
 void InputFile::FailWithErrno(int error) {
     Fail(std::strerror(error));
 }
 
+// A stop signal ends the reading at the next block, also of a pipe that waits for data.
+bool InputFile::Stopped() {
+    if (const int signal = StopSignal(); signal != 0) Fail("stopped by " + StopSignalName(signal));
+    return Failed();
+}
+
 std::string_view InputFile::ReadNext() {
-    if (Failed()) return {};
+    if (Stopped()) return {};
     if (seekable_) {
         const std::string_view block = ReadBlockAt(offset_);
         offset_ += block.size();
@@ -118,7 +126,7 @@ std::string_view InputFile::ReadNext() {
     for (;;) {
         const ssize_t n = ::read(fd_, block_.data(), block_.size());
         if (n >= 0) return std::string_view(block_.data(), static_cast<std::size_t>(n));
-        if (errno != EINTR) {
+        if (errno != EINTR || Stopped()) {
             FailWithErrno(errno);
             return {};
         }
@@ -126,7 +134,7 @@ std::string_view InputFile::ReadNext() {
 }
 
 std::string_view InputFile::ReadBlockAt(std::uint64_t offset) {
-    if (Failed()) return {};
+    if (Stopped()) return {};
     block_.resize(kInputBlockSize);
     std::size_t filled = 0;
     while (filled < block_.size()) {

@@ -50,6 +50,8 @@ public:
 private:
     InputFile(int fd, std::string name, bool seekable);
     void FailWithErrno(int error);
+    // Whether the input has failed or a stop signal came (which then fails it).
+    bool Stopped();
 
     int fd_ = -1;
     std::string name_;

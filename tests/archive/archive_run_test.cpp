@@ -118,13 +118,24 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
         {{"--all", "--csv", csv, "--influx", "ftp://host/write", log},
          2,
          "--influx needs an http:// or https:// write URL"},
+        {{"--all", "--csv", csv, "--influx", "ftp://alice:S3cretPW@host/write", log},
+         2,
+         "write URL without a precision other than ms, not ftp://host/write\n"},
+        // Found before the input is read, not when the first post fails.
+        {{"--all", "--csv", csv, "--influx", "http://127.0.0.1:1/wr ite?db=x", log},
+         2,
+         "--influx needs an http:// or https:// write URL"},
         {{"--all", "--csv", csv, "--influx-out", "-", "--station", "a\\b", log},
          2,
-         "--station needs a name"},
+         "--station needs a UTF-8 name"},
+        {{"--all", "--csv", csv, "--influx-out", "-", "--station", "GS \xC3(", log},
+         2,
+         "--station needs a UTF-8 name"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunDecode(c.args), c.status) << c.message;
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(err.str().find("S3cretPW"), std::string::npos) << err.str();
         // A usage error is told as every other one: with the usage text.
         EXPECT_EQ(err.str().find("usage: kestralix-decode") != std::string::npos, c.status == 2)
             << c.message;

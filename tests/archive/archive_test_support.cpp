@@ -254,6 +254,27 @@ std::vector<std::vector<std::string>> InfluxServer::Query(const std::string& dat
     return CsvRows(answer, ',');
 }
 
+KissFrameServer::KissFrameServer(int frames, std::chrono::milliseconds interval) {
+    listener_ = ListenOnLoopback(1, port_);
+    thread_ = std::thread([this, frames, interval] {
+        client_ = ::accept(listener_, nullptr, nullptr);
+        for (int n = 0; n < frames && client_ >= 0; ++n) {
+            std::string frame = ZeroFrame();
+            SetFrameBytes(frame, 13, {n >> 8, n & 0xFF});
+            const std::string bytes = KissDataFrame(frame);
+            // No SIGPIPE for the test when the program has gone.
+            if (::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) break;
+            std::this_thread::sleep_for(interval);
+        }
+    });
+}
+
+KissFrameServer::~KissFrameServer() {
+    thread_.join();
+    if (client_ >= 0) ::close(client_);
+    ::close(listener_);
+}
+
 RecordingHttpServer::RecordingHttpServer(int status) : status_(status) {
     listener_ = ListenOnLoopback(8, port_);
     thread_ = std::thread([this] { Serve(); });

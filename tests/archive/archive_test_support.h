@@ -4,6 +4,7 @@
 // 127.0.0.1 that records what is posted to it.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -91,6 +92,21 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> bodies_;
     std::vector<std::string> targets_;
+    std::thread thread_;
+};
+
+// A KISS server on 127.0.0.1 that sends `frames` telemetry frames (frame n carries n in its
+// bytes 13 and 14), one every `interval`, to the first client and keeps the connection open.
+class KissFrameServer {
+public:
+    KissFrameServer(int frames, std::chrono::milliseconds interval);
+    ~KissFrameServer();
+    KissFrameServer(const KissFrameServer&) = delete;
+    KissFrameServer& operator=(const KissFrameServer&) = delete;
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1, client_ = -1, port_ = 0;
     std::thread thread_;
 };
 

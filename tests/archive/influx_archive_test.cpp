@@ -126,40 +126,11 @@ TEST_F(InfluxArchiveTest, ReportsAFailedPostOrAMissingServer) {
     EXPECT_EQ(err.str().find("secret"), std::string::npos) << err.str();
 }
 
-// A KISS server on 127.0.0.1 that sends `frames` telemetry frames, one every `interval`, to
-// the first client and keeps the connection open.
-class KissFrameServer {
-public:
-    KissFrameServer(int frames, std::chrono::milliseconds interval) {
-        listener_ = test::ListenOnLoopback(1, port_);
-        thread_ = std::thread([this, frames, interval] {
-            client_ = ::accept(listener_, nullptr, nullptr);
-            for (int n = 0; n < frames && client_ >= 0; ++n) {
-                std::string frame = test::ZeroFrame();
-                test::SetFrameBytes(frame, 13, {n >> 8, n & 0xFF});
-                const std::string bytes = test::KissDataFrame(frame);
-                if (::write(client_, bytes.data(), bytes.size()) < 0) break;
-                std::this_thread::sleep_for(interval);
-            }
-        });
-    }
-    ~KissFrameServer() {
-        thread_.join();
-        if (client_ >= 0) ::close(client_);
-        ::close(listener_);
-    }
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    int listener_ = -1, client_ = -1, port_ = 0;
-    std::thread thread_;
-};
-
 TEST_F(InfluxArchiveTest, LiveReceptionSendsEachFrameRetriesAndCountsWhatItDrops) {
     // The server refuses for a while, then takes the points: nothing is lost.
     {
         test::RecordingHttpServer server(503);
-        KissFrameServer kiss(20, std::chrono::milliseconds(50));
+        test::KissFrameServer kiss(20, std::chrono::milliseconds(50));
         std::thread recover([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             server.SetStatus(204);
@@ -180,7 +151,7 @@ TEST_F(InfluxArchiveTest, LiveReceptionSendsEachFrameRetriesAndCountsWhatItDrops
     }
     // A server that never answers: every record is counted as not sent, exit status 1.
     {
-        KissFrameServer kiss(5, std::chrono::milliseconds(10));
+        test::KissFrameServer kiss(5, std::chrono::milliseconds(10));
         const int closedPort = test::FreeLocalPort();
         const test::ProgramRun run = test::RunDecodeProgram(
             {"--live", kiss.Address(), "--for", "2", "--log-dir", dir.Path().string(), "--influx",

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/headless_command.h"
+#include "archive/sqlite_schema.h"
 #include "archive_test_support.h"
 #include "decode/clock.h"
 #include "decode_command_runner.h"
@@ -214,6 +215,80 @@ TEST_F(SqliteArchiveTest, AFailedImportLeavesTheDatabaseAsItWas) {
     test::WriteBytes(dir.File("not-a-db.sqlite"), std::string(4096, 'x'));
     EXPECT_EQ(RunDecode({"--all", "--db", dir.File("not-a-db.sqlite"), second}), 1);
     EXPECT_NE(err.str().find("file is not a database"), std::string::npos) << err.str();
+}
+
+// The table as this program makes it, with `change` applied to its statement.
+std::string TableSql(const std::string& from, const std::string& to) {
+    std::string sql = CreateTableSql();
+    const auto at = sql.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return sql.replace(at, from.size(), to);
+}
+
+TEST_F(SqliteArchiveTest, ARowThatARuleOfTheTableRefusesFailsTheImport) {
+    // Only a record already there is skipped; a row that any other rule refuses is an error.
+    const struct {
+        std::string rule;
+        std::string reason;
+    } cases[] = {
+        {"CONSTRAINT early_only CHECK (rx_unix_ms < 1680336935000)",
+         "CHECK constraint failed: early_only"},
+        {"CHECK (rx_unix_ms NOT NULL)", "CHECK constraint failed: rx_unix_ms NOT NULL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        std::filesystem::remove(db);
+        test::SqliteExecute(db, TableSql("    UNIQUE (rx_time, frame)\n",
+                                         "    UNIQUE (rx_time, frame),\n    " + c.rule + "\n"));
+        const std::string csv = dir.File("a.csv");
+        EXPECT_EQ(RunDecode({"--all", "--db", db, "--csv", csv, first}), 1);
+        EXPECT_NE(err.str().find("cannot add a record to database " + db + ": " + c.reason),
+                  std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find("nothing was written"), std::string::npos) << err.str();
+        EXPECT_EQ(Count(), (Rows{{"0"}}));  // the run's transaction was rolled back
+        EXPECT_FALSE(std::filesystem::exists(csv));
+    }
+}
+
+TEST_F(SqliteArchiveTest, ATableWithoutTheUniqueRuleGetsItOrIsRefused) {
+    test::SqliteExecute(db, TableSql(",\n    UNIQUE (rx_time, frame)\n", "\n"));
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0) << err.str();
+    EXPECT_EQ(err.str(), "kestralix-decode: 42 of 42 records added to " + db +
+                             "\nkestralix-decode: the records table of " + db +
+                             " had no UNIQUE (rx_time, frame) rule; it was added as the index "
+                             "records_rx_time_frame, so that records already there are not "
+                             "added again\n");
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0) << err.str();
+    EXPECT_EQ(err.str(), "kestralix-decode: 0 of 42 records added to " + db + "\n");
+    EXPECT_EQ(Count(), (Rows{{"42"}}));
+
+    // A table that already holds a record twice cannot get the rule: refused, left as it was.
+    test::SqliteExecute(db,
+                        "DROP INDEX records_rx_time_frame;"
+                        "INSERT INTO records SELECT * FROM records LIMIT 1;");
+    EXPECT_EQ(RunDecode({"--all", "--db", db, second}), 1);
+    EXPECT_NE(err.str().find("the records table of database " + db +
+                             " has no UNIQUE (rx_time, frame) rule and cannot get one: UNIQUE "
+                             "constraint failed: records.rx_time, records.frame"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(Count(), (Rows{{"43"}}));
+}
+
+TEST_F(SqliteArchiveTest, AnExistingFileThatIsNoDatabaseIsRefusedWhateverItsSize) {
+    for (const std::string& bytes : {std::string("x"), std::string(15, 'x'), std::string(4096, 'x'),
+                                     std::string("SQLite format 3")}) {
+        SCOPED_TRACE(bytes.size());
+        test::WriteBytes(db, bytes);
+        EXPECT_EQ(RunDecode({"--all", "--db", db, second}), 1);
+        EXPECT_NE(err.str().find("file is not a database"), std::string::npos) << err.str();
+        EXPECT_EQ(test::ReadBytes(db), bytes);
+    }
+    // An empty file becomes the database.
+    test::WriteBytes(db, "");
+    EXPECT_EQ(RunDecode({"--all", "--db", db, second}), 0) << err.str();
+    EXPECT_EQ(Count(), (Rows{{"25"}}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
+#include "program_runner.h"
 #include "test_support.h"
 #include "util/file_io.h"
 
@@ -99,6 +100,88 @@ TEST(AtomicReplace, AProcessKilledWhileWritingLeavesNothingBehind) {
         << entries.front();
     if (!entries.empty()) {
         EXPECT_EQ(std::filesystem::file_size(path), 128u << 20);
+    }
+}
+
+// Where the file system has no unnamed files, every output is written through a named
+// temporary file beside it instead, renamed over the target in the same way.
+TEST(AtomicReplace, WithoutUnnamedFilesEveryOutputIsStillReplacedWhole) {
+    const test::TempDir dir;
+    const std::string input = dir.File("pass.kss");
+    test::WriteBytes(input, test::KissDataFrame(test::ZeroFrame(101)));
+    const std::vector<std::string> noTmpfile{
+        "LD_PRELOAD=" KX_EIO_SHIM, "KX_NO_TMPFILE=1",
+        "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    const std::vector<std::string> cases[] = {
+        {"--csv", dir.File("out.csv"), input},
+        {"--all", "--csv", dir.File("out.csv"), input},
+        {"--all", "--influx-out", dir.File("out.csv"), input},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1]);
+        test::WriteBytes(dir.File("out.csv"), "old");
+        const std::string held = dir.File("held");
+        ASSERT_EQ(::link(dir.File("out.csv").c_str(), held.c_str()), 0);
+        const test::ProgramRun run = test::RunDecodeProgram(args, noTmpfile);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(test::ReadBytes(dir.File("out.csv")), "old");
+        EXPECT_EQ(test::ReadBytes(held), "old");  // replaced, not written into
+        ::unlink(held.c_str());
+        EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"out.csv", "pass.kss"}));
+    }
+}
+
+// An output path that is a symbolic link: followed as open() follows it, except a link that
+// another user planted in a folder anyone can write to (sticky, like /tmp), which would let
+// that user choose the file a privileged run replaces.
+TEST(AtomicReplace, ALinkPlantedInAStickyFolderByAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    const test::TempDir dir;
+    const std::string input = dir.File("pass.kss");
+    test::WriteBytes(input, test::KissDataFrame(test::ZeroFrame(101)));
+    const std::string secret = dir.File("secret");
+    const std::string sticky = dir.File("sticky"), plain = dir.File("plain");
+    std::filesystem::create_directory(sticky);
+    std::filesystem::create_directory(plain);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(plain.c_str(), 0777), 0);
+    constexpr uid_t kOtherUser = 65534;
+
+    const struct {
+        std::string folder;
+        uid_t linkOwner;
+        bool followed;
+    } cases[] = {
+        {sticky, kOtherUser, false},
+        {sticky, ::geteuid(), true},  // the user's own link
+        {plain, kOtherUser, true},    // not a sticky folder
+    };
+    for (const bool all : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.folder + " link owner " + std::to_string(c.linkOwner) +
+                         (all ? " --all" : ""));
+            test::WriteBytes(secret, "keep me\n");
+            const std::string link = c.folder + "/evil.csv";
+            std::filesystem::remove(link);
+            ASSERT_EQ(::symlink(secret.c_str(), link.c_str()), 0);
+            ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+            std::vector<std::string> args{"--csv", link, input};
+            if (all) args.insert(args.begin(), "--all");
+            const test::ProgramRun run = test::RunDecodeProgram(args);
+            if (c.followed) {
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_TRUE(std::filesystem::is_symlink(link));
+                EXPECT_NE(test::ReadBytes(secret), "keep me\n");
+            } else {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, "kestralix-decode: cannot write " + link +
+                                       ": the symbolic link " + link +
+                                       " belongs to another user in a folder anyone can write "
+                                       "to (sticky); it is not followed\n");
+                EXPECT_EQ(test::ReadBytes(secret), "keep me\n");
+            }
+            EXPECT_EQ(test::FolderEntries(c.folder), std::vector<std::string>{"evil.csv"});
+        }
     }
 }
 

@@ -87,7 +87,9 @@ TEST_F(OutputFailuresTest, AnOutputThatCannotBeOpenedLeavesEveryOutputUnwritten)
     const std::string a = dir.File("a.csv"), b = dir.File("no-such-folder/b.csv"),
                       c = dir.File("c.txt");
     EXPECT_EQ(RunDecode({"--csv", a, "--mag", b, "--log", c, log}), 1);
-    EXPECT_EQ(err.str(), "kestralix-decode: cannot write " + b + ": No such file or directory\n");
+    EXPECT_EQ(err.str(), "kestralix-decode: cannot write " + b +
+                             ": No such file or directory\n"
+                             "kestralix-decode: nothing was written\n");
     EXPECT_FALSE(std::filesystem::exists(a));
     EXPECT_FALSE(std::filesystem::exists(c));
 }

@@ -266,6 +266,27 @@ TEST_F(LiveProgramsTest, UsageErrors) {
             << c.program << " " << Arguments(c.args).join(' ').toStdString();
         EXPECT_FALSE(run.err.empty());
     }
+    // A file that cannot be read is named with the system's reason.
+    EXPECT_EQ(RunProgram(KX_KISS_SERVER_PROGRAM, {dir.File("missing.kss")}).err,
+              "kestralix-kiss-server: cannot read " + dir.File("missing.kss") +
+                  ": No such file or directory\n");
+}
+
+TEST_F(LiveProgramsTest, ServerStaysQuietAfterClientsLeave) {
+    test::WriteBytes(dir.File("one.kss"), KissDataFrame(Telemetry(1)));
+    const int port = StartServer({dir.File("one.kss"), "--loop", "--interval", "0.001"});
+    ASSERT_NE(port, 0);
+    for (int client = 0; client < 5; ++client) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+        ASSERT_TRUE(socket.waitForConnected(kWaitMs));
+        ASSERT_TRUE(socket.waitForReadyRead(kWaitMs));
+        socket.abort();  // gone at once, without a goodbye
+    }
+    QTest::qWait(500);
+    server.terminate();
+    server.waitForFinished(kWaitMs);
+    EXPECT_EQ(server.readAllStandardError().toStdString(), "");
 }
 
 }  // namespace

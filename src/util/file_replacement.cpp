@@ -1,0 +1,173 @@
+#include "util/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace kx {
+
+namespace {
+
+std::string ErrnoText() {
+    return std::strerror(errno);
+}
+
+// The path's parts from the last to the first, so that the next one is at the back.
+void PushParts(const std::string& path, std::vector<std::string>& parts) {
+    std::vector<std::string> forward;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) forward.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.insert(parts.end(), forward.rbegin(), forward.rend());
+}
+
+// Whether the link `link` (its lstat in `info`) in `folder` may be followed.
+bool MayFollow(const std::string& folder, const struct stat& info) {
+    struct stat folderInfo {};
+    if (::stat(folder.empty() ? "/" : folder.c_str(), &folderInfo) != 0) return true;
+    const bool stickyAndOpen = (folderInfo.st_mode & S_ISVTX) && (folderInfo.st_mode & S_IWOTH);
+    return !stickyAndOpen || info.st_uid == folderInfo.st_uid || info.st_uid == ::geteuid();
+}
+
+// Opens a file in `folder` (ending in "/") that the content goes into: unnamed where the file
+// system can (it vanishes when the process dies while writing), otherwise named at once.
+int OpenTemporary(const std::string& folder, std::string& name) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR)) return fd;
+    name = folder + kTempPrefix + "XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named < 0) name.clear();
+    return named;
+}
+
+// Gives the unnamed file open as `fd` a fresh name in `folder`. False, with errno set, when it
+// cannot.
+bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        name = folder + kTempPrefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
+}
+
+}  // namespace
+
+std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
+    // Walks the path part by part as the kernel does, so that each link is checked in the
+    // folder that holds it. `current` is the resolved folder so far ("" for the root).
+    std::string current;
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd)) return ErrnoText();
+        current = cwd;
+        if (current == "/") current.clear();
+    }
+    std::vector<std::string> parts;
+    PushParts(path, parts);
+    int links = 0;
+    while (!parts.empty()) {
+        const std::string part = parts.back();
+        parts.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            current.erase(std::min(current.size(), current.rfind('/')));
+            continue;
+        }
+        const std::string candidate = current + "/" + part;
+        struct stat info {};
+        const bool found = ::lstat(candidate.c_str(), &info) == 0;
+        if (!found || !S_ISLNK(info.st_mode)) {
+            current = candidate;
+            // A missing part is left to open() to report; the rest is taken as it is.
+            if (!found) {
+                while (!parts.empty()) {
+                    current += "/" + parts.back();
+                    parts.pop_back();
+                }
+            }
+            continue;
+        }
+        if (++links > 40) return std::strerror(ELOOP);
+        if (!MayFollow(current, info)) {
+            return "the symbolic link " + candidate +
+                   " belongs to another user in a folder anyone can write to (sticky); it is "
+                   "not followed";
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(candidate.c_str(), target.data(), target.size());
+        if (n < 0) return ErrnoText();
+        target.resize(static_cast<std::size_t>(n));
+        if (!target.empty() && target[0] == '/') current.clear();
+        PushParts(target, parts);
+    }
+    resolved = current.empty() ? "/" : current;
+    return {};
+}
+
+std::string FileReplacement::Open(const std::string& path) {
+    Discard();
+    std::string resolved;
+    if (std::string refused = ResolveOutputPath(path, resolved); !refused.empty()) return refused;
+    struct stat existing {};
+    const bool exists = ::stat(resolved.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        fd_ = ::open(resolved.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return fd_ < 0 ? ErrnoText() : std::string();
+    }
+    folder_ = resolved.substr(0, resolved.rfind('/') + 1);
+    fd_ = OpenTemporary(folder_, temp_);
+    if (fd_ < 0) return ErrnoText();
+    target_ = resolved;
+    // Keep the permissions of a file being replaced; new files get 0666 less the umask.
+    if (exists) {
+        ::fchmod(fd_, existing.st_mode & 07777);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+    return {};
+}
+
+std::string FileReplacement::Commit() {
+    if (fd_ < 0) return "not open";
+    // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
+    // waiting for the disk would cost more than writing the whole output.
+    std::string reason;
+    if (!target_.empty() && temp_.empty() && !NameOpenFile(fd_, folder_, temp_)) {
+        reason = ErrnoText();
+    }
+    if (::close(fd_) != 0 && reason.empty()) reason = ErrnoText();
+    fd_ = -1;
+    if (reason.empty() && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        reason = ErrnoText();
+    }
+    if (reason.empty()) temp_.clear();
+    Discard();
+    return reason;
+}
+
+void FileReplacement::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    temp_.clear();
+    target_.clear();
+    folder_.clear();
+}
+
+}  // namespace kx
