@@ -133,8 +133,8 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
     return options;
 }
 
-// A load whose outputs are written after it: nothing follows it as it goes, and the session
-// log is kept only when it is one of the outputs.
+// A load whose outputs are written after it (its KISS logs read in one pass): the session log
+// is kept only when it is one of the outputs.
 class LoadForOutputs : public FrameEvents {
 public:
     LoadForOutputs(Session& session, bool keepsLog) : session_(session), keepsLog_(keepsLog) {}
@@ -142,7 +142,6 @@ public:
     void OnSessionLogAppended(std::string_view /*text*/) override {
         if (!keepsLog_) session_.SessionLog.clear();
     }
-    bool FollowsLoad() const override { return false; }
 
 private:
     Session& session_;
@@ -270,15 +269,16 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             return 1;
         }
     }
-    if (const std::string error = LoadSelection(router, reader); !error.empty()) {
+    if (const std::string error = LoadSelection(router, reader, KissLogPass::Once);
+        !error.empty()) {
         err << "kestralix-decode: " << error << "\n";
         return 1;
     }
-    if (session.Store.FramesNotStored > 0) {
+    if (session.Store.FramesNotStored() > 0) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
 
-    const int recordCount = session.Store.RecordCount;
+    const int recordCount = session.Store.RecordCount();
     if (options.record && (*options.record < 1 || *options.record > recordCount)) {
         return ReportUsageError(
             err, "kestralix-decode",

@@ -234,7 +234,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             return false;
         }
         if (outcome.recordAdded) {
-            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
+            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount());
             if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
                 !why.empty()) {
                 err << "kestralix-decode: cannot write standard output: " << why << std::endl;
@@ -247,7 +247,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
                 }
             }
             // Nothing here reads the records again; an unattended run never fills the store.
-            session.Store.RecordCount = 0;
+            session.Store.Truncate(0);
         }
         if (outcome.relayed && !session.Digipeater.Messages.empty()) {
             err << session.Digipeater.Messages.back() << std::endl;

@@ -179,7 +179,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                      run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
     ResetForLoad(session, port);
     FrameRouter router(session, port);
-    std::string failure = LoadSelection(router, reader);
+    // Only the session log output needs the log's lines in order as they come.
+    std::string failure =
+        LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
     if (failure.empty()) failure = port.Error();
     if (!failure.empty()) {
         err << "kestralix-decode: " << failure << "\n";
@@ -203,7 +205,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         return 1;
     }
 
-    if (session.Store.FramesNotStored > 0) {
+    if (session.Store.FramesNotStored() > 0) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
     if (port.Skipped() > 0) {
