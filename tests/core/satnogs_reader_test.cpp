@@ -178,7 +178,8 @@ TEST_F(SatnogsTest, NoTruncationOfAGoodLineIsMisread) {
         LoadSatnogsCsv(freshRouter, dir.File("cut.csv"));
         // 201 digits still make 101 bytes, the last from one digit; a lone CR ends the line.
         const std::size_t digits = length > 20 ? length - 20 : 0;
-        EXPECT_EQ(fresh.Store.RecordCount(), digits == 201 || digits == 202 || digits == 203 ? 1 : 0)
+        EXPECT_EQ(fresh.Store.RecordCount(),
+                  digits == 201 || digits == 202 || digits == 203 ? 1 : 0)
             << length;
     }
 }
