@@ -18,7 +18,7 @@ namespace kx::fuzz {
 // records, as they may in the program.
 inline Session& EmptySession() {
     static Session session;
-    session.Store.RecordCount = 0;
+    session.Store.RecordCount() = 0;
     session.SessionLog.clear();
     session.Digipeater = DigipeaterLists{};
     session.SelectionList.clear();

@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kx::LoadKissLogBytes(router, content);
 
     const auto fends = std::count(content.begin(), content.end(), kx::kFend);
-    if (session.Store.RecordCount > std::max<std::ptrdiff_t>(fends - 1, 0)) __builtin_trap();
+    if (session.Store.RecordCount() > std::max<std::ptrdiff_t>(fends - 1, 0)) __builtin_trap();
     return 0;
 }

@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     kx::Session& reread = kx::fuzz::EmptySession();
     kx::FrameRouter rereadRouter{reread, port};
     kx::LoadKissLog(rereadRouter, logPath);
-    if (reread.Store.RecordCount != readableRecords) __builtin_trap();
+    if (reread.Store.RecordCount() != readableRecords) __builtin_trap();
     return 0;
 }

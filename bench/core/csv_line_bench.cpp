@@ -21,11 +21,11 @@ void BM_AppendCsvRecordLine(benchmark::State& state) {
     kx::FrameRouter router{session, events};
     kx::LoadKissLogBytes(router, kx::bench::RandomKissLog(kFrames));
     const kx::RecordStore& store = session.Store;
-    if (store.RecordCount != kFrames) state.SkipWithError("not every frame was decoded");
+    if (store.RecordCount() != kFrames) state.SkipWithError("not every frame was decoded");
     const std::string& separator = kx::UserDecimalSeparator();
     std::string text;
     for (auto _ : state) {
-        for (int n = 1; n <= store.RecordCount; ++n) {
+        for (int n = 1; n <= store.RecordCount(); ++n) {
             text.clear();
             kx::AppendCsvRecordLine(text, store.At(n), separator);
             benchmark::DoNotOptimize(text.data());

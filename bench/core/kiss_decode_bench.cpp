@@ -16,12 +16,12 @@ void BM_LoadKissLogBytes(benchmark::State& state) {
     kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     for (auto _ : state) {
-        session.Store.RecordCount = 0;
+        session.Store.Reset();
         session.SessionLog.clear();
         kx::LoadKissLogBytes(router, log);
-        benchmark::DoNotOptimize(session.Store.RecordCount);
+        benchmark::DoNotOptimize(session.Store.RecordCount());
     }
-    if (session.Store.RecordCount != kFrames) state.SkipWithError("not every frame was decoded");
+    if (session.Store.RecordCount() != kFrames) state.SkipWithError("not every frame was decoded");
     state.SetItemsProcessed(state.iterations() * kFrames);
     state.counters["frames/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * kFrames, benchmark::Counter::kIsRate);

@@ -15,7 +15,7 @@ void BM_HandleLiveFrame(benchmark::State& state) {
     kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     kx::LoadKissLogBytes(router, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
-    const int held = session.Store.RecordCount;
+    const int held = session.Store.RecordCount();
 
     const auto folder = std::filesystem::temp_directory_path() / "kx-live-frame-bench";
     std::filesystem::create_directories(folder);
@@ -25,7 +25,7 @@ void BM_HandleLiveFrame(benchmark::State& state) {
     received = received.substr(1, received.size() - 2);  // as the FEND splitter hands it on
 
     for (auto _ : state) {
-        session.Store.RecordCount = held;  // the frame becomes record 10000 each time
+        session.Store.Truncate(held);  // the frame becomes record 10000 each time
         const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(router, log, received);
         if (!outcome.recordAdded || !outcome.logError.empty()) {
             state.SkipWithError("the frame was not decoded and logged");

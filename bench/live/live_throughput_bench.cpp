@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         handlingNs += ns;
         slowestNs = std::max(slowestNs, ns);
         // Keep room in the store however many frames come.
-        if (session.Store.IsFull()) session.Store.RecordCount = 0;
+        if (session.Store.IsFull()) session.Store.Truncate(0);
     });
     QElapsedTimer wall;
     QObject::connect(&client, &kx::KissTcpClient::StateChanged, &app, [&](int code) {

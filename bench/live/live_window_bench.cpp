@@ -19,7 +19,7 @@ void BM_HandleLiveFrameInTheWindow(benchmark::State& state) {
     kx::FrameEvents quiet;
     kx::FrameRouter quietRouter{session, quiet};
     kx::LoadKissLogBytes(quietRouter, kx::bench::MakeLiveLog(kx::RecordStore::kCapacity - 1));
-    const int held = session.Store.RecordCount;
+    const int held = session.Store.RecordCount();
     form.SelectChannel(1);
     QApplication::processEvents();
 
@@ -31,7 +31,7 @@ void BM_HandleLiveFrameInTheWindow(benchmark::State& state) {
     received = received.substr(1, received.size() - 2);
 
     for (auto _ : state) {
-        session.Store.RecordCount = held;  // the frame becomes record 10000 each time
+        session.Store.Truncate(held);  // the frame becomes record 10000 each time
         const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(form.router(), log, received);
         QApplication::processEvents();  // the chart and the view are painted
         if (!outcome.recordAdded) state.SkipWithError("the frame was not decoded");

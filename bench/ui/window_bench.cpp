@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         openKissFile->trigger();
         ShowOnScreen();
     });
-    const int records = session->Store.RecordCount;
+    const int records = session->Store.RecordCount();
 
     constexpr int kRepeats = 50;
     const Timing select = Measure(kRepeats, [&](int i) {
@@ -154,5 +154,5 @@ int main(int argc, char** argv) {
     row("Shift + click, group chart shown", group, "< 16 ms");
     std::printf("%-42s %8.1f MB                 < 150 MB\n", "peak memory, 10000 records", peak);
     row("Open KISS File, 200000 frames, chart shown", bigLoad, "< 1000 ms");
-    return records == 10000 && groupShown && session->Store.RecordCount == 10000 ? 0 : 1;
+    return records == 10000 && groupShown && session->Store.RecordCount() == 10000 ? 0 : 1;
 }

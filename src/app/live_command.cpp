@@ -149,7 +149,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
             return false;
         }
         if (outcome.recordAdded) {
-            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount);
+            const TelemetryRecord& record = session.Store.At(session.Store.RecordCount());
             // A printed line means "stored", as for the log: it follows the commit.
             if (archive.Active()) {
                 if (const std::string error = archive.Add(record, decoded.bytes); !error.empty()) {
@@ -163,7 +163,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
                 return false;
             }
             // Nothing here reads the records again; an unattended run never fills the store.
-            session.Store.RecordCount = 0;
+            session.Store.Truncate(0);
         }
         if (outcome.relayed && !session.Digipeater.Messages.empty()) {
             err << session.Digipeater.Messages.back() << std::endl;

@@ -1,5 +1,7 @@
 #include "archive/archive_port.h"
 
+#include <limits>
+
 namespace kx {
 
 ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
@@ -8,7 +10,9 @@ ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, Strea
       sinks_(std::move(sinks)),
       log_(log),
       messages_(messages),
-      recordLimit_(recordLimit) {}
+      recordLimit_(recordLimit) {
+    session_.Store.SetLimit(recordLimit ? *recordLimit : std::numeric_limits<long long>::max());
+}
 
 void ArchivePort::Check(StreamedOutput* output, bool written) {
     if (!written && error_.empty())
@@ -38,9 +42,9 @@ void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
         if (!sink->Write(archived) && error_.empty()) error_ = sink->Error();
     }
     ++records_;
-    // The slot is free again, unless the records have reached the limit: then the store counts
-    // as full and the decoder refuses the frames after it.
-    store.RecordCount = recordLimit_ && records_ >= *recordLimit_ ? RecordStore::kCapacity : 0;
+    // The slot is free again; the limit set on the store makes the decoder refuse the frames
+    // after the last record written.
+    store.Truncate(0);
 }
 
 void ArchivePort::OnFrameDropped(const ReceivedFrame& frame) {

@@ -25,8 +25,6 @@ public:
     void OnRecordDecoded(const ReceivedFrame& frame, int recordCount) override;
     void OnFrameDropped(const ReceivedFrame& frame) override;
     void OnInputEndsInsideFrame(std::size_t bytes) override;
-    // Only the session log output needs the log's lines in order as they come.
-    bool FollowsLoad() const override { return log_ != nullptr; }
 
     long Records() const { return records_; }
     // Frames that were neither decoded, nor refused by a full store, nor listed as a relayed

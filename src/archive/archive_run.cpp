@@ -237,13 +237,15 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                      run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
     ResetForLoad(session, port);
     FrameRouter router(session, port);
-    std::string failure = LoadSelection(router, reader);
+    // Only the session log output needs the log's lines in order as they come.
+    std::string failure =
+        LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
     if (failure.empty()) failure = port.Error();
     if (!failure.empty() || StopSignal() != 0) {
         return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report);
     }
 
-    if (session.Store.FramesNotStored > 0) {
+    if (session.Store.FramesNotStored() > 0) {
         report(StoreFullCountText(session.Store));
     }
     const long records = port.Records();

@@ -1,7 +1,7 @@
 #pragma once
-// What happens while frames are loaded and decoded, reported to whoever listens: the window,
-// the headless command, the archive run and the tests implement what they need. Every event
-// has a no-op default.
+// What happens while frames are decoded and files are loaded, reported to whoever listens:
+// the window, the headless command, the archive run and the tests implement what they need.
+// Every event has a no-op default.
 
 #include <cstddef>
 #include <string>
@@ -11,9 +11,11 @@
 
 namespace kx {
 
-class FrameEvents {
+// What decoding a frame did to the session: the decoder, the router and the session log
+// report these, whatever brought the frame (a file, the live client, a test).
+class DecodeEvents {
 public:
-    virtual ~FrameEvents() = default;
+    virtual ~DecodeEvents() = default;
 
     // The session log gained `text` at its end / was emptied.
     virtual void OnSessionLogAppended(std::string_view /*text*/) {}
@@ -28,21 +30,24 @@ public:
     // A relayed message was listed (the digipeater lists in the session changed).
     virtual void OnMessageListed() {}
 
+    // What the last command or frame did, for the status line.
+    virtual void OnStatus(const std::string& /*text*/) {}
+
+    // The live client decoded a frame (added, or refused by a full store).
+    virtual void OnLiveFrameDecoded() {}
+};
+
+// How the reading of a file goes: the readers report these.
+class LoadProgress {
+public:
+    virtual ~LoadProgress() = default;
+
     // A file is being read: shown as busy, its steps (a maximum below 1 is never passed), the
     // step reached.
     virtual void OnLoadBusy(bool /*busy*/) {}
     virtual void OnLoadProgressShown() {}
     virtual void OnLoadSteps(int /*steps*/) {}
     virtual void OnLoadStep(int /*step*/) {}
-    // What the last command or frame did, for the status line.
-    virtual void OnStatus(const std::string& /*text*/) {}
-
-    // Whether the listener follows a load as it goes: the session log line by line, the steps.
-    // One that does not (it looks at the session log after the load, or not at all) lets a
-    // reader count a file's frames while reading it rather than in a pass of its own before:
-    // the line with the count, and the steps, may then come after the frames, the line put in
-    // its place in the session log without an event.
-    virtual bool FollowsLoad() const { return true; }
 
     // Lets pending events run (once per frame or line of a file being read).
     virtual void OnYield() {}
@@ -53,9 +58,9 @@ public:
 
     // A file has been read to its end or to its failure.
     virtual void OnLoadFinished() {}
-
-    // The live client decoded a frame (added, or refused by a full store).
-    virtual void OnLiveFrameDecoded() {}
 };
+
+// A listener of both, as the router takes it.
+class FrameEvents : public DecodeEvents, public LoadProgress {};
 
 }  // namespace kx

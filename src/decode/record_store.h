@@ -1,7 +1,9 @@
 #pragma once
 // Telemetry records and the fixed store that holds the records of the current load.
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@ struct TelemetryRecord {
     std::string ObcTimestamp;  // on-board time, "YYYY-MM-DD hh:mm:ss" or empty
 };
 
-// Records are numbered 1 to kCapacity; 1 to RecordCount belong to the current load. Slots
-// above RecordCount may still hold records of an earlier load.
+// Records are numbered 1 to kCapacity; 1 to RecordCount() belong to the current load. Slots
+// above RecordCount() may still hold records of an earlier load. Only the store changes its
+// counts, through the methods below.
 class RecordStore {
 public:
     static constexpr int kCapacity = 10000;
@@ -26,11 +29,34 @@ public:
     // first touched when the slot is first used.
     RecordStore() { records_.reserve(kCapacity); }
 
-    int RecordCount = 0;
+    int RecordCount() const { return count_; }
     // Telemetry frames of the current load that found the store full and were not decoded.
-    long long FramesNotStored = 0;
+    long long FramesNotStored() const { return notStored_; }
 
-    bool IsFull() const { return RecordCount >= kCapacity; }
+    // Full when every slot is taken, or when the records taken since Reset reach the limit.
+    bool IsFull() const { return count_ >= kCapacity || taken_ >= limit_; }
+
+    // A new load: no records and no frames refused; the limit stays.
+    void Reset() {
+        count_ = 0;
+        taken_ = 0;
+        notStored_ = 0;
+    }
+    // The slot of the next record, which the caller fills: the count grows by one. Only when
+    // the store is not full.
+    TelemetryRecord& Append() {
+        ++taken_;
+        return At(++count_);
+    }
+    // A telemetry frame found the store full.
+    void CountNotStored() { ++notStored_; }
+    // Keeps only the first `count` records: the slots after them are taken again by the next
+    // records (the runs that hand each record on at once keep none). The records taken since
+    // Reset stay counted for the limit.
+    void Truncate(int count) { count_ = std::clamp(count, 0, count_); }
+    // After `records` records since Reset the store counts as full, whether it still holds
+    // them or not (a run that writes only the first records of its inputs).
+    void SetLimit(long long records) { limit_ = records; }
     bool HasSlot(int n) const { return n >= 1 && n <= kCapacity; }
 
     // Slot n, 1 to kCapacity; std::out_of_range for any other n. A slot never written holds
@@ -53,6 +79,10 @@ private:
     }
 
     std::vector<TelemetryRecord> records_;
+    int count_ = 0;
+    long long taken_ = 0;
+    long long notStored_ = 0;
+    long long limit_ = std::numeric_limits<long long>::max();
 };
 
 }  // namespace kx

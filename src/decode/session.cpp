@@ -2,19 +2,19 @@
 
 namespace kx {
 
-void AppendSessionLog(Session& session, FrameEvents& port, std::string_view text) {
+void AppendSessionLog(Session& session, DecodeEvents& port, std::string_view text) {
     session.SessionLog.append(text);
     port.OnSessionLogAppended(text);
 }
 
-void AppendSessionLog(Session& session, FrameEvents& port,
+void AppendSessionLog(Session& session, DecodeEvents& port,
                       std::initializer_list<std::string_view> pieces) {
     const std::size_t before = session.SessionLog.size();
     for (std::string_view piece : pieces) session.SessionLog.append(piece);
     port.OnSessionLogAppended(std::string_view(session.SessionLog).substr(before));
 }
 
-void ClearSessionLog(Session& session, FrameEvents& port) {
+void ClearSessionLog(Session& session, DecodeEvents& port) {
     session.SessionLog.clear();
     port.OnSessionLogCleared();
 }

@@ -41,10 +41,10 @@ struct Session {
     std::string CurrentInputPath;
 };
 
-void AppendSessionLog(Session& session, FrameEvents& port, std::string_view text);
+void AppendSessionLog(Session& session, DecodeEvents& port, std::string_view text);
 // Appends the pieces one after the other as one text, without building it first.
-void AppendSessionLog(Session& session, FrameEvents& port,
+void AppendSessionLog(Session& session, DecodeEvents& port,
                       std::initializer_list<std::string_view> pieces);
-void ClearSessionLog(Session& session, FrameEvents& port);
+void ClearSessionLog(Session& session, DecodeEvents& port);
 
 }  // namespace kx

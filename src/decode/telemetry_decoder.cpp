@@ -63,21 +63,19 @@ std::string RecordStoreFullText() {
 }
 
 std::string StoreFullCountText(const RecordStore& store) {
-    return RecordStoreFullText() + ", " + std::to_string(store.FramesNotStored) +
+    return RecordStoreFullText() + ", " + std::to_string(store.FramesNotStored()) +
            " telemetry frames not decoded";
 }
 
-bool DecodeTelemetryFrame(Session& session, FrameEvents& port, const CurrentFrame& frame) {
+bool DecodeTelemetryFrame(Session& session, DecodeEvents& port, const CurrentFrame& frame) {
     RecordStore& store = session.Store;
     if (store.IsFull()) {
-        ++store.FramesNotStored;
+        store.CountNotStored();
         return false;
     }
     AppendSessionLog(session, port,
                      {frame.CurrentRxTimestamp, " | ", frame.CurrentFrameHex, "\r\n"});
-    const int n = ++store.RecordCount;
-
-    TelemetryRecord& record = store.At(n);
+    TelemetryRecord& record = store.Append();
     record.RxTimestamp = frame.CurrentRxTimestamp;
     constexpr std::int16_t kOnBoardTimeByte = 9;
     FormatUnixSeconds(ReadU32BE(frame.FrameBuffer, kOnBoardTimeByte), record.ObcTimestamp);

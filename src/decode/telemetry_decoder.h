@@ -24,6 +24,6 @@ std::string StoreFullCountText(const RecordStore& store);
 // Bit 14 of the status word says whether channel 51 (transponder) is defined; when it is,
 // the channel is the lowest bit of byte 52, otherwise 2 ("UNDEF").
 // Returns false, and counts the frame in FramesNotStored, when the store is full.
-bool DecodeTelemetryFrame(Session& session, FrameEvents& port, const CurrentFrame& frame);
+bool DecodeTelemetryFrame(Session& session, DecodeEvents& port, const CurrentFrame& frame);
 
 }  // namespace kx

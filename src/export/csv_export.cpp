@@ -74,7 +74,7 @@ bool WriteCsvExport(const RecordStore& store, const WriteBytes& write) {
     block.reserve(kBlockBytes + kLongestRecordLine);
     block += CsvHeaderLine();
     const std::string& separator = UserDecimalSeparator();
-    for (int n = 1; n <= store.RecordCount; ++n) {
+    for (int n = 1; n <= store.RecordCount(); ++n) {
         AppendCsvRecordLine(block, store.At(n), separator);
         if (block.size() < kBlockBytes) continue;
         if (!write(block)) return false;

@@ -8,7 +8,7 @@
 
 namespace kx {
 
-// Header "time;" + every caption + ";", then per record 1..RecordCount its reception time
+// Header "time;" + every caption + ";", then per record 1..RecordCount() its reception time
 // and 52 values, each followed by ";". CR LF line ends.
 std::string CsvExportText(const RecordStore& store);
 // The same text written through `write` a block of lines at a time, so that it never sits in

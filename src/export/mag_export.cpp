@@ -38,7 +38,7 @@ std::string MagFileText(const RecordStore& store) {
     std::string text = kMagFileHeader;
     const std::string& separator = UserDecimalSeparator();
     double dir = 0;
-    for (int n = 1; n <= store.RecordCount; ++n)
+    for (int n = 1; n <= store.RecordCount(); ++n)
         AppendMagFileLine(text, store.At(n), dir, separator);
     return text;
 }

@@ -20,7 +20,7 @@ inline constexpr const char* kMagFileHeader = "timestamp;mag_x;mag_y;mag_z;f;dir
 void AppendMagFileLine(std::string& text, const TelemetryRecord& record, double& dir,
                        const std::string& decimalSeparator);
 
-// Header "timestamp;mag_x;mag_y;mag_z;f;dir", then one line per record 1..RecordCount.
+// Header "timestamp;mag_x;mag_y;mag_z;f;dir", then one line per record 1..RecordCount().
 std::string MagFileText(const RecordStore& store);
 
 // "Write Mag File": beside the input file, named "<stem>_mag.csv".

@@ -10,7 +10,7 @@ std::string_view DigipeaterSender(std::string_view text) {
     return text.substr(0, text.find('>'));
 }
 
-void AddDigipeaterMessage(Session& session, FrameEvents& port, std::string_view rxTimestamp,
+void AddDigipeaterMessage(Session& session, DecodeEvents& port, std::string_view rxTimestamp,
                           std::string_view text) {
     DigipeaterLists& lists = session.Digipeater;
     // The same message at the same time is the same reception seen again (a file loaded

@@ -16,7 +16,7 @@ std::string_view DigipeaterSender(std::string_view text);
 
 // Lists `text` with its reception time, and its sender once among the unique calls. A message
 // already listed with the same time and text is not listed again.
-void AddDigipeaterMessage(Session& session, FrameEvents& port, std::string_view rxTimestamp,
+void AddDigipeaterMessage(Session& session, DecodeEvents& port, std::string_view rxTimestamp,
                           std::string_view text);
 
 }  // namespace kx

@@ -38,7 +38,7 @@ void FrameRouter::Decode(const ReceivedFrame& frame) {
     // char and std::uint8_t share their representation: the bytes are copied as they are.
     std::memcpy(current_.FrameBuffer.data() + 1, frame.bytes.data(), stored);
     if (DecodeTelemetryFrame(session_, events_, current_)) {
-        events_.OnRecordDecoded(frame, session_.Store.RecordCount);
+        events_.OnRecordDecoded(frame, session_.Store.RecordCount());
     } else {
         events_.OnStoreFull();
     }

@@ -36,22 +36,25 @@ constexpr std::uint64_t kFullStoreLogBytes = std::uint64_t{RecordStore::kCapacit
 // One file's frames, piece by piece.
 class KissLogLoad {
 public:
-    explicit KissLogLoad(FrameRouter& router)
-        : router_(router), port_(router.events()), logStart_(router.session().SessionLog.size()) {}
+    KissLogLoad(FrameRouter& router, KissLogPass pass)
+        : router_(router),
+          progress_(router.events()),
+          pass_(pass),
+          logStart_(router.session().SessionLog.size()) {}
 
-    // Logs the file's FEND count, -1 for an empty file, and shows the load's steps. A listener
-    // that follows the load gets this before the first frame; for one that does not, it may
-    // come after the frames and is put in the session log where the file's lines begin.
+    // Logs the file's FEND count, -1 for an empty file, and shows the load's steps: before the
+    // first frame, or after the frames in one pass, put in the session log where the file's
+    // lines begin.
     void LogFendCount(long fends) {
         Session& session = router_.session();
         const std::string line = "kiss frames: " + std::to_string(fends) + "\r\n";
-        if (port_.FollowsLoad()) {
-            AppendSessionLog(session, port_, line);
+        if (pass_ == KissLogPass::CountFirst) {
+            AppendSessionLog(session, router_.events(), line);
         } else {
             session.SessionLog.insert(std::min(logStart_, session.SessionLog.size()), line);
         }
-        port_.OnLoadProgressShown();
-        if (fends >= 1) port_.OnLoadSteps(static_cast<int>(fends));
+        progress_.OnLoadProgressShown();
+        if (fends >= 1) progress_.OnLoadSteps(static_cast<int>(fends));
     }
 
     // Room for the log lines of a file of `size` bytes: each frame's line is about twice its
@@ -70,14 +73,14 @@ public:
 
     // Reports a frame torn off at the end, then the end of the load.
     void Finish() {
-        if (splitter_.Unfinished() > 0) port_.OnInputEndsInsideFrame(splitter_.Unfinished());
-        port_.OnLoadFinished();
+        if (splitter_.Unfinished() > 0) progress_.OnInputEndsInsideFrame(splitter_.Unfinished());
+        progress_.OnLoadFinished();
     }
 
 private:
     void Piece(std::string_view piece) {
-        port_.OnLoadStep(++progress_);
-        port_.OnYield();
+        progress_.OnLoadStep(++step_);
+        progress_.OnYield();
         if (piece.empty()) return;
 
         // Most pieces hold no escape and are read in place.
@@ -96,20 +99,20 @@ private:
     }
 
     FrameRouter& router_;
-    FrameEvents& port_;
+    LoadProgress& progress_;
+    const KissLogPass pass_;
     const std::size_t logStart_;
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
-    int progress_ = 0;
+    int step_ = 0;
     KissFendSplitter splitter_{kKissLogRules};
 };
 
-// Reads the input once: for a listener that does not follow the load, the FEND count is
-// logged at the end. An input that could not be opened changes nothing; one whose read fails
-// part-way keeps the frames before the failure.
+// Reads the input once, the FEND count logged at the end. An input that could not be opened changes
+// nothing; one whose read fails part-way keeps the frames before the failure.
 std::string LoadOnce(FrameRouter& router, InputFile& input) {
     if (input.Failed()) return input.Error();
-    KissLogLoad load(router);
+    KissLogLoad load(router, KissLogPass::Once);
     std::uint64_t size = 0;
     long fends = 0;
     for (std::string_view block = input.ReadNext(); !block.empty(); block = input.ReadNext()) {
@@ -134,13 +137,13 @@ std::string TimestampFrame(std::string_view receptionTimestamp) {
     return frame;
 }
 
-std::string LoadKissLog(FrameRouter& router, const std::string& path) {
+std::string LoadKissLog(FrameRouter& router, const std::string& path, KissLogPass pass) {
     InputFile input = InputFile::Open(path);
-    return LoadKissLog(router, input);
+    return LoadKissLog(router, input, pass);
 }
 
-std::string LoadKissLog(FrameRouter& router, InputFile& input) {
-    if (!router.events().FollowsLoad()) return LoadOnce(router, input);
+std::string LoadKissLog(FrameRouter& router, InputFile& input, KissLogPass pass) {
+    if (pass == KissLogPass::Once) return LoadOnce(router, input);
     // The FEND count is logged before the first frame, so the file is read twice, a block at
     // a time: a long log never sits in memory whole.
     if (!input.MakeSeekable()) return input.Error();
@@ -152,7 +155,7 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
     }
     if (input.Failed()) return input.Error();
 
-    KissLogLoad load(router);
+    KissLogLoad load(router, KissLogPass::CountFirst);
     load.ReserveLog(size);
     load.LogFendCount(size == 0 ? -1 : fends);
     // Bytes appended after the count are left for the next load.
@@ -171,7 +174,7 @@ std::string LoadKissLog(FrameRouter& router, InputFile& input) {
 }
 
 void LoadKissLogBytes(FrameRouter& router, std::string_view content) {
-    KissLogLoad load(router);
+    KissLogLoad load(router, KissLogPass::CountFirst);
     load.ReserveLog(content.size());
     load.LogFendCount(content.empty() ? -1 : CountFends(content));
     load.Feed(content);

@@ -16,17 +16,24 @@ inline constexpr char kTimestampCommand = '\x09';
 // 23-character reception time, " UTC", FEND (30 bytes).
 std::string TimestampFrame(std::string_view receptionTimestamp);
 
+// How a KISS log is read. CountFirst: the frames are counted in a pass of their own first, so
+// that the "kiss frames: N" line and the load's steps come before the first frame, for a
+// listener that shows the load as it goes (a stream is then first copied to a temporary
+// file). Once: one pass; the line and the steps come after the frames, the line put in its
+// place in the session log without an event (for a run that looks at the log afterwards).
+enum class KissLogPass { CountFirst, Once };
+
 // Reads the file at `path` (opened once, read in blocks) and hands every frame to the
 // router; the data frames before the file's first timestamp frame get an empty reception
 // time. Ends with OnLoadFinished. Returns an empty text, or "cannot read <path>:
 // <reason>": a file that cannot be opened or read through changes nothing, and one whose read
 // fails part-way keeps the records before the failure.
-std::string LoadKissLog(FrameRouter& router, const std::string& path);
+std::string LoadKissLog(FrameRouter& router, const std::string& path,
+                        KissLogPass pass = KissLogPass::CountFirst);
 
-// The same, over an input already open. A listener that follows the load gets the FEND count
-// before the first frame, so a stream is then first copied to a temporary file; otherwise the
-// input is read once.
-std::string LoadKissLog(FrameRouter& router, InputFile& input);
+// The same, over an input already open.
+std::string LoadKissLog(FrameRouter& router, InputFile& input,
+                        KissLogPass pass = KissLogPass::CountFirst);
 
 // The same, over bytes already in memory.
 void LoadKissLogBytes(FrameRouter& router, std::string_view content);

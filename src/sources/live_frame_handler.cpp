@@ -49,9 +49,9 @@ LiveFrameOutcome HandleLiveFrame(FrameRouter& router, const LiveLogSettings& log
         outcome.telemetry = true;
         // One reading of the clock stamps the record, the log entry and the file's name.
         const std::string timestamp = ReceptionTimestampText(log.clock());
-        const int recordsBefore = session.Store.RecordCount;
+        const int recordsBefore = session.Store.RecordCount();
         router.Route({.bytes = frame, .rxTimestamp = timestamp, .source = SourceKind::Live});
-        outcome.recordAdded = session.Store.RecordCount > recordsBefore;
+        outcome.recordAdded = session.Store.RecordCount() > recordsBefore;
         port.OnLiveFrameDecoded();
         AppendToDailyLog(port, log, timestamp, received, outcome);
     }

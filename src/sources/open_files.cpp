@@ -10,8 +10,7 @@
 namespace kx {
 
 void ResetForLoad(Session& session, FrameEvents& port) {
-    session.Store.RecordCount = 0;
-    session.Store.FramesNotStored = 0;
+    session.Store.Reset();
     ClearSessionLog(session, port);
 }
 
@@ -21,7 +20,7 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
     session.SelectionKind = chosenWith;
 }
 
-std::string LoadSelection(FrameRouter& router, ReaderKind reader) {
+std::string LoadSelection(FrameRouter& router, ReaderKind reader, KissLogPass pass) {
     Session& session = router.session();
     FrameEvents& port = router.events();
     const std::size_t count = session.SelectionList.size();
@@ -34,7 +33,7 @@ std::string LoadSelection(FrameRouter& router, ReaderKind reader) {
         std::string error;
         if (reader == ReaderKind::KissLog) {
             port.OnYield();
-            error = LoadKissLog(router, path);
+            error = LoadKissLog(router, path, pass);
         } else {
             error = LoadSatnogsCsv(router, path);
         }
@@ -43,7 +42,7 @@ std::string LoadSelection(FrameRouter& router, ReaderKind reader) {
             return error;
         }
     }
-    if (session.Store.FramesNotStored > 0) {
+    if (session.Store.FramesNotStored() > 0) {
         AppendSessionLog(session, port, StoreFullCountText(session.Store) + "\r\n");
     }
     return {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sources/frame_router.h"
+#include "sources/kiss_log_reader.h"
 
 namespace kx {
 
@@ -18,7 +19,8 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
 // number of paths is taken once at the start. No file is ever written. Returns an empty text,
 // or the status text of the file that could not be read ("cannot read <path>: <reason>");
 // loading stops there. When the store was full, the session log ends with how many telemetry
-// frames were not decoded.
-std::string LoadSelection(FrameRouter& router, ReaderKind reader);
+// frames were not decoded. `pass` is how KISS logs are read.
+std::string LoadSelection(FrameRouter& router, ReaderKind reader,
+                          KissLogPass pass = KissLogPass::CountFirst);
 
 }  // namespace kx

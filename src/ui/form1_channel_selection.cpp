@@ -61,7 +61,7 @@ void Form1::SelectChannel(int channel) {
         }
     }
 
-    if (channel >= 1) SetScrollMaximum(session_.Store.RecordCount);
+    if (channel >= 1) SetScrollMaximum(session_.Store.RecordCount());
     OnRecordScrolled();  // writes the counter and shows the record under the scroll bar
 
     // Both keys are always queried: each query clears that key's "pressed" report.

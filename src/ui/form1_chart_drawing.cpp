@@ -41,7 +41,7 @@ ChannelChart::ValueKind KindOf(const std::vector<int>& channels) {
 }  // namespace
 
 void Form1::HandChartData(const std::vector<int>& channels) {
-    const int rows = session_.Store.RecordCount;
+    const int rows = session_.Store.RecordCount();
     const std::size_t series = channels.size();
     std::vector<double> grid(static_cast<std::size_t>(rows) * series);
     std::vector<QString> labels(static_cast<std::size_t>(rows));
@@ -79,7 +79,7 @@ int CategorySpacing(int rows) {
 }
 
 void Form1::DrawChannelChart(int channel) {
-    chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
+    chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount()));
     if (barsBox_->isChecked()) {
         chart_->SetStyle(ChannelChart::Style::Bars, kBarPenWidth);
     } else {
@@ -90,7 +90,7 @@ void Form1::DrawChannelChart(int channel) {
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
-    chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
+    chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount()));
     HandChartData(channels);
     ShowRecordOnScreen();
 }

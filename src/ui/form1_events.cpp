@@ -108,13 +108,13 @@ void FormEvents::OnMessageListed() {
 
 void FormEvents::BeginLiveFrame() {
     liveFollowsNewest_ = form_.ShowsNewestRecord();
-    liveRecordsBefore_ = form_.session().Store.RecordCount;
+    liveRecordsBefore_ = form_.session().Store.RecordCount();
 }
 
 void FormEvents::OnLiveFrameDecoded() {
     if (form_.isEnding()) return;
     Flush();
-    const int records = form_.session().Store.RecordCount;
+    const int records = form_.session().Store.RecordCount();
     const bool added = !liveRecordsBefore_ || records > *liveRecordsBefore_;
     const bool follow = liveRecordsBefore_ && liveFollowsNewest_;
     liveRecordsBefore_.reset();

@@ -64,7 +64,7 @@ void Form1::ClearRecordView() {
 
 int Form1::RecordOnScreen() const {
     const int value = recordScrollBar_->value();
-    return scrollMaximum_ > 0 && value <= session_.Store.RecordCount ? value : 0;
+    return scrollMaximum_ > 0 && value <= session_.Store.RecordCount() ? value : 0;
 }
 
 void Form1::ShowRecordOnScreen() {
@@ -84,7 +84,7 @@ void Form1::OnRecordScrolled() {
 }
 
 bool Form1::ShowsNewestRecord() const {
-    const int count = session_.Store.RecordCount;
+    const int count = session_.Store.RecordCount();
     return count == 0 || recordScrollBar_->value() >= count;
 }
 
@@ -94,7 +94,7 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         return;
     }
     if (followNewest) {
-        const int newest = session_.Store.RecordCount;
+        const int newest = session_.Store.RecordCount();
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.
         const QSignalBlocker quiet(recordScrollBar_);

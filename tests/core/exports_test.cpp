@@ -43,8 +43,8 @@ TEST(ExportPath, ReplacesTheExtensionOfTheFileNameOnly) {
 RecordStore MagStore(std::initializer_list<std::array<double, 3>> fields) {
     RecordStore store;
     for (const auto& xyz : fields) {
-        TelemetryRecord& r = store.At(++store.RecordCount);
-        r.RxTimestamp = "t" + std::to_string(store.RecordCount);
+        TelemetryRecord& r = store.Append();
+        r.RxTimestamp = "t" + std::to_string(store.RecordCount());
         r.ChannelValues[31] = xyz[0];
         r.ChannelValues[32] = xyz[1];
         r.ChannelValues[33] = xyz[2];
@@ -54,8 +54,7 @@ RecordStore MagStore(std::initializer_list<std::array<double, 3>> fields) {
 
 TEST(CsvExportText, WritesTheHeaderAndOneLinePerLoadedRecord) {
     RecordStore store;
-    store.RecordCount = 1;
-    TelemetryRecord& r = store.At(1);
+    TelemetryRecord& r = store.Append();
     r.RxTimestamp = "2023-04-01 08:15:30.125 UTC";
     for (int i = 0; i < kChannelCount; ++i) r.ChannelValues[static_cast<std::size_t>(i)] = i;
     r.ChannelValues[28] = -0.5;

@@ -86,9 +86,9 @@ TEST_F(FrameRouterTest, DecodesTheTelemetryLengths) {
         bool telemetry;
     } cases[] = {{101, true}, {105, true}, {100, false}, {102, false}, {104, false}, {0, false}};
     for (const auto& c : cases) {
-        const int before = session.Store.RecordCount;
+        const int before = session.Store.RecordCount();
         EXPECT_EQ(Classify(test::ZeroFrame(c.length)), c.telemetry) << c.length;
-        EXPECT_EQ(session.Store.RecordCount, before + (c.telemetry ? 1 : 0)) << c.length;
+        EXPECT_EQ(session.Store.RecordCount(), before + (c.telemetry ? 1 : 0)) << c.length;
     }
     EXPECT_TRUE(session.Digipeater.Messages.empty());
 }
@@ -100,12 +100,12 @@ TEST_F(FrameRouterTest, ListsMarkedFramesThatAreNotTelemetry) {
     ASSERT_EQ(session.Digipeater.Messages.size(), 2u);
     EXPECT_EQ(session.Digipeater.Messages[0], "rx  " + std::string(96, 'x'));
     EXPECT_EQ(session.Digipeater.Messages[1], "rx  ");
-    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_EQ(session.Store.RecordCount(), 0);
 }
 
 TEST_F(FrameRouterTest, DecodesMarkedTelemetryFramesWithoutListingThem) {
     EXPECT_TRUE(Classify(Marked(101, "AB>CD")));
-    EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(session.Store.RecordCount(), 1);
     EXPECT_TRUE(session.Digipeater.Messages.empty());
 }
 
@@ -113,7 +113,7 @@ TEST_F(FrameRouterTest, LiveFramesAreDecodedAtTheShortLengthOnlyAndNeverListed) 
     EXPECT_TRUE(Classify(test::ZeroFrame(101), SourceKind::Live));
     EXPECT_FALSE(Classify(test::ZeroFrame(105), SourceKind::Live));
     EXPECT_FALSE(Classify(Marked(102, "AB>CD"), SourceKind::Live));
-    EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(session.Store.RecordCount(), 1);
     EXPECT_TRUE(session.Digipeater.Messages.empty());
 
     router.ListRelayedMessage({.bytes = Marked(102, "AB>CD"), .rxTimestamp = "later"});
@@ -125,7 +125,7 @@ TEST_F(FrameRouterTest, DecodesEachFrameFromItsOwnBytesAndTime) {
     test::SetFrameBytes(first, 13, {0x12, 0x34});
     Classify(first);
     router.Route({.bytes = test::ZeroFrame(101), .rxTimestamp = "second"});
-    ASSERT_EQ(session.Store.RecordCount, 2);
+    ASSERT_EQ(session.Store.RecordCount(), 2);
     EXPECT_EQ(session.Store.At(2).ChannelValues[0], 0);
     EXPECT_EQ(session.Store.At(2).RxTimestamp, "second");
     EXPECT_EQ(test::LogLines(session.SessionLog).back(), "second | " + std::string(202, '0'));
@@ -134,7 +134,7 @@ TEST_F(FrameRouterTest, DecodesEachFrameFromItsOwnBytesAndTime) {
 TEST_F(FrameRouterTest, DropsOtherFramesWithoutATrace) {
     Classify(Bytes({1, 2, 3, 0x00, 0x1D, 0x04, 'A'}));
     Classify(Bytes({1, 2, 3, 0x03, 0x1D, 0x00, 'A'}));
-    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_EQ(session.Store.RecordCount(), 0);
     EXPECT_TRUE(session.Digipeater.Messages.empty());
     EXPECT_EQ(session.SessionLog, "");
 }

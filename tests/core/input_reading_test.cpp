@@ -188,10 +188,10 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
     EXPECT_EQ(LoadKissLog(fromPipeRouter, pipe), "");
     writer.join();
 
-    ASSERT_EQ(fromMemory.Store.RecordCount, 3000);
+    ASSERT_EQ(fromMemory.Store.RecordCount(), 3000);
     for (const Session* loaded : {&fromFile, &fromPipe}) {
         EXPECT_EQ(loaded->SessionLog, fromMemory.SessionLog);
-        ASSERT_EQ(loaded->Store.RecordCount, 3000);
+        ASSERT_EQ(loaded->Store.RecordCount(), 3000);
         EXPECT_EQ(loaded->Store.At(3000).ChannelValues, fromMemory.Store.At(3000).ChannelValues);
     }
 }

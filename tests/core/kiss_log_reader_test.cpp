@@ -23,12 +23,6 @@ using test::ZeroFrame;
 
 constexpr const char* kTextTime = "2023-04-01 08:15:30.125";
 
-// A listener that reads the session log only after the load.
-class AfterTheLoad : public test::RecordingPort {
-public:
-    bool FollowsLoad() const override { return false; }
-};
-
 class KissLogTest : public testing::Test {
 protected:
     // Writes `content` to a file and loads it.
@@ -56,7 +50,7 @@ protected:
 TEST_F(KissLogTest, ADataFrameBeforeAnyTimestampHasNoReceptionTime) {
     DecodeEarlierFrame(session, router);
     Load(KissDataFrame(TaggedFrame(7)));
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(Record(1).RxTimestamp, "");
     EXPECT_EQ(Record(1).ChannelValues[0], 7);
     EXPECT_EQ(Log().at(0), "kiss frames: 2");
@@ -67,7 +61,7 @@ TEST_F(KissLogTest, ADataFrameBeforeAnyTimestampHasNoReceptionTime) {
 TEST_F(KissLogTest, ATextTimestampFrameTimesTheFramesAfterIt) {
     Load(TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(2)));
     EXPECT_EQ(Log().at(0), "kiss frames: 6");
-    ASSERT_EQ(session.Store.RecordCount, 2);
+    ASSERT_EQ(session.Store.RecordCount(), 2);
     EXPECT_EQ(Record(1).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
     EXPECT_EQ(Record(2).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
 }
@@ -78,7 +72,7 @@ TEST_F(KissLogTest, NeighbouringFramesMayShareOneFend) {
     content += KissDataFrame(TaggedFrame(3)).substr(1);
     Load(content);
     EXPECT_EQ(Log().at(0), "kiss frames: 3");
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(Record(1).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
 }
 
@@ -87,7 +81,7 @@ TEST_F(KissLogTest, ABinaryTimestampGivesWholeSecondsWithoutUtc) {
         Bytes({0xC0, 0x09, 0x00, 0x00, 0x01, 0x87, 0x3B, 0xE2, 0xC5, 0x4D, 0xC0});
     EXPECT_EQ(binary, BinaryTimestampFrame(1680336930125));
     Load(binary + KissDataFrame(TaggedFrame(1)));
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(Record(1).RxTimestamp, "2023-04-01 08:15:30");
 }
 
@@ -95,7 +89,7 @@ TEST_F(KissLogTest, AnEightCharacterTextTimestampIsReadAsBinary) {
     DecodeEarlierFrame(session, router);
     // "00:00:00" as eight big-endian bytes is far beyond any writable date: the time is empty.
     Load(std::string("\xC0\x09") + "00:00:00" + "\xC0" + KissDataFrame(TaggedFrame(1)));
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(Record(1).RxTimestamp, "");
 }
 
@@ -121,7 +115,7 @@ TEST_F(KissLogTest, TakesTheTwentySevenCharactersEndingInTheFirstUtc) {
         test::WriteBytes(dir.File("t.kss"),
                          "\xC0\x09" + c.text + "\xC0" + KissDataFrame(TaggedFrame(1)));
         LoadKissLog(freshRouter, dir.File("t.kss"));
-        ASSERT_EQ(fresh.Store.RecordCount, 1) << c.name;
+        ASSERT_EQ(fresh.Store.RecordCount(), 1) << c.name;
         EXPECT_EQ(fresh.Store.At(1).RxTimestamp, c.expected) << c.name;
     }
 }
@@ -133,7 +127,7 @@ TEST_F(KissLogTest, UnescapesBeforeCountingTheLength) {
     const std::string kiss = KissDataFrame(frame);
     ASSERT_EQ(kiss.size(), 2u + 104u);  // 102 bytes with two escapes
     Load(kiss);
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(Record(1).ChannelValues[5], 192);
     EXPECT_EQ(Record(1).ChannelValues[15], 219);
     EXPECT_NE(session.SessionLog.find("C0"), std::string::npos);
@@ -142,7 +136,7 @@ TEST_F(KissLogTest, UnescapesBeforeCountingTheLength) {
 TEST_F(KissLogTest, DecodesBothTelemetryLengthsOnly) {
     Load(KissDataFrame(TaggedFrame(1, 100)) + KissDataFrame(TaggedFrame(2, 105)) +
          KissDataFrame(TaggedFrame(3, 102)) + KissDataFrame(TaggedFrame(4, 101)));
-    ASSERT_EQ(session.Store.RecordCount, 2);
+    ASSERT_EQ(session.Store.RecordCount(), 2);
     EXPECT_EQ(Record(1).ChannelValues[0], 2);
     EXPECT_EQ(Record(2).ChannelValues[0], 4);
 }
@@ -153,7 +147,7 @@ TEST_F(KissLogTest, ListsAMarkedFrame) {
     EXPECT_EQ(session.Digipeater.Messages,
               std::vector<std::string>{std::string(kTextTime) + " UTC  AB>CD"});
     EXPECT_EQ(session.Digipeater.UniqueCalls, std::vector<std::string>{"AB"});
-    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_EQ(session.Store.RecordCount(), 0);
 }
 
 TEST_F(KissLogTest, ListsAllTheTextOfALongMarkedFrame) {
@@ -187,7 +181,7 @@ TEST_F(KissLogTest, CountsFendsAndReadsOnlyBetweenThem) {
         test::WriteBytes(dir.File("c.kss"), c.content);
         LoadKissLog(freshRouter, dir.File("c.kss"));
         EXPECT_EQ(test::LogLines(fresh.SessionLog).at(0), c.countLine) << c.name;
-        EXPECT_EQ(fresh.Store.RecordCount, c.records) << c.name;
+        EXPECT_EQ(fresh.Store.RecordCount(), c.records) << c.name;
     }
 }
 
@@ -197,9 +191,9 @@ TEST_F(KissLogTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);
 
-    AfterTheLoad afterwards;
+    test::RecordingPort afterwards;
     FrameRouter once{session, afterwards};
-    EXPECT_NE(LoadKissLog(once, dir.File("missing.kss")), "");
+    EXPECT_NE(LoadKissLog(once, dir.File("missing.kss"), KissLogPass::Once), "");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(afterwards.finishLoads, 0);
 }
@@ -216,10 +210,10 @@ TEST_F(KissLogTest, NoTruncationOfAGoodLogIsMisread) {
         Session fresh;
         FrameRouter freshRouter{fresh, port};
         LoadKissLogBytes(freshRouter, std::string_view(full).substr(0, length));
-        EXPECT_EQ(fresh.Store.RecordCount, 0) << length;
+        EXPECT_EQ(fresh.Store.RecordCount(), 0) << length;
     }
     LoadKissLogBytes(router, full);
-    EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(session.Store.RecordCount(), 1);
 }
 
 TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
@@ -227,7 +221,7 @@ TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
              KissDataFrame(TaggedFrame(2)),
          "a.kss");
     Load(KissDataFrame(TaggedFrame(3)), "b.kss");
-    ASSERT_EQ(session.Store.RecordCount, 3);
+    ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(Record(3).ChannelValues[0], 3);
     // The second file has no timestamp frame: the first one's time does not carry over.
     EXPECT_EQ(Record(2).RxTimestamp, "2023-04-01 08:00:00.000 UTC");
@@ -235,8 +229,8 @@ TEST_F(KissLogTest, TwoFilesRunOnInOneStore) {
     EXPECT_EQ(port.finishLoads, 2);
 }
 
-// A listener that reads the session log only after the load gets the file read once, and the
-// same log: each file's FEND count in its place before the file's lines.
+// A load read in one pass gives the same log: each file's FEND count in its place before the
+// file's lines.
 TEST_F(KissLogTest, ALoadNotFollowedAsItGoesLogsTheSameBytes) {
     std::string first = TimestampFrame(kTextTime);
     // Long enough to span several read blocks; escapes in the frames' bytes.
@@ -246,18 +240,18 @@ TEST_F(KissLogTest, ALoadNotFollowedAsItGoesLogsTheSameBytes) {
     test::WriteBytes(dir.File("a.kss"), first);
     test::WriteBytes(dir.File("b.kss"), second);
 
-    const auto logOf = [&](FrameEvents& events) {
+    const auto logOf = [&](FrameEvents& events, KissLogPass pass) {
         Session fresh;
         FrameRouter freshRouter{fresh, events};
         for (const char* name : {"a.kss", "b.kss"}) {
-            EXPECT_EQ(LoadKissLog(freshRouter, dir.File(name)), "");
+            EXPECT_EQ(LoadKissLog(freshRouter, dir.File(name), pass), "");
         }
-        EXPECT_EQ(fresh.Store.RecordCount, 1501);
+        EXPECT_EQ(fresh.Store.RecordCount(), 1501);
         return fresh.SessionLog;
     };
-    AfterTheLoad afterwards;
-    const std::string log = logOf(afterwards);
-    EXPECT_EQ(log, logOf(port));
+    test::RecordingPort afterwards;
+    const std::string log = logOf(afterwards, KissLogPass::Once);
+    EXPECT_EQ(log, logOf(port, KissLogPass::CountFirst));
     EXPECT_TRUE(log.starts_with("kiss frames: 3002\r\n")) << log.substr(0, 40);
     EXPECT_NE(log.find("\r\nkiss frames: 4\r\n"), std::string::npos);
     EXPECT_EQ(afterwards.progressMaximum, 4);
@@ -275,7 +269,7 @@ TEST_F(KissLogTest, ALiveFrameDecodedDuringAYieldKeepsItsOwnTime) {
         if (port.yields == 5) HandleLiveFrame(router, live, '\0' + TaggedFrame(99));
     };
     Load(content);
-    ASSERT_EQ(session.Store.RecordCount, 3);
+    ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(Record(1).ChannelValues[0], 1);
     EXPECT_EQ(Record(2).ChannelValues[0], 99);
     EXPECT_EQ(Record(2).RxTimestamp, "2024-01-01 00:00:00.000");

@@ -226,7 +226,7 @@ TEST_F(LiveFrameHandlerTest, DecodesShowsAndLogsATelemetryFrame) {
 
     EXPECT_TRUE(outcome.telemetry);
     EXPECT_TRUE(outcome.recordAdded);
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     const TelemetryRecord& record = session.Store.At(1);
     EXPECT_EQ(record.RxTimestamp, "2023-04-01 08:15:30.125");
     EXPECT_EQ(record.ChannelValues[1], 7233);
@@ -251,7 +251,7 @@ TEST_F(LiveFrameHandlerTest, UnescapesBeforeCountingAndLogsTheBytesAsReceived) {
     ASSERT_EQ(wire.size(), 106u);
     Receive(wire);
 
-    ASSERT_EQ(session.Store.RecordCount, 1);
+    ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(session.Store.At(1).ChannelValues[1], 0xC0DB);
     EXPECT_EQ(test::LogLines(session.SessionLog),
               std::vector<std::string>{"2023-04-01 08:15:30.125 | " + HexBytesText(frame)});
@@ -266,7 +266,7 @@ TEST_F(LiveFrameHandlerTest, OtherLengthsAreNeitherDecodedNorLogged) {
         EXPECT_FALSE(outcome.telemetry) << length;
         EXPECT_FALSE(outcome.relayed) << length;
     }
-    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_EQ(session.Store.RecordCount(), 0);
     EXPECT_TRUE(session.SessionLog.empty());
     EXPECT_TRUE(dir.Entries().empty());
     EXPECT_TRUE(port.events.empty());
@@ -279,7 +279,7 @@ TEST_F(LiveFrameHandlerTest, ListsMarkedMessagesWithoutLoggingThem) {
         session.Digipeater.Messages,
         (std::vector<std::string>{"2023-04-01 08:15:30.125  AB>CD", "2023-04-01 08:15:30.126  "}));
     EXPECT_EQ(session.Digipeater.UniqueCalls, std::vector<std::string>{"AB"});
-    EXPECT_EQ(session.Store.RecordCount, 0);
+    EXPECT_EQ(session.Store.RecordCount(), 0);
     EXPECT_TRUE(dir.Entries().empty());
 }
 
@@ -351,11 +351,11 @@ TEST_F(LiveFrameHandlerTest, AnAppendThatDoesNotFitLeavesNoTornFrame) {
 }
 
 TEST_F(LiveFrameHandlerTest, AFullStoreStillLogsTheFrame) {
-    session.Store.RecordCount = RecordStore::kCapacity;
+    test::HoldRecords(session.Store, RecordStore::kCapacity);
     const LiveFrameOutcome outcome = Receive(KissDataFrame(Telemetry()));
     EXPECT_TRUE(outcome.telemetry);
     EXPECT_FALSE(outcome.recordAdded);
-    EXPECT_EQ(session.Store.RecordCount, RecordStore::kCapacity);
+    EXPECT_EQ(session.Store.RecordCount(), RecordStore::kCapacity);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"2023-04-01_.kss"});
 }
 
@@ -371,7 +371,7 @@ TEST_F(LiveFrameHandlerTest, AFrameReceivedDuringAFileLoadKeepsTheFilesTimes) {
     };
     LoadKissLogBytes(router, file);
 
-    ASSERT_EQ(session.Store.RecordCount, 3);
+    ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-01-02 03:04:05.678 UTC");
     EXPECT_EQ(session.Store.At(2).RxTimestamp, "2023-04-01 08:15:30.125");
     EXPECT_EQ(session.Store.At(3).RxTimestamp, "2023-01-02 03:04:05.678 UTC");

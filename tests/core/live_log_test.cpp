@@ -138,8 +138,8 @@ TEST_F(LiveLogTest, AFullLogFolderEndsTheRunWithoutATornFrame) {
     ASSERT_EQ(LoadKissLog(rereadRouter, logPath), "");
     EXPECT_EQ(test::LogLines(reread.SessionLog).at(0),
               "kiss frames: " + std::to_string(4 * printed.size()));
-    ASSERT_EQ(static_cast<std::size_t>(reread.Store.RecordCount), printed.size());
-    EXPECT_EQ(reread.Store.At(reread.Store.RecordCount).ChannelValues[0],
+    ASSERT_EQ(static_cast<std::size_t>(reread.Store.RecordCount()), printed.size());
+    EXPECT_EQ(reread.Store.At(reread.Store.RecordCount()).ChannelValues[0],
               static_cast<double>(printed.size() - 1));
 }
 

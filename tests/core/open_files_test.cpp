@@ -42,7 +42,7 @@ TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
     ResetForLoad(session, port);
     SetSelection(session, {dir.File("b.kss"), dir.File("A.kss")}, ReaderKind::KissLog);
     EXPECT_EQ(LoadSelection(router, ReaderKind::KissLog), "");
-    ASSERT_EQ(session.Store.RecordCount, 3);
+    ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(session.Store.At(1).ChannelValues[0], 1);
     EXPECT_EQ(session.Store.At(3).ChannelValues[0], 2);
     EXPECT_EQ(session.CurrentInputPath, dir.File("b.kss"));
@@ -52,7 +52,7 @@ TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
     ResetForLoad(session, port);
     EXPECT_EQ(session.SessionLog, "");
     LoadSelection(router, ReaderKind::KissLog);
-    EXPECT_EQ(session.Store.RecordCount, 3);
+    EXPECT_EQ(session.Store.RecordCount(), 3);
 }
 
 // A KISS log chosen by mistake with the SatNOGS command, or an LF-only export, is read as it

@@ -167,7 +167,7 @@ TEST_F(OutputFailuresTest, ReceptionTimesDoNotCarryOverFromFileToFile) {
             ASSERT_EQ(LoadSelection(router, ReaderKind::KissLog), "");
         }
         int untimedRecords = 0;
-        for (int n = 1; n <= session.Store.RecordCount; ++n) {
+        for (int n = 1; n <= session.Store.RecordCount(); ++n) {
             const TelemetryRecord& record = session.Store.At(n);
             const bool fromUntimed = record.ChannelValues[0] >= 3;
             untimedRecords += fromUntimed ? 1 : 0;

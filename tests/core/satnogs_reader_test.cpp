@@ -39,7 +39,7 @@ protected:
     // The Proc Time tags of the records, in store order.
     std::vector<int> Tags() const {
         std::vector<int> tags;
-        for (int n = 1; n <= session.Store.RecordCount; ++n) {
+        for (int n = 1; n <= session.Store.RecordCount(); ++n) {
             tags.push_back(static_cast<int>(session.Store.At(n).ChannelValues[0]));
         }
         return tags;
@@ -84,7 +84,7 @@ TEST_F(SatnogsTest, DropsOnlyLinesEqualToTheLineAbove) {
     FrameRouter againRouter{again, port};
     test::WriteBytes(path, kX + "\r\n" + kY + "\r\n" + kX + "\r\n");
     LoadSatnogsCsv(againRouter, path);
-    ASSERT_EQ(again.Store.RecordCount, 3);
+    ASSERT_EQ(again.Store.RecordCount(), 3);
     EXPECT_EQ(again.Store.At(1).ChannelValues[0], 2);
     EXPECT_EQ(again.Store.At(3).ChannelValues[0], 2);
 }
@@ -140,7 +140,7 @@ TEST_F(SatnogsTest, HandlesFilesWithoutFrames) {
         const auto log = test::LogLines(fresh.SessionLog);
         EXPECT_EQ(log.at(1), c.pairs) << c.name;
         EXPECT_EQ(log.at(2), c.kept) << c.name;
-        EXPECT_EQ(fresh.Store.RecordCount, 0) << c.name;
+        EXPECT_EQ(fresh.Store.RecordCount(), 0) << c.name;
     }
 }
 
@@ -178,7 +178,8 @@ TEST_F(SatnogsTest, NoTruncationOfAGoodLineIsMisread) {
         LoadSatnogsCsv(freshRouter, dir.File("cut.csv"));
         // 201 digits still make 101 bytes, the last from one digit; a lone CR ends the line.
         const std::size_t digits = length > 20 ? length - 20 : 0;
-        EXPECT_EQ(fresh.Store.RecordCount, digits == 201 || digits == 202 || digits == 203 ? 1 : 0)
+        EXPECT_EQ(fresh.Store.RecordCount(),
+                  digits == 201 || digits == 202 || digits == 203 ? 1 : 0)
             << length;
     }
 }

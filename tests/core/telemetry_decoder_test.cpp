@@ -20,7 +20,7 @@ protected:
     // Decodes `frame` into a fresh record and returns it.
     const TelemetryRecord& DecodeOne(const std::string& frame) {
         Decode(session, port, frame);
-        return session.Store.At(session.Store.RecordCount);
+        return session.Store.At(session.Store.RecordCount());
     }
     double Channel(const std::string& frame, int channel) {
         return DecodeOne(frame).ChannelValues[static_cast<std::size_t>(channel)];
@@ -112,7 +112,7 @@ TEST_F(DecoderTest, KeepsTheMagnetometerArithmeticInItsWrittenOrder) {
     SetFrameBytes(frame, 63, {0x29, 0xA4});  // 10660
     SetFrameBytes(frame, 65, {0x10, 0x54});  // 4180
     EXPECT_EQ(DecodeOne(frame).ChannelValues[32], 0);
-    EXPECT_EQ(session.Store.At(session.Store.RecordCount).ChannelValues[33], 0);
+    EXPECT_EQ(session.Store.At(session.Store.RecordCount()).ChannelValues[33], 0);
 }
 
 TEST_F(DecoderTest, ScalesGyroscopesAndGps) {
@@ -182,7 +182,7 @@ TEST_F(DecoderTest, DecodesA105ByteFrameLikeItsFirst101Bytes) {
 TEST_F(DecoderTest, AppendsOneLogLineAndOneRecordPerFrame) {
     std::string frame = ZeroFrame();
     for (const char* rx : {"t1", "t2", "t3"}) Decode(session, port, frame, rx);
-    EXPECT_EQ(session.Store.RecordCount, 3);
+    EXPECT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(port.scrollMaximum, 3);
     const std::string hex(202, '0');
     EXPECT_EQ(session.SessionLog, "t1 | " + hex + "\r\nt2 | " + hex + "\r\nt3 | " + hex + "\r\n");
@@ -195,14 +195,14 @@ TEST_F(DecoderTest, StopsStoringWhenTheStoreIsFull) {
         SetFrameBytes(frame, 13, {(n >> 8) & 0xFF, n & 0xFF});
         Decode(session, port, frame);
     }
-    ASSERT_EQ(session.Store.RecordCount, 10000);
+    ASSERT_EQ(session.Store.RecordCount(), 10000);
     EXPECT_EQ(session.Store.At(10000).ChannelValues[0], 10000);
     EXPECT_EQ(port.status, "");
     const std::string logBefore = session.SessionLog;
 
     SetFrameBytes(frame, 13, {0x7F, 0xFF});
     Decode(session, port, frame);
-    EXPECT_EQ(session.Store.RecordCount, 10000);
+    EXPECT_EQ(session.Store.RecordCount(), 10000);
     EXPECT_EQ(session.Store.At(10000).ChannelValues[0], 10000);
     EXPECT_EQ(session.SessionLog, logBefore);
     EXPECT_EQ(port.scrollMaximum, 10000);

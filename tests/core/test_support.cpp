@@ -30,6 +30,11 @@ void SetChannelRaw(std::string& frame, int channel, std::int64_t raw) {
     WriteChannelRaw({reinterpret_cast<std::uint8_t*>(frame.data()), frame.size()}, channel, raw);
 }
 
+void HoldRecords(RecordStore& store, int count) {
+    store.Reset();
+    for (int n = 1; n <= count; ++n) store.Append();
+}
+
 std::string TaggedFrame(int tag, std::size_t length) {
     std::string frame = ZeroFrame(length);
     SetChannelRaw(frame, ChannelIndexOf("proc_time"), tag);

@@ -30,6 +30,9 @@ void SetFrameBytes(std::string& frame, int firstByte, std::initializer_list<int>
 // Writes channel `channel`'s raw value into `frame` where the channel table puts it.
 void SetChannelRaw(std::string& frame, int channel, std::int64_t raw);
 
+// Makes `store` hold records 1 to `count` (a new load; the slots keep what they held).
+void HoldRecords(RecordStore& store, int count);
+
 // A telemetry frame of `length` zero bytes whose Proc Time channel carries `tag`.
 std::string TaggedFrame(int tag, std::size_t length = 101);
 

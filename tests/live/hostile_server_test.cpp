@@ -77,15 +77,15 @@ protected:
 
     bool WaitForRecords(int count) {
         const bool reached =
-            QTest::qWaitFor([&] { return session.Store.RecordCount >= count; }, 60000);
+            QTest::qWaitFor([&] { return session.Store.RecordCount() >= count; }, 60000);
         QTest::qWait(50);  // nothing more comes
-        return reached && session.Store.RecordCount == count;
+        return reached && session.Store.RecordCount() == count;
     }
 
     // The day's log holds exactly `frames`, in order, each after the timestamp frame of its
     // record; and reading it back gives a record for each.
     void ExpectLogged(const std::vector<std::string>& frames) {
-        ASSERT_EQ(session.Store.RecordCount, static_cast<int>(frames.size()));
+        ASSERT_EQ(session.Store.RecordCount(), static_cast<int>(frames.size()));
         if (frames.empty()) {
             EXPECT_TRUE(dir.Entries().empty());
             return;
@@ -104,7 +104,7 @@ protected:
         FrameEvents quiet;
         FrameRouter rereadRouter{reread, quiet};
         LoadKissLogBytes(rereadRouter, logged);
-        EXPECT_EQ(reread.Store.RecordCount, static_cast<int>(frames.size()));
+        EXPECT_EQ(reread.Store.RecordCount(), static_cast<int>(frames.size()));
     }
 
     QTcpServer server;
@@ -224,7 +224,7 @@ TEST_F(HostileServerTest, ABurstOf10000FramesIsHandledWholeAndTheEventLoopRunsOn
         if (ticksAtFirstFrame < 0) ticksAtFirstFrame = ticks;
         mostFramesBetweenTicks = std::max(mostFramesBetweenTicks, ++framesSinceTick);
         HandleLiveFrame(router, log, frame);
-        if (session.Store.RecordCount == kFrames) {
+        if (session.Store.RecordCount() == kFrames) {
             ticksAtLastFrame = ticks;
             longestGapMs = std::max(longestGapMs, clock.elapsed() - lastTick);
         }

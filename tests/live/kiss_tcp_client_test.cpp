@@ -126,12 +126,12 @@ TEST_F(KissTcpClientTest, HandlesEveryFrameHoweverTheStreamIsCut) {
         for (const std::string& write : c.writes) Send(peer, write);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return session.Store.RecordCount == static_cast<int>(c.logged.size()) &&
+                return session.Store.RecordCount() == static_cast<int>(c.logged.size()) &&
                        session.Digipeater.Messages.size() == c.messages;
             },
             kWaitMs));
         QTest::qWait(50);  // nothing more comes
-        ASSERT_EQ(session.Store.RecordCount, static_cast<int>(c.logged.size()));
+        ASSERT_EQ(session.Store.RecordCount(), static_cast<int>(c.logged.size()));
         EXPECT_EQ(session.Digipeater.Messages.size(), c.messages);
 
         std::map<std::string, std::string> expected;  // day's file -> its bytes
@@ -160,7 +160,7 @@ TEST_F(KissTcpClientTest, SaysThatTheServerClosedAndShowsClosedUntilSwitchedOff)
     peer->write(QByteArray::fromStdString(KissDataFrame(Telemetry(1))));
     peer->disconnectFromHost();
     ASSERT_TRUE(WaitForState(kStateClosed));
-    EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(reports.back(), "the server " + Server() + " closed the connection");
 
     // Without reconnecting it stays so.
@@ -215,9 +215,9 @@ TEST_F(KissTcpClientTest, ConnectingAgainStartsAFreshStream) {
     ASSERT_NE(second, nullptr);
     // Without the FEND that opens it, the rest of the old frame is not a frame.
     Send(second, f1.substr(40) + f1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Store.RecordCount == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Store.RecordCount() == 1; }, kWaitMs));
     QTest::qWait(50);
-    EXPECT_EQ(session.Store.RecordCount, 1);
+    EXPECT_EQ(session.Store.RecordCount(), 1);
     delete first;
     delete second;
 }
@@ -260,7 +260,7 @@ TEST_F(KissTcpClientTest, ReconnectsToAServerThatGoesAwayAndComesBack) {
     ASSERT_TRUE(WaitForState(kStateConnected));
     EXPECT_EQ(reports.back(), "connected to " + where);
     Send(peer, KissDataFrame(Telemetry(5)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Store.RecordCount == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.Store.RecordCount() == 1; }, kWaitMs));
 
     // Switching off ends the retries.
     server.close();

@@ -102,7 +102,7 @@ TEST(LiveKill, TheDaysLogHoldsWholeFramesAndEveryPrintedOne) {
     FrameEvents port;
     FrameRouter router{session, port};
     LoadKissLogBytes(router, logged);
-    const int records = session.Store.RecordCount;
+    const int records = session.Store.RecordCount();
     ASSERT_GE(records, 1);
     ASSERT_LE(records, static_cast<int>(server.Sent().size()));
 

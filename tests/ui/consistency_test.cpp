@@ -217,7 +217,7 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
 // At the store's limit live frames still go to the day's log; the counter and the status line
 // keep saying so.
 TEST_F(ConsistencyTest, AFullStoreIsShownAsFullFrameAfterFrame) {
-    session->Store.RecordCount = RecordStore::kCapacity - 1;
+    test::HoldRecords(session->Store, RecordStore::kCapacity - 1);
     form->SelectChannel(1);
     form->MoveToRecord(RecordStore::kCapacity - 1);
 

@@ -120,7 +120,7 @@ TEST_F(PerUserFoldersTest, WindowReadsUserSettingsLogsAndSavesScreenshotsInUserF
         [&form] { return test::Find<QLabel>(form, "Label2")->text() == "Connected"; }, kWaitMs));
     const std::string chunk = test::KissDataFrame(test::ZeroFrame(101));
     peer->write(chunk.data(), static_cast<qint64>(chunk.size()));
-    ASSERT_TRUE(QTest::qWaitFor([&session] { return session.Store.RecordCount == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&session] { return session.Store.RecordCount() == 1; }, kWaitMs));
     const std::string log = DailyLogPath(liveLogFolder, session.Store.At(1).RxTimestamp);
     EXPECT_EQ(test::ReadBytes(log).substr(30), chunk);
     client->setChecked(false);

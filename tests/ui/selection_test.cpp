@@ -12,6 +12,7 @@
 #include <set>
 
 #include "decode/number_text.h"
+#include "test_support.h"
 #include "ui/channel_chart.h"
 #include "ui/form1_chart_drawing.h"
 #include "ui/key_state.h"
@@ -82,7 +83,7 @@ TEST_F(SelectionTest, ClickSelectsChannelAndShowsTheRecordUnderTheScrollBar) {
 // the records held.
 TEST_F(SelectionTest, ChannelZeroLeavesTheRecordRange) {
     const QString loaded = QStringLiteral("#1 / %1").arg(RecordCount());
-    session->Store.RecordCount = 10;
+    test::HoldRecords(session->Store, 10);
     ChannelButton(0)->click();
     EXPECT_EQ(ChartFrame()->title(), "Proc Time (ms)");
     EXPECT_EQ(RecordCounter()->text(), loaded);
@@ -179,7 +180,7 @@ TEST(ChartSpacing, RowsPerLabelAboveOneHundredRows) {
 
 TEST_F(WindowTest, ChartSpacingFollowsTheRecordCount) {
     for (const auto& [rows, spacing] : {std::pair{100, 0}, {101, 2}, {10000, 200}}) {
-        session->Store.RecordCount = rows;
+        test::HoldRecords(session->Store, rows);
         ChannelButton(3)->click();
         EXPECT_EQ(Chart()->RowCount(), rows);
         EXPECT_EQ(Chart()->LabelSpacing(), spacing) << rows;

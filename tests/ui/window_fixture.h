@@ -56,7 +56,7 @@ protected:
     // Opens a copy of data/sample.kss with "Open KISS File", as a user picks it.
     void OpenSampleLog();
 
-    int RecordCount() const { return session->Store.RecordCount; }
+    int RecordCount() const { return session->Store.RecordCount(); }
 
     // The window's controls, found by their object names.
     template <typename Control>

@@ -20,6 +20,7 @@
 
 #include "decode/number_text.h"
 #include "sources/digipeater_log.h"
+#include "test_support.h"
 #include "ui/about_box.h"
 #include "window_fixture.h"
 
@@ -293,7 +294,7 @@ TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
 }
 
 TEST_F(WindowTest, ScrollBarShowsTheRecordUnderIt) {
-    session->Store.RecordCount = 340;
+    test::HoldRecords(session->Store, 340);
     session->Store.At(12).ChannelValues[0] = 4711;
     form->SetScrollMaximum(340);
     RecordScrollBar()->setValue(12);  // as the user moves it
@@ -302,7 +303,7 @@ TEST_F(WindowTest, ScrollBarShowsTheRecordUnderIt) {
 
     // A load without records: the counter ends in / 0 and no record is shown.
     ValueBox(0)->clear();
-    session->Store.RecordCount = 0;
+    session->Store.Reset();
     form->SelectChannel(1);
     EXPECT_EQ(RecordCounter()->text(), "#1 / 0");
     EXPECT_TRUE(ValueBox(0)->text().isEmpty());
