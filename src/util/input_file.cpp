@@ -109,6 +109,13 @@ void InputFile::FailWithErrno(int error) {
     Fail(std::strerror(error));
 }
 
+// Not cleared: only the bytes read into it are looked at, and a small file touches only the
+// pages it fills.
+char* InputFile::Block() {
+    if (!block_) block_ = std::make_unique_for_overwrite<char[]>(kInputBlockSize);
+    return block_.get();
+}
+
 // A stop signal ends the reading at the next block, also of a pipe that waits for data.
 bool InputFile::Stopped() {
     if (const int signal = StopSignal(); signal != 0) Fail("stopped by " + StopSignalName(signal));
@@ -122,10 +129,10 @@ std::string_view InputFile::ReadNext() {
         offset_ += block.size();
         return block;
     }
-    block_.resize(kInputBlockSize);
+    char* block = Block();
     for (;;) {
-        const ssize_t n = ::read(fd_, block_.data(), block_.size());
-        if (n >= 0) return std::string_view(block_.data(), static_cast<std::size_t>(n));
+        const ssize_t n = ::read(fd_, block, kInputBlockSize);
+        if (n >= 0) return std::string_view(block, static_cast<std::size_t>(n));
         if (errno != EINTR || Stopped()) {
             FailWithErrno(errno);
             return {};
@@ -135,10 +142,10 @@ std::string_view InputFile::ReadNext() {
 
 std::string_view InputFile::ReadBlockAt(std::uint64_t offset) {
     if (Stopped()) return {};
-    block_.resize(kInputBlockSize);
+    char* block = Block();
     std::size_t filled = 0;
-    while (filled < block_.size()) {
-        const ssize_t n = ::pread(fd_, block_.data() + filled, block_.size() - filled,
+    while (filled < kInputBlockSize) {
+        const ssize_t n = ::pread(fd_, block + filled, kInputBlockSize - filled,
                                   static_cast<off_t>(offset + filled));
         if (n == 0) break;
         if (n < 0) {
@@ -148,7 +155,7 @@ std::string_view InputFile::ReadBlockAt(std::uint64_t offset) {
         }
         filled += static_cast<std::size_t>(n);
     }
-    return std::string_view(block_.data(), filled);
+    return std::string_view(block, filled);
 }
 
 bool InputFile::ReadExactly(std::uint64_t offset, std::size_t length, std::string& out) {

@@ -3,6 +3,7 @@
 // path, or a descriptor that is already open (a pipe, standard input).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,13 +53,14 @@ private:
     void FailWithErrno(int error);
     // Whether the input has failed or a stop signal came (which then fails it).
     bool Stopped();
+    char* Block();
 
     int fd_ = -1;
     std::string name_;
     std::string error_;
     bool seekable_ = false;
-    std::uint64_t offset_ = 0;  // reading order of a seekable input
-    std::string block_;
+    std::uint64_t offset_ = 0;       // reading order of a seekable input
+    std::unique_ptr<char[]> block_;  // kInputBlockSize bytes, once a block is read
 };
 
 }  // namespace kx
