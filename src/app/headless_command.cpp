@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
+#include "archive/pass_report.h"
 #include "archive/streamed_output.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
@@ -26,7 +27,7 @@ constexpr const char* kUsage =
     "usage: kestralix-decode [--satnogs] [--all] [--csv PATH] [--mag PATH] [--tlm PATH]\n"
     "                        [--record N] [--log PATH] [--messages PATH] [--calls PATH]\n"
     "                        [--db PATH] [--influx URL] [--influx-out PATH] [--station NAME]\n"
-    "                        FILE...\n"
+    "                        [--passes PATH] [--pass-gap SECONDS] [--dedupe SECONDS] FILE...\n"
     "       kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Loads KISS logs (.kss), or SatNOGS exports with --satnogs, as the window's open\n"
@@ -44,7 +45,13 @@ constexpr const char* kUsage =
     "  --influx URL     post the records to InfluxDB, URL such as\n"
     "                   http://127.0.0.1:8086/write?db=kestralix\n"
     "  --influx-out PATH  write the same InfluxDB line protocol to PATH\n"
-    "  --station NAME   the station tag of the InfluxDB points (default: the host name)\n"
+    "  --station NAME   the station tag of the InfluxDB points and of the receptions\n"
+    "                   (default: the host name)\n"
+    "  --passes PATH    the passes: one line per pass with its start, end, records, largest\n"
+    "                   gap and stations\n"
+    "  --pass-gap SECONDS  a pass ends where no record came for more than SECONDS (600)\n"
+    "  --dedupe SECONDS  a frame equal to one taken at most SECONDS before or after is the\n"
+    "                   same transmission heard again: no record (with --db: a reception)\n"
     "PATH - is standard output, FILE - standard input. Without an output option the CSV\n"
     "export is written beside the last file loaded. --help shows this text, --version the\n"
     "version.\n"
@@ -62,6 +69,7 @@ const std::map<std::string, Output, std::less<>> kOutputOptions = {
     {"--db", Output::Sqlite},
     {"--influx", Output::Influx},
     {"--influx-out", Output::InfluxFile},
+    {"--passes", Output::Passes},
 };
 
 struct Options {
@@ -69,6 +77,8 @@ struct Options {
     bool all = false;
     std::optional<std::string> station;
     std::optional<long> record;
+    std::int64_t passGapMillis = kDefaultPassGapMillis;
+    std::optional<std::int64_t> dedupeMillis;
     std::vector<std::pair<Output, std::string>> outputs;
     std::vector<std::string> files;
 };
@@ -107,12 +117,21 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
         const OptionArgument option = SplitOption(arg);
         const bool isRecord = option.name == "--record";
         const bool isStation = option.name == "--station";
+        const bool isSpan = option.name == "--pass-gap" || option.name == "--dedupe";
         const auto output = kOutputOptions.find(option.name);
-        if (!isRecord && !isStation && output == kOutputOptions.end()) {
+        if (!isRecord && !isStation && !isSpan && output == kOutputOptions.end()) {
             throw UsageError{"unknown option " + arg};
         }
         const std::string value = cursor.ValueOf(option);
-        if (isRecord) {
+        if (isSpan) {
+            const auto millis = ParseSecondsAsMillis(value);
+            if (!millis) throw UsageError{option.name + " needs a number of seconds, not " + value};
+            if (option.name == "--dedupe") {
+                options.dedupeMillis = millis;
+            } else {
+                options.passGapMillis = *millis;
+            }
+        } else if (isRecord) {
             options.record = ParseWholeNumber(value);
             if (!options.record) throw UsageError{"--record needs a record number, not " + value};
         } else if (isStation) {
@@ -190,7 +209,8 @@ bool WriteOutput(Output output, const Session& session, const RecordViewTexts& v
         case Output::Calls: return write(JoinLines(session.Digipeater.UniqueCalls));
         case Output::Sqlite:
         case Output::Influx:
-        case Output::InfluxFile: break;  // taken by the archive run
+        case Output::InfluxFile:
+        case Output::Passes: break;  // taken by the archive run
     }
     return write({});
 }
@@ -248,9 +268,10 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         std::any_of(options.outputs.begin(), options.outputs.end(),
                     [](const auto& output) { return IsArchiveOutput(output.first); })) {
         try {
-            return RunArchive({options.files, options.satnogs, options.all, options.record,
-                               options.outputs, options.station},
-                              out, err);
+            return RunArchive(
+                {options.files, options.satnogs, options.all, options.record, options.outputs,
+                 options.station, options.passGapMillis, options.dedupeMillis},
+                out, err);
         } catch (const UsageError& error) {
             return ReportUsageError(err, "kestralix-decode", error, kUsage);
         }
@@ -260,6 +281,11 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     LoadForOutputs port(session, std::any_of(options.outputs.begin(), options.outputs.end(),
                                              [](const auto& o) { return o.first == Output::Log; }));
     FrameRouter router(session, port);
+    std::optional<FrameDedupe> dedupe;
+    if (options.dedupeMillis) {
+        dedupe.emplace(*options.dedupeMillis);
+        router.UseDedupe(&*dedupe);
+    }
     const ReaderKind reader = options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
     ResetForLoad(session, port);
     SetSelection(session, options.files, reader);
@@ -277,6 +303,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (session.Store.FramesNotStored > 0) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
+    if (dedupe) err << "kestralix-decode: " << HeardAgainText(dedupe->HeardAgain()) << "\n";
 
     const int recordCount = session.Store.RecordCount;
     if (options.record && (*options.record < 1 || *options.record > recordCount)) {

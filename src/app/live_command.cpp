@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "archive/archive_run.h"
 #include "archive/live_archive.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
-    "                        [--db PATH] [--influx URL] [--station NAME]\n"
+    "                        [--db PATH] [--influx URL] [--station NAME] [--dedupe SECONDS]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
@@ -43,6 +44,8 @@ constexpr const char* kLiveUsage =
     "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
     "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
     "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n"
+    "--dedupe SECONDS drops a frame equal to one received at most SECONDS before (with --db:\n"
+    "also one already in the database, and the copy is listed as a reception of it).\n"
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
@@ -97,7 +100,7 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
         const OptionArgument option = SplitOption(arg);
         const std::string& name = option.name;
         if (name != "--live" && name != "--for" && name != "--log-dir" && name != "--db" &&
-            name != "--influx" && name != "--station") {
+            name != "--influx" && name != "--station" && name != "--dedupe") {
             throw UsageError{name.starts_with("-") ? "unknown option " + arg
                                                    : "no FILE can be given with --live"};
         }
@@ -114,6 +117,11 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             options.archive.db = value;
         } else if (name == "--influx") {
             options.archive.influx = value;
+        } else if (name == "--dedupe") {
+            options.archive.dedupeMillis = ParseSecondsAsMillis(value);
+            if (!options.archive.dedupeMillis) {
+                throw UsageError{"--dedupe needs a number of seconds, not " + value};
+            }
         } else {
             options.archive.station = value;
         }
@@ -213,15 +221,26 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
 
     Session session;
-    // Keeps the bytes of the frame last decoded, for the archive.
+    // Keeps the bytes of the frame last decoded, for the archive; a telemetry frame heard
+    // again goes to the archive as another reception.
     class DecodedFrame : public FrameEvents {
     public:
+        explicit DecodedFrame(LiveArchive& archive) : archive_(archive) {}
         void OnRecordDecoded(const ReceivedFrame& frame, int /*recordCount*/) override {
             bytes.assign(frame.bytes);
         }
+        void OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy& first) override {
+            if (first.telemetry && error.empty())
+                error = archive_.AddHeardAgain({frame.bytes, frame.rxTimestamp, first});
+        }
         std::string bytes;
-    } decoded;
+        std::string error;
+
+    private:
+        LiveArchive& archive_;
+    } decoded(archive);
     FrameRouter router(session, decoded);
+    router.UseDedupe(archive.Dedupe());
     const std::string& separator = UserDecimalSeparator();
     KissStreamDeframer deframer;
     // False when the run must stop: a frame that did not reach the log is not printed, and
@@ -231,6 +250,10 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << outcome.logPath << ": "
                 << outcome.logError << std::endl;
+            return false;
+        }
+        if (!decoded.error.empty()) {
+            err << "kestralix-decode: " << decoded.error << std::endl;
             return false;
         }
         if (outcome.recordAdded) {
@@ -346,6 +369,9 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
     if (fd >= 0) ::close(fd);
+    if (const FrameDedupe* dedupe = archive.Dedupe()) {
+        err << "kestralix-decode: " << HeardAgainText(dedupe->HeardAgain()) << std::endl;
+    }
     bool archiveFailed = false;
     for (const std::string& line : archive.Finish(archiveFailed)) {
         err << "kestralix-decode: " << line << std::endl;

@@ -11,6 +11,8 @@
 #include "archive/export_sinks.h"
 #include "archive/influx_line.h"
 #include "archive/influx_sinks.h"
+#include "archive/pass_report.h"
+#include "archive/reception_table.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
@@ -93,7 +95,11 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
 
 bool IsArchiveOutput(OutputKind kind) {
     return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
-           kind == OutputKind::InfluxFile;
+           kind == OutputKind::InfluxFile || kind == OutputKind::Passes;
+}
+
+std::string HeardAgainText(long frames) {
+    return std::to_string(frames) + " frames heard again by another station";
 }
 
 std::string HostName() {
@@ -127,6 +133,21 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         }
     }
 
+    // A frame already in a database is heard again as well: read before the database is
+    // opened for writing.
+    std::optional<FrameDedupe> dedupe;
+    if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis);
+    std::string database;  // the first SQLite output: passes count its stations
+    for (const auto& [kind, path] : run.outputs) {
+        if (kind != OutputKind::Sqlite) continue;
+        if (database.empty()) database = path;
+        if (!dedupe) continue;
+        if (const std::string error = LoadArchivedFrames(path, *dedupe); !error.empty()) {
+            err << "kestralix-decode: " << error << "\n";
+            return 1;
+        }
+    }
+
     std::deque<Output> outputs;
     for (const auto& [kind, path] : run.outputs) {
         Output& output = outputs.emplace_back(kind, path);
@@ -144,10 +165,29 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             case OutputKind::Log:
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
             case OutputKind::Calls: break;  // written whole at the end
-            case OutputKind::Sqlite:
-                output.sink = std::make_unique<ThreadedSink>(
-                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun));
+            case OutputKind::Sqlite: {
+                auto db = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun);
+                if (dedupe) db->ListReceptions(station);
+                output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
+            }
+            case OutputKind::Passes: {
+                PassReportSink::StationCount stations;
+                if (!database.empty()) {
+                    // Written after the database is committed: its receptions then hold this
+                    // run's too. A copy may lie the dedupe window outside the pass.
+                    const std::int64_t slack = run.dedupeMillis.value_or(0);
+                    stations = [database, station, slack,
+                                opened = std::shared_ptr<StationsInDatabase>()](
+                                   std::int64_t from, std::int64_t to) mutable {
+                        if (!opened) opened = std::make_shared<StationsInDatabase>(database);
+                        return opened->Count(from - slack, to + slack, station);
+                    };
+                }
+                output.sink = std::make_unique<PassReportSink>(path, &out, run.passGapMillis,
+                                                               std::move(stations));
+                break;
+            }
             case OutputKind::Influx:
                 output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
                                                                InfluxSender::Mode::Import);
@@ -179,6 +219,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                      run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
     ResetForLoad(session, port);
     FrameRouter router(session, port);
+    if (dedupe) router.UseDedupe(&*dedupe);
     std::string failure = LoadSelection(router, reader);
     if (failure.empty()) failure = port.Error();
     if (!failure.empty()) {
@@ -206,6 +247,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     if (session.Store.FramesNotStored > 0) {
         err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
     }
+    if (dedupe) err << "kestralix-decode: " << HeardAgainText(dedupe->HeardAgain()) << "\n";
     if (port.Skipped() > 0) {
         err << "kestralix-decode: " << port.Skipped()
             << " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "

@@ -2,15 +2,18 @@
 // kestralix-decode with --all, or with a database as an output: the files are read frame by
 // frame and every record goes straight to the outputs, nothing is held.
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "archive/pass_report.h"
+
 namespace kx {
 
-enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile };
+enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile, Passes };
 
 // Whether `kind` needs the archive run (the exports of the store do not).
 bool IsArchiveOutput(OutputKind kind);
@@ -22,8 +25,14 @@ struct ArchiveRun {
     bool all = false;
     std::optional<long> record;  // --record N for the TLM report
     std::vector<std::pair<OutputKind, std::string>> outputs;
-    std::optional<std::string> station;  // --station; default: the host name
+    std::optional<std::string> station;                  // --station; default: the host name
+    std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
+    // --dedupe: frames heard again within this many milliseconds give no record.
+    std::optional<std::int64_t> dedupeMillis;
 };
+
+// "N frames heard again by another station", for standard error.
+std::string HeardAgainText(long frames);
 
 // The host's name, the default station of InfluxDB points.
 std::string HostName();

@@ -2,7 +2,9 @@
 // The reception clock and the text forms of reception and on-board times.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kx {
 
@@ -24,5 +26,24 @@ std::string ReceptionTimestampText();
 std::string FormatUnixSeconds(double seconds);
 // The same into `text`, whose room is reused.
 void FormatUnixSeconds(double seconds, std::string& text);
+
+// Milliseconds since 1970-01-01 00:00:00 UTC of a reception time text in one of the forms the
+// sources give: "YYYY-MM-DD hh:mm:ss" (a SatNOGS line, a binary timestamp frame),
+// "YYYY-MM-DD hh:mm:ss.mmm" (live) or that followed by " UTC" (a KISS log). A "T" may stand
+// for the blank. Nothing for any other text, such as the empty text of a file without
+// timestamp frames.
+std::optional<std::int64_t> ReceptionUnixMillis(std::string_view rxTimestamp);
+
+// Which of those forms a reception time text has (seconds only or with milliseconds, " UTC"
+// after it, "T" for the blank), so that a time read from it can be written back the same way.
+struct ReceptionTextForm {
+    bool millis = true;
+    bool utcSuffix = false;
+    bool tSeparator = false;
+};
+ReceptionTextForm FormOfReceptionText(std::string_view rxTimestamp);
+// `millisSinceEpoch` in `form`: ReceptionUnixMillis of the result gives it back (the
+// milliseconds are dropped in the form without them).
+std::string ReceptionTextInForm(std::int64_t millisSinceEpoch, ReceptionTextForm form);
 
 }  // namespace kx

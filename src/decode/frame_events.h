@@ -4,12 +4,20 @@
 // has a no-op default.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "decode/received_frame.h"
 
 namespace kx {
+
+// A frame heard again (--dedupe): what its first copy was.
+struct FirstCopy {
+    std::int64_t rxMillis = 0;  // the first copy's reception time
+    bool inDatabase = false;    // archived before this run (else taken in this run)
+    bool telemetry = false;     // whether the frame is telemetry (else a relayed message)
+};
 
 class FrameEvents {
 public:
@@ -25,6 +33,9 @@ public:
     virtual void OnStoreFull() {}
     // A frame was neither telemetry nor a relayed message, and went nowhere.
     virtual void OnFrameDropped(const ReceivedFrame& /*frame*/) {}
+    // `frame` repeats a frame taken before (the same transmission heard by another station):
+    // it was neither decoded nor listed.
+    virtual void OnFrameHeardAgain(const ReceivedFrame& /*frame*/, const FirstCopy& /*first*/) {}
     // A relayed message was listed (the digipeater lists in the session changed).
     virtual void OnMessageListed() {}
 
