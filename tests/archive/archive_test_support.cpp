@@ -56,12 +56,18 @@ std::size_t KeepText(char* data, std::size_t size, std::size_t count, void* text
 
 std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis,
                                unsigned seed) {
+    std::vector<std::int64_t> times;
+    for (int n = 0; n < frames; ++n) times.push_back(firstMillis + n * stepMillis);
+    return RandomTelemetryLogAt(times, seed);
+}
+
+std::string RandomTelemetryLogAt(const std::vector<std::int64_t>& rxMillis, unsigned seed) {
     std::mt19937 random(seed);
     std::string log;
-    for (int n = 0; n < frames; ++n) {
+    for (const std::int64_t millis : rxMillis) {
         std::string frame(101, '\0');
         for (char& b : frame) b = static_cast<char>(random() & 0xFF);
-        log += TimestampFrame(ReceptionTimestampText(UtcMillis{firstMillis + n * stepMillis}));
+        log += TimestampFrame(ReceptionTimestampText(UtcMillis{millis}));
         log += KissDataFrame(frame);
     }
     return log;

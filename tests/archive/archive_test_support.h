@@ -21,6 +21,9 @@ namespace kx::test {
 // text timestamp frame; the reception times start at `firstMillis` and are `stepMillis` apart.
 std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis = 1000,
                                unsigned seed = 12);
+// The same with the reception times given one by one: the n-th frame of a seed is the same
+// bytes whatever its time, as a second station hears it.
+std::string RandomTelemetryLogAt(const std::vector<std::int64_t>& rxMillis, unsigned seed = 12);
 
 // The fields of a ";"-separated CSV text, line by line (CR LF line ends, a ";" after the last
 // field dropped).
