@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -91,6 +92,21 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
     return "written: " + written + "; not written: " + notWritten;
 }
 
+// About how many frames the inputs hold, from their sizes: a telemetry frame takes more than
+// 100 bytes of a KISS log or SatNOGS export. Only room is made for them, so too many costs
+// nothing; standard input counts none.
+std::size_t ExpectedFrames(const std::vector<std::string>& files) {
+    constexpr std::uintmax_t kBytesPerFrame = 100;
+    std::uintmax_t bytes = 0;
+    for (const std::string& file : files) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (!ec) bytes += size;
+    }
+    return static_cast<std::size_t>(bytes / kBytesPerFrame);
+}
+
 }  // namespace
 
 bool IsArchiveOutput(OutputKind kind) {
@@ -135,8 +151,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
 
     // A frame already in a database is heard again as well: read before the database is
     // opened for writing.
+    const std::size_t expectedFrames = ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
-    if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis);
+    if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
     std::string database;  // the first SQLite output: passes count its stations
     for (const auto& [kind, path] : run.outputs) {
         if (kind != OutputKind::Sqlite) continue;
@@ -185,7 +202,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                     };
                 }
                 output.sink = std::make_unique<PassReportSink>(path, &out, run.passGapMillis,
-                                                               std::move(stations));
+                                                               std::move(stations), expectedFrames);
                 break;
             }
             case OutputKind::Influx:

@@ -17,10 +17,19 @@ std::string SecondsText(std::int64_t millis) {
 
 }  // namespace
 
-std::vector<Pass> SplitIntoPasses(std::vector<PassReception>& receptions, std::int64_t gapMillis) {
-    std::stable_sort(
-        receptions.begin(), receptions.end(),
-        [](const PassReception& a, const PassReception& b) { return a.rxMillis < b.rxMillis; });
+std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis) {
+    // Equal times are ordered by the rest of the entry, so that the report does not depend on
+    // the order of the files. Sorted in place: no second array of the receptions.
+    const auto earlier = [](const PassReception& a, const PassReception& b) {
+        const auto rest = [](const PassReception& r) {
+            return r.withMillis << 3 | r.utcSuffix << 2 | r.tSeparator << 1 | r.record;
+        };
+        return a.rxMillis != b.rxMillis ? a.rxMillis < b.rxMillis : rest(a) < rest(b);
+    };
+    // One file in time order needs no sorting.
+    if (!std::is_sorted(receptions.begin(), receptions.end(), earlier)) {
+        std::sort(receptions.begin(), receptions.end(), earlier);
+    }
     std::vector<Pass> passes;
     for (const PassReception& reception : receptions) {
         const std::int64_t gap =
@@ -42,8 +51,8 @@ std::string PassHeaderLine() {
 
 std::string PassLine(long number, const Pass& pass, int stations) {
     return std::to_string(number) + ";" +
-           ReceptionTextInForm(pass.first.rxMillis, pass.first.form) + ";" +
-           ReceptionTextInForm(pass.last.rxMillis, pass.last.form) + ";" +
+           ReceptionTextInForm(pass.first.rxMillis, pass.first.Form()) + ";" +
+           ReceptionTextInForm(pass.last.rxMillis, pass.last.Form()) + ";" +
            SecondsText(pass.last.rxMillis - pass.first.rxMillis) + ";" +
            std::to_string(pass.records) + ";" + SecondsText(pass.maxGapMillis) + ";" +
            std::to_string(stations) + "\r\n";
@@ -54,11 +63,14 @@ std::string PassNoneLine(long records) {
 }
 
 PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
-                               std::int64_t gapMillis, StationCount stations)
+                               std::int64_t gapMillis, StationCount stations,
+                               std::size_t expectedRecords)
     : path_(std::move(path)),
       standardOutput_(standardOutput),
       gapMillis_(gapMillis),
-      stations_(std::move(stations)) {}
+      stations_(std::move(stations)) {
+    receptions_.reserve(expectedRecords);
+}
 
 void PassReportSink::Add(std::string_view rxTimestamp, bool record) {
     if (const auto millis = ReceptionUnixMillis(rxTimestamp)) {

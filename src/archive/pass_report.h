@@ -3,7 +3,7 @@
 // record comes more than the pass gap after the one before it. The report (--passes) has one
 // line per pass; the records without a reception time are counted apart.
 //
-// Only a compact time per reception is kept (16 bytes), not the records: the inputs may come
+// Only a compact time per reception is kept (8 bytes), not the records: the inputs may come
 // in any order of time (a second station's log after the first), so the passes are known
 // only at the end.
 
@@ -15,6 +15,7 @@
 
 #include "archive/record_sink.h"
 #include "decode/clock.h"
+#include "util/large_array.h"
 
 namespace kx {
 
@@ -24,10 +25,22 @@ inline constexpr std::int64_t kDefaultPassGapMillis = 600'000;
 // it brings a record (a copy of a record of this run heard again by another station only
 // widens the pass and adds its station).
 struct PassReception {
-    std::int64_t rxMillis = 0;
-    ReceptionTextForm form;
-    bool record = true;
+    PassReception(std::int64_t millis, ReceptionTextForm form, bool isRecord)
+        : rxMillis(millis),
+          withMillis(form.millis),
+          utcSuffix(form.utcSuffix),
+          tSeparator(form.tSeparator),
+          record(isRecord) {}
+
+    ReceptionTextForm Form() const { return {withMillis, utcSuffix, tSeparator}; }
+
+    std::int64_t rxMillis : 60;  // years 0 to 9999 need 49 bits
+    bool withMillis : 1;
+    bool utcSuffix : 1;
+    bool tSeparator : 1;
+    bool record : 1;
 };
+static_assert(sizeof(PassReception) == 8);
 
 struct Pass {
     PassReception first, last;
@@ -35,9 +48,9 @@ struct Pass {
     std::int64_t maxGapMillis = 0;
 };
 
-// Sorts `receptions` by time (equal times keep their order) and splits them into passes: a
-// new pass begins when a reception is more than `gapMillis` after the one before it.
-std::vector<Pass> SplitIntoPasses(std::vector<PassReception>& receptions, std::int64_t gapMillis);
+// Sorts `receptions` by time and splits them into passes: a new pass begins when a reception
+// is more than `gapMillis` after the one before it.
+std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis);
 
 // "pass;start;end;duration_s;records;max_gap_s;stations" with its CR LF.
 std::string PassHeaderLine();
@@ -53,8 +66,10 @@ public:
     using StationCount = std::function<int(std::int64_t fromMillis, std::int64_t toMillis)>;
 
     // `path` "-" is `standardOutput`. Without `stations` every pass counts one station.
+    // `expectedRecords`: about how many records the run will bring (room is made for them at
+    // once; more are taken as well).
     PassReportSink(std::string path, std::ostream* standardOutput, std::int64_t gapMillis,
-                   StationCount stations = {});
+                   StationCount stations = {}, std::size_t expectedRecords = 0);
 
     bool Write(const ArchivedRecord& archived) override;
     bool WriteHeardAgain(const HeardAgainCopy& copy) override;
@@ -68,7 +83,7 @@ private:
     std::ostream* standardOutput_;
     std::int64_t gapMillis_;
     StationCount stations_;
-    std::vector<PassReception> receptions_;
+    LargeArray<PassReception> receptions_;
     long withoutTime_ = 0;
 };
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include "archive_test_support.h"
 #include "decode_command_runner.h"
 #include "sources/frame_classifier.h"
@@ -63,12 +67,25 @@ TEST(FrameDedupeTest, KeepsEqualFramesFarApartAndGrowsWithoutLosingAny) {
     dedupe.AddStored("stored", kT0);
     EXPECT_TRUE(dedupe.TakeOrFindFirst("stored", kT0 + 10)->inDatabase);
 
-    // Through several doublings of the table every frame is still found.
-    for (int n = 0; n < 6000; ++n) dedupe.TakeOrFindFirst(std::to_string(n), kT0 + n);
-    int found = 0;
-    for (int n = 0; n < 6000; ++n) found += dedupe.TakeOrFindFirst(std::to_string(n), kT0) ? 1 : 0;
-    EXPECT_EQ(found, 5001) << "those taken at most 5 s after kT0";
-    EXPECT_LE(dedupe.BytesUsed() / dedupe.Frames(), 64u);
+    // Frames taken in any order (runs of a few, then out of order) are all found, exactly up
+    // to the window.
+    std::vector<int> order(6000);
+    std::iota(order.begin(), order.end(), 0);
+    std::reverse(order.begin(), order.begin() + 1000);
+    std::mt19937 random(4);
+    std::shuffle(order.begin() + 3000, order.end(), random);
+    for (const int n : order) {
+        EXPECT_FALSE(dedupe.TakeOrFindFirst(std::to_string(n), kT0 + n * 1000LL));
+    }
+    int found = 0, beyond = 0;
+    for (int n = 0; n < 6000; ++n) {
+        const std::int64_t t = kT0 + n * 1000LL + (n % 2 ? 5000 : -5000);
+        found += dedupe.TakeOrFindFirst(std::to_string(n), t) ? 1 : 0;
+        beyond += dedupe.TakeOrFindFirst(std::to_string(n), t + (n % 2 ? 1 : -1)) ? 1 : 0;
+    }
+    EXPECT_EQ(found, 6000);
+    EXPECT_EQ(beyond, 0);
+    EXPECT_LE(dedupe.BytesUsed() / dedupe.Frames(), 32u);
 }
 
 class DedupeCommandTest : public testing::Test, protected test::DecodeCommandRunner {
