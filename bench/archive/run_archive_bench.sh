@@ -32,6 +32,14 @@ echo "== 100000 frames to CSV"
 measured "100000 frames --all --csv (target: < 66.7 ms)" "$runs" \
     "$decode" --all --csv "$work/100k.csv" "$work/100k.kss"
 summary_row "" "$(at_most "$last_wall" 66.7) (wall; 100x the 6.67 s of construct_decoder.py)"
+csv_wall=$last_wall
+csv_cpu=$last_cpu
+echo "== 100000 frames to CSV with the pass report and --dedupe 5"
+measured "100000 frames --all --csv --passes --dedupe 5" "$runs" \
+    "$decode" --all --csv "$work/100k.csv" --passes "$work/100k.passes" --dedupe 5 "$work/100k.kss"
+summary_row "  ratio to --all --csv (target: <= 1.10)" \
+    "$(awk -v a="$last_wall" -v b="$csv_wall" -v c="$last_cpu" -v d="$csv_cpu" \
+        'BEGIN { printf "wall %.3f, processor %.3f: %s", a / b, c / d, (a <= 1.10 * b) ? "met" : "NOT MET" }')"
 echo "== 1,000,000 frames to CSV"
 measured "1,000,000 frames --all --csv (< 1 s, <= 32 MB)" "$runs" \
     "$decode" --all --csv "$work/1m.csv" "$work/1m.kss"
