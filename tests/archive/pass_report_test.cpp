@@ -115,6 +115,8 @@ TEST_F(PassReportTest, RejectsSpansThatAreNotSeconds) {
             << err.str();
         EXPECT_EQ(RunDecode({"--dedupe", value, dir.File("a.kss")}), 2) << value;
     }
+    EXPECT_EQ(RunDecode({"--pass-gap", "5", dir.File("a.kss")}), 2);
+    EXPECT_NE(err.str().find("--pass-gap needs --passes"), std::string::npos) << err.str();
 }
 
 }  // namespace
