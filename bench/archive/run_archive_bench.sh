@@ -46,6 +46,11 @@ if /usr/bin/python3 -c 'import construct' 2>/dev/null; then
     ratio_row "  construct / kestralix-decode (target: >= 100x)" \
         "$last_wall" "$last_cpu" "$all_wall" "$all_cpu" at_least 100
 fi
+echo "== 100000 frames to CSV with the pass report and --dedupe 5"
+measured "100000 frames --all --csv --passes --dedupe 5" "$runs" \
+    "$decode" --all --csv "$work/100k.csv" --passes "$work/100k.passes" --dedupe 5 "$work/100k.kss"
+ratio_row "  / --all --csv alone (target: <= 1.10x)" \
+    "$last_wall" "$last_cpu" "$all_wall" "$all_cpu" at_most 1.10
 echo "== 1,000,000 frames to CSV"
 measured "1,000,000 frames --all --csv (< 1 s, <= 32 MB)" "$runs" \
     "$decode" --all --csv "$work/1m.csv" "$work/1m.kss"

@@ -43,6 +43,13 @@ void TakeSeconds(DecodeOptions& options, const std::string& value) {
     options.seconds = seconds;
 }
 
+// A span of time in seconds (fractions to the millisecond), as milliseconds.
+std::int64_t SecondsAsMillis(const std::string& option, const std::string& value) {
+    const auto millis = ParseSecondsAsMillis(value);
+    if (!millis) throw UsageError{option + " needs a number of seconds, not " + value};
+    return *millis;
+}
+
 constexpr Row kOptions[] = {
     {"--csv", "PATH", kDecodeFileModes, "the CSV export (\"Write CSV File\")",
      TakeOutput<OutputKind::Csv>, "the lines go to standard output"},
@@ -79,8 +86,24 @@ constexpr Row kOptions[] = {
     {"--influx-out", "PATH", kDecodeFileModes, "write the same InfluxDB line protocol to PATH",
      TakeOutput<OutputKind::InfluxFile>},
     {"--station", "NAME", kDecodeAllModes,
-     "the station tag of the InfluxDB points (default: the host name)",
+     "the station tag of the InfluxDB points and of the receptions\n"
+     "(default: the host name)",
      [](DecodeOptions& options, const std::string& value) { options.station = value; }},
+    {"--passes", "PATH", kDecodeFileModes,
+     "the passes: one line per pass with its start, end, records, largest\n"
+     "gap and stations",
+     TakeOutput<OutputKind::Passes>},
+    {"--pass-gap", "SECONDS", kDecodeFileModes,
+     "a pass ends where no record came for more than SECONDS (600)",
+     [](DecodeOptions& options, const std::string& value) {
+         options.passGapMillis = SecondsAsMillis("--pass-gap", value);
+     }},
+    {"--dedupe", "SECONDS", kDecodeAllModes,
+     "a frame equal to one taken at most SECONDS before or after is the\n"
+     "same transmission heard again: no record (with --db: a reception)",
+     [](DecodeOptions& options, const std::string& value) {
+         options.dedupeMillis = SecondsAsMillis("--dedupe", value);
+     }},
 };
 
 const UsagePage kFilesUsage{

@@ -3,6 +3,7 @@
 // DecodeOptions. To add an option: a field here, a row in decode_options.cpp, and the run that
 // uses the field (headless_command.cpp, archive/archive_run.cpp or live_command.cpp).
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,7 +29,10 @@ struct DecodeOptions {
     // Every output option in the order given; with --live only --db and --influx.
     std::vector<std::pair<OutputKind, std::string>> outputs;
     std::optional<std::string> station;
+    std::optional<std::int64_t> passGapMillis;  // --pass-gap; without it the default gap
     std::vector<std::string> files;
+    // Files and --live: frames heard again within this many milliseconds give no record.
+    std::optional<std::int64_t> dedupeMillis;
 
     // --live.
     std::string host;

@@ -34,6 +34,9 @@ void CheckFileOptions(const Options& options) {
     if (fromStdin && options.outputs.empty()) {
         throw UsageError{"standard input (-) needs an output option, such as --csv -"};
     }
+    const bool passes = std::any_of(options.outputs.begin(), options.outputs.end(),
+                                    [](const auto& o) { return o.first == Output::Passes; });
+    if (options.passGapMillis && !passes) throw UsageError{"--pass-gap needs --passes"};
 }
 
 int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
@@ -80,7 +83,8 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     if (outputs.empty()) outputs.emplace_back(Output::Csv, besideLastFile);
     try {
         const int status = RunArchive(
-            {options.files, options.satnogs, options.all, options.record, outputs, options.station},
+            {options.files, options.satnogs, options.all, options.record, outputs, options.station,
+             options.passGapMillis.value_or(kDefaultPassGapMillis), options.dedupeMillis},
             out, [&err](const std::string& line) { err << "kestralix-decode: " << line << "\n"; });
         if (status != 0 || besideLastFile.empty()) return status;
     } catch (const UsageError& error) {

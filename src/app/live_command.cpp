@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/decode_options.h"
+#include "archive/archive_run.h"
 #include "archive/live_archive.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
@@ -105,6 +106,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
 
     LiveArchiveOptions archiveOptions;
     archiveOptions.station = options.station;
+    archiveOptions.dedupeMillis = options.dedupeMillis;
     for (const auto& [kind, value] : options.outputs) {
         (kind == OutputKind::Sqlite ? archiveOptions.db : archiveOptions.influx) = value;
     }
@@ -128,15 +130,26 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     }
 
     Session session;
-    // Keeps the bytes of the frame last decoded, for the archive.
+    // Keeps the bytes of the frame last decoded, for the archive; a telemetry frame heard
+    // again goes to the archive as another reception.
     class DecodedFrame : public FrameEvents {
     public:
+        explicit DecodedFrame(LiveArchive& archive) : archive_(archive) {}
         void OnRecordDecoded(const ReceivedFrame& frame, int /*recordCount*/) override {
             bytes.assign(frame.bytes);
         }
+        void OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy& first) override {
+            if (first.telemetry && error.empty())
+                error = archive_.AddHeardAgain({frame.bytes, frame.rxTimestamp, first});
+        }
         std::string bytes;
-    } decoded;
+        std::string error;
+
+    private:
+        LiveArchive& archive_;
+    } decoded(archive);
     FrameRouter router(session, decoded);
+    router.UseDedupe(archive.Dedupe());
     const std::string& separator = UserDecimalSeparator();
     KissFendSplitter splitter(kKissStreamRules);
     // False when the run must stop: a frame that did not reach the log is not printed, and
@@ -146,6 +159,10 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         if (!outcome.logError.empty()) {
             err << "kestralix-decode: cannot append to " << ShownPath(outcome.logPath) << ": "
                 << outcome.logError << std::endl;
+            return false;
+        }
+        if (!decoded.error.empty()) {
+            err << "kestralix-decode: " << decoded.error << std::endl;
             return false;
         }
         if (outcome.recordAdded) {
@@ -266,6 +283,9 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         }
     }
     if (fd >= 0) ::close(fd);
+    if (const FrameDedupe* dedupe = archive.Dedupe()) {
+        err << "kestralix-decode: " << HeardAgainText(dedupe->HeardAgain()) << std::endl;
+    }
     // Stopped by a signal: what is queued for InfluxDB gets a short time to go out.
     const int stopSignal = StopSignal();
     if (stopSignal != 0) {

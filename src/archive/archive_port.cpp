@@ -47,6 +47,16 @@ void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
     store.Truncate(0);
 }
 
+void ArchivePort::OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy& first) {
+    // A relayed message heard again is simply not listed; a telemetry frame is another
+    // reception of its record.
+    if (!first.telemetry) return;
+    for (RecordSink* sink : sinks_) {
+        if (!sink->WriteHeardAgain({frame.bytes, frame.rxTimestamp, first}) && error_.empty())
+            error_ = sink->Error();
+    }
+}
+
 void ArchivePort::OnFrameDropped(const ReceivedFrame& frame) {
     // A piece holding only a command byte is no frame.
     if (!frame.bytes.empty()) ++skipped_;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -14,6 +15,8 @@
 #include "archive/export_sinks.h"
 #include "archive/influx_line.h"
 #include "archive/influx_sinks.h"
+#include "archive/pass_report.h"
+#include "archive/reception_table.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
@@ -148,7 +151,26 @@ int ReportFailedRun(std::deque<Output>& outputs, const std::string& failure, int
     return stopSignal != 0 ? StoppedStatus(stopSignal) : 1;
 }
 
+// About how many frames the inputs hold, from their sizes: a telemetry frame takes more than
+// 100 bytes of a KISS log or SatNOGS export. Only room is made for them, so too many costs
+// nothing; standard input counts none.
+std::size_t ExpectedFrames(const std::vector<std::string>& files) {
+    constexpr std::uintmax_t kBytesPerFrame = 100;
+    std::uintmax_t bytes = 0;
+    for (const std::string& file : files) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        const std::uintmax_t size = std::filesystem::file_size(file, ec);
+        if (!ec) bytes += size;
+    }
+    return static_cast<std::size_t>(bytes / kBytesPerFrame);
+}
+
 }  // namespace
+
+std::string HeardAgainText(long frames) {
+    return std::to_string(frames) + " frames heard again by another station";
+}
 
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = "";
@@ -186,6 +208,22 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
+    // A frame already in a database is heard again as well: read before the database is
+    // opened for writing.
+    const std::size_t expectedFrames = ExpectedFrames(run.files);
+    std::optional<FrameDedupe> dedupe;
+    if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
+    std::string database;  // the first SQLite output: passes count its stations
+    for (const auto& [kind, path] : run.outputs) {
+        if (kind != OutputKind::Sqlite) continue;
+        if (database.empty()) database = path;
+        if (!dedupe) continue;
+        if (const std::string error = LoadArchivedFrames(path, *dedupe); !error.empty()) {
+            report(error);
+            return 1;
+        }
+    }
+
     std::deque<Output> outputs;
     for (const auto& [kind, path] : run.outputs) {
         Output& output = outputs.emplace_back(kind, path);
@@ -203,10 +241,29 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Log:
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
             case OutputKind::Calls: break;  // written whole at the end
-            case OutputKind::Sqlite:
-                output.sink = std::make_unique<ThreadedSink>(
-                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun));
+            case OutputKind::Sqlite: {
+                auto db = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun);
+                if (dedupe) db->ListReceptions(station);
+                output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
+            }
+            case OutputKind::Passes: {
+                PassReportSink::StationCount stations;
+                if (!database.empty()) {
+                    // Written after the database is committed: its receptions then hold this
+                    // run's too. A copy may lie the dedupe window outside the pass.
+                    const std::int64_t slack = run.dedupeMillis.value_or(0);
+                    stations = [database, station, slack,
+                                opened = std::shared_ptr<StationsInDatabase>()](
+                                   std::int64_t from, std::int64_t to) mutable {
+                        if (!opened) opened = std::make_shared<StationsInDatabase>(database);
+                        return opened->Count(from - slack, to + slack, station);
+                    };
+                }
+                output.sink = std::make_unique<PassReportSink>(path, &out, run.passGapMillis,
+                                                               std::move(stations), expectedFrames);
+                break;
+            }
             case OutputKind::Influx:
                 output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
                                                                InfluxSender::Mode::Import);
@@ -237,6 +294,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                      run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
     ResetForLoad(session, port);
     FrameRouter router(session, port);
+    if (dedupe) router.UseDedupe(&*dedupe);
     // Only the session log output needs the log's lines in order as they come.
     std::string failure =
         LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
@@ -258,6 +316,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     failure = FinishOutputs(outputs, session, out);
     if (!failure.empty()) return ReportFailedRun(outputs, failure, 0, records, report);
 
+    if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
     if (port.Skipped() > 0) {
         report(std::to_string(port.Skipped()) +
                " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "

@@ -3,6 +3,7 @@
 // to the outputs, nothing is held; without --all only the first 10000 records are decoded, as
 // the window's store holds them.
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -10,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "archive/pass_report.h"
+
 namespace kx {
 
-enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile };
+enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile, Passes };
 
 struct ArchiveRun {
     std::vector<std::string> files;
@@ -21,8 +24,14 @@ struct ArchiveRun {
     bool all = false;
     std::optional<long> record;  // --record N for the TLM report
     std::vector<std::pair<OutputKind, std::string>> outputs;
-    std::optional<std::string> station;  // --station; default: the host name
+    std::optional<std::string> station;                  // --station; default: the host name
+    std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
+    // --dedupe: frames heard again within this many milliseconds give no record.
+    std::optional<std::int64_t> dedupeMillis;
 };
+
+// "N frames heard again by another station", for standard error.
+std::string HeardAgainText(long frames);
 
 // The host's name, the default station of InfluxDB points.
 std::string HostName();

@@ -9,8 +9,8 @@ namespace kx {
 
 std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
     usage = false;
+    const std::string station = options.station.value_or(HostName());
     if (options.influx) {
-        const std::string station = options.station.value_or(HostName());
         const auto url = InfluxWriteUrl(*options.influx);
         usage = !url || !IsValidStationName(station);
         if (!url) {
@@ -21,11 +21,24 @@ std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
         influxUrl_ = UrlForMessages(*url);
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
+    if (options.dedupeMillis) {
+        dedupe_.emplace(*options.dedupeMillis);
+        if (options.db) {
+            if (std::string error = LoadArchivedFrames(*options.db, *dedupe_); !error.empty())
+                return error;
+        }
+    }
     if (options.db) {
         sqlite_ = std::make_unique<SqliteSink>(*options.db, SqliteSink::Commit::EachRecord);
+        if (dedupe_) sqlite_->ListReceptions(station);
         if (!sqlite_->Error().empty()) return sqlite_->Error();
         messages_ = sqlite_->Notes();
     }
+    return {};
+}
+
+std::string LiveArchive::AddHeardAgain(const HeardAgainCopy& copy) {
+    if (sqlite_ && !sqlite_->WriteHeardAgain(copy)) return sqlite_->Error();
     return {};
 }
 

@@ -18,6 +18,9 @@ struct LiveArchiveOptions {
     std::optional<std::string> db;
     std::optional<std::string> influx;
     std::optional<std::string> station;
+    // --dedupe: frames heard again within this many milliseconds give no record; with --db
+    // the frames already in the database count too, and copies become receptions.
+    std::optional<std::int64_t> dedupeMillis;
 };
 
 class LiveArchive {
@@ -28,9 +31,16 @@ public:
 
     bool Active() const { return sqlite_ || influx_; }
 
+    // With --dedupe, what finds the frames heard again (the frame router uses it); else null.
+    FrameDedupe* Dedupe() { return dedupe_ ? &*dedupe_ : nullptr; }
+
     // Archives one record. Returns an empty text, or why the database refused it (the run
     // then ends).
     std::string Add(const TelemetryRecord& record, std::string_view frame);
+
+    // A telemetry frame heard again: another reception of its record. Returns an empty text,
+    // or why the database refused it.
+    std::string AddHeardAgain(const HeardAgainCopy& copy);
 
     // What the database changed when opened, and what the InfluxDB sender has to report,
     // since the last call.
@@ -48,6 +58,7 @@ private:
     std::string influxUrl_;
     std::vector<std::string> messages_;
     bool sqliteErrorShown_ = false;
+    std::optional<FrameDedupe> dedupe_;
 };
 
 }  // namespace kx

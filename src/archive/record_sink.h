@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "decode/frame_events.h"
 #include "decode/record_store.h"
 
 namespace kx {
@@ -16,12 +17,24 @@ struct ArchivedRecord {
     std::string_view frame;
 };
 
+// A telemetry frame heard again (--dedupe): no record, but another reception of the record
+// its first copy became.
+struct HeardAgainCopy {
+    std::string_view frame;
+    std::string_view rxTimestamp;  // this copy's reception time
+    FirstCopy first;
+};
+
 class RecordSink {
 public:
     virtual ~RecordSink() = default;
 
     // Takes one record. Returns false once the sink has failed.
     virtual bool Write(const ArchivedRecord& archived) = 0;
+
+    // Takes a copy of a record already written (or already in the database). Returns false
+    // once the sink has failed.
+    virtual bool WriteHeardAgain(const HeardAgainCopy& /*copy*/) { return Error().empty(); }
 
     // Ends the run: everything written so far is made lasting (a file renamed into place, a
     // transaction committed). Returns false when that fails, or when the sink failed before.

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "decode/clock.h"
+
 namespace kx {
 
 // The on-board time of a telemetry frame (frame bytes 9 to 12, seconds since 1970), or

@@ -156,6 +156,24 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
         return false;
     }
     added_ += sqlite3_changes(db_);
+    if (receptions_ && !receptions_->Add(record.RxTimestamp, archived.frame, record.RxTimestamp)) {
+        return FailWithDatabaseError("cannot add a reception to");
+    }
+    return true;
+}
+
+bool SqliteSink::ListReceptions(std::string station) {
+    if (!Error().empty()) return false;
+    receptions_ = std::make_unique<ReceptionTable>();
+    const std::string error = receptions_->Open(db_, std::move(station));
+    return error.empty() || Fail("database " + path_ + ": " + error);
+}
+
+bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {
+    if (!Error().empty()) return false;
+    if (receptions_ && !receptions_->AddCopy(copy.frame, copy.first.rxMillis, copy.rxTimestamp)) {
+        return FailWithDatabaseError("cannot add a reception to");
+    }
     return true;
 }
 
@@ -182,6 +200,7 @@ void SqliteSink::Abandon() {
 }
 
 void SqliteSink::Close() {
+    receptions_.reset();
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     if (db_ && sqlite3_close(db_) != SQLITE_OK && Error().empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/reception_table.h"
 #include "archive/record_sink.h"
 
 struct sqlite3;
@@ -27,7 +28,12 @@ public:
     SqliteSink(const SqliteSink&) = delete;
     SqliteSink& operator=(const SqliteSink&) = delete;
 
+    // From now on every record's reception, and every copy heard again, is listed as
+    // `station`'s in the table `receptions` (reception_table.h). False when that failed.
+    bool ListReceptions(std::string station);
+
     bool Write(const ArchivedRecord& archived) override;
+    bool WriteHeardAgain(const HeardAgainCopy& copy) override;
     bool Finish() override;
     void Abandon() override;
 
@@ -51,6 +57,7 @@ private:
     Commit commit_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    std::unique_ptr<ReceptionTable> receptions_;
     bool inTransaction_ = false;
     long added_ = 0;
     std::vector<std::string> notes_;

@@ -19,13 +19,27 @@ ThreadedSink::~ThreadedSink() {
     Stop();
 }
 
+ThreadedSink::Copy& ThreadedSink::NextCopy() {
+    Batch& batch = batches_[filling_];
+    return batch.copies[batch.count++];
+}
+
 bool ThreadedSink::Write(const ArchivedRecord& archived) {
     if (!Error().empty()) return false;
-    Batch& batch = batches_[filling_];
-    Copy& copy = batch.copies[batch.count++];
+    Copy& copy = NextCopy();
     copy.record = archived.record;
+    copy.heardAgain.reset();
     if (copiesFrames_) copy.frame.assign(archived.frame);
-    return batch.count < kBatch || HandOver();
+    return batches_[filling_].count < kBatch || HandOver();
+}
+
+bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
+    if (!Error().empty()) return false;
+    Copy& copy = NextCopy();
+    copy.record.RxTimestamp.assign(heard.rxTimestamp);
+    copy.heardAgain = heard.first;
+    copy.frame.assign(heard.frame);
+    return batches_[filling_].count < kBatch || HandOver();
 }
 
 bool ThreadedSink::HandOver() {
@@ -54,7 +68,10 @@ void ThreadedSink::Run() {
         lock.unlock();
         bool written = true;
         for (std::size_t i = 0; i < batch.count && written && !skip; ++i) {
-            written = inner_->Write({batch.copies[i].record, batch.copies[i].frame});
+            const Copy& copy = batch.copies[i];
+            written = copy.heardAgain ? inner_->WriteHeardAgain(
+                                            {copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
+                                      : inner_->Write({copy.record, copy.frame});
         }
         lock.lock();
         const bool failedNow = !innerFailed_ && !written;

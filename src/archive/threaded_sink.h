@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,16 +23,18 @@ public:
     ThreadedSink& operator=(const ThreadedSink&) = delete;
 
     bool Write(const ArchivedRecord& archived) override;
+    bool WriteHeardAgain(const HeardAgainCopy& copy) override;
     bool Finish() override;
     void Abandon() override;
 
     const RecordSink& Inner() const { return *inner_; }
 
 private:
-    // A record and its frame, kept for the thread.
+    // A record and its frame, or a frame heard again, kept for the thread.
     struct Copy {
         TelemetryRecord record;
         std::string frame;
+        std::optional<FirstCopy> heardAgain;  // set: a frame heard again, at record.RxTimestamp
     };
     struct Batch {
         std::vector<Copy> copies;
@@ -45,6 +48,7 @@ private:
     static constexpr std::size_t kBatches = 8;
     static constexpr std::size_t kResumeAt = kBatches / 2;
 
+    Copy& NextCopy();
     bool HandOver();
     void Run();
     void Stop();

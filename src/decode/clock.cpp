@@ -119,6 +119,27 @@ void FormatUnixSeconds(double seconds, std::string& text) {
     AssignDateTimeText(CivilFromSeconds(static_cast<std::int64_t>(whole)), text);
 }
 
+namespace {
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, year 0 or later (Howard Hinnant's
+// algorithm; one text is read per frame, so this is kept to plain arithmetic).
+std::int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const auto yoe = static_cast<unsigned>(year - era * 400);
+    const unsigned doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * std::int64_t{146097} + static_cast<std::int64_t>(doe) - 719468;
+}
+
+}  // namespace
+
 std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text) {
     if ((text.size() == 23 || text.size() == 27) && text.ends_with(" UTC")) text.remove_suffix(4);
     if (text.size() != 19 && text.size() != 23) return std::nullopt;
@@ -134,18 +155,15 @@ std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text) {
         if (text[19] != '.') return std::nullopt;
         millis = DigitsAt(text, 20, 3);
     }
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 59 || millis < 0) {
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        millis < 0) {
         return std::nullopt;
     }
-    using namespace std::chrono;
-    const year_month_day date{std::chrono::year(year),
-                              std::chrono::month(static_cast<unsigned>(month)),
-                              std::chrono::day(static_cast<unsigned>(day))};
-    if (!date.ok()) return std::nullopt;
-    const auto moment =
-        sys_days(date) + hours(hour) + minutes(minute) + seconds(second) + milliseconds(millis);
-    return duration_cast<milliseconds>(moment.time_since_epoch()).count();
+    const std::int64_t seconds =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+        hour * 3600 + minute * 60 + second;
+    return seconds * 1000 + millis;
 }
 
 double TimeTextUnixSeconds(std::string_view text) {
@@ -159,6 +177,20 @@ double TimeTextUnixSeconds(std::string_view text) {
         --seconds;
     }
     return static_cast<double>(seconds) + static_cast<double>(rest) / 1000.0;
+}
+
+ReceptionTextForm FormOfReceptionText(std::string_view text) {
+    return {.millis = text.size() > 19 && text[19] == '.',
+            .utcSuffix = text.ends_with(" UTC"),
+            .tSeparator = text.size() > 10 && text[10] == 'T'};
+}
+
+std::string ReceptionTextInForm(std::int64_t millisSinceEpoch, ReceptionTextForm form) {
+    std::string text = ReceptionTimestampText(UtcMillis{millisSinceEpoch});
+    if (!form.millis) text.resize(19);
+    if (form.tSeparator) text[10] = 'T';
+    if (form.utcSuffix) text += " UTC";
+    return text;
 }
 
 }  // namespace kx

@@ -37,4 +37,16 @@ std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text);
 // The same in seconds (with the milliseconds as a fraction), NaN for any other text.
 double TimeTextUnixSeconds(std::string_view text);
 
+// Which of those forms a reception time text has (seconds only or with milliseconds, " UTC"
+// after it, "T" for the blank), so that a time read from it can be written back the same way.
+struct ReceptionTextForm {
+    bool millis = true;
+    bool utcSuffix = false;
+    bool tSeparator = false;
+};
+ReceptionTextForm FormOfReceptionText(std::string_view rxTimestamp);
+// `millisSinceEpoch` in `form`: TimeTextUnixMillis of the result gives it back (the
+// milliseconds are dropped in the form without them).
+std::string ReceptionTextInForm(std::int64_t millisSinceEpoch, ReceptionTextForm form);
+
 }  // namespace kx

@@ -4,12 +4,20 @@
 // Every event has a no-op default.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "decode/received_frame.h"
 
 namespace kx {
+
+// A frame heard again (--dedupe): what its first copy was.
+struct FirstCopy {
+    std::int64_t rxMillis = 0;  // the first copy's reception time
+    bool inDatabase = false;    // archived before this run (else taken in this run)
+    bool telemetry = false;     // whether the frame is telemetry (else a relayed message)
+};
 
 // What decoding a frame did to the session: the decoder, the router and the session log
 // report these, whatever brought the frame (a file, the live client, a test).
@@ -27,6 +35,9 @@ public:
     virtual void OnStoreFull() {}
     // A frame was neither telemetry nor a relayed message, and went nowhere.
     virtual void OnFrameDropped(const ReceivedFrame& /*frame*/) {}
+    // `frame` repeats a frame taken before (the same transmission heard by another station):
+    // it was neither decoded nor listed.
+    virtual void OnFrameHeardAgain(const ReceivedFrame& /*frame*/, const FirstCopy& /*first*/) {}
     // A relayed message was listed (the digipeater lists in the session changed).
     virtual void OnMessageListed() {}
 

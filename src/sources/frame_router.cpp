@@ -3,15 +3,29 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decode/clock.h"
 #include "decode/telemetry_decoder.h"
 #include "sources/digipeater_log.h"
 #include "sources/frame_classifier.h"
 
 namespace kx {
 
+bool FrameRouter::HeardAgain(const ReceivedFrame& frame, bool telemetry) {
+    if (!dedupe_) return false;
+    const auto rxMillis = TimeTextUnixMillis(frame.rxTimestamp);
+    if (!rxMillis) return false;  // only frames with a reception time can be compared
+    const auto first = dedupe_->TakeOrFindFirst(frame.bytes, *rxMillis);
+    if (!first) return false;
+    events_.OnFrameHeardAgain(frame, {first->rxMillis, first->inDatabase, telemetry});
+    return true;
+}
+
 bool FrameRouter::Route(const ReceivedFrame& frame) {
+    lastRouted_ = {};
     if (IsTelemetryLength(frame.bytes.size(), frame.source)) {
-        Decode(frame);
+        lastRouted_ = frame.bytes;
+        lastRoutedHeardAgain_ = HeardAgain(frame, true);
+        if (!lastRoutedHeardAgain_) Decode(frame);
         return true;
     }
     if (frame.source == SourceKind::File && HasDigipeaterMarker(frame.bytes)) {
@@ -23,6 +37,10 @@ bool FrameRouter::Route(const ReceivedFrame& frame) {
 }
 
 void FrameRouter::ListRelayedMessage(const ReceivedFrame& frame) {
+    const bool justRouted = !lastRouted_.empty() && lastRouted_.data() == frame.bytes.data() &&
+                            lastRouted_.size() == frame.bytes.size();
+    lastRouted_ = {};
+    if (justRouted ? lastRoutedHeardAgain_ : HeardAgain(frame, false)) return;
     AddDigipeaterMessage(session_, events_, frame.rxTimestamp,
                          frame.bytes.substr(kDigipeaterTextStart));
 }

@@ -33,4 +33,10 @@ std::optional<int> ParsePort(std::string_view text, int lowest) {
     return static_cast<int>(*value);
 }
 
+std::optional<std::int64_t> ParseSecondsAsMillis(std::string_view text) {
+    const auto seconds = ParseFiniteNumber(text);
+    if (!seconds || *seconds < 0 || *seconds > 1e9) return std::nullopt;
+    return std::llround(*seconds * 1000);
+}
+
 }  // namespace kx

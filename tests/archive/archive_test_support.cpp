@@ -56,12 +56,18 @@ std::size_t KeepText(char* data, std::size_t size, std::size_t count, void* text
 
 std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis,
                                unsigned seed) {
+    std::vector<std::int64_t> times;
+    for (int n = 0; n < frames; ++n) times.push_back(firstMillis + n * stepMillis);
+    return RandomTelemetryLogAt(times, seed);
+}
+
+std::string RandomTelemetryLogAt(const std::vector<std::int64_t>& rxMillis, unsigned seed) {
     std::mt19937 random(seed);
     std::string log;
-    for (int n = 0; n < frames; ++n) {
+    for (const std::int64_t millis : rxMillis) {
         std::string frame(101, '\0');
         for (char& b : frame) b = static_cast<char>(random() & 0xFF);
-        log += TimestampFrame(ReceptionTimestampText(UtcMillis{firstMillis + n * stepMillis}));
+        log += TimestampFrame(ReceptionTimestampText(UtcMillis{millis}));
         log += KissDataFrame(frame);
     }
     return log;
@@ -254,14 +260,15 @@ std::vector<std::vector<std::string>> InfluxServer::Query(const std::string& dat
     return CsvRows(answer, ',');
 }
 
-KissFrameServer::KissFrameServer(int frames, std::chrono::milliseconds interval) {
+KissFrameServer::KissFrameServer(int frames, std::chrono::milliseconds interval, int copies) {
     listener_ = ListenOnLoopback(1, port_);
-    thread_ = std::thread([this, frames, interval] {
+    thread_ = std::thread([this, frames, interval, copies] {
         client_ = ::accept(listener_, nullptr, nullptr);
         for (int n = 0; n < frames && client_ >= 0; ++n) {
             std::string frame = ZeroFrame();
             SetFrameBytes(frame, 13, {n >> 8, n & 0xFF});
-            const std::string bytes = KissDataFrame(frame);
+            std::string bytes;
+            for (int c = 0; c < copies; ++c) bytes += KissDataFrame(frame);
             // No SIGPIPE for the test when the program has gone.
             if (::send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) break;
             std::this_thread::sleep_for(interval);

@@ -22,6 +22,9 @@ namespace kx::test {
 // text timestamp frame; the reception times start at `firstMillis` and are `stepMillis` apart.
 std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis = 1000,
                                unsigned seed = 12);
+// The same with the reception times given one by one: the n-th frame of a seed is the same
+// bytes whatever its time, as a second station hears it.
+std::string RandomTelemetryLogAt(const std::vector<std::int64_t>& rxMillis, unsigned seed = 12);
 
 // The fields of a ";"-separated CSV text, line by line (CR LF line ends, a ";" after the last
 // field dropped).
@@ -96,10 +99,11 @@ private:
 };
 
 // A KISS server on 127.0.0.1 that sends `frames` telemetry frames (frame n carries n in its
-// bytes 13 and 14), one every `interval`, to the first client and keeps the connection open.
+// bytes 13 and 14), one every `interval`, to the first client and keeps the connection open;
+// each frame `copies` times in a row (a modem that hears one transmission twice).
 class KissFrameServer {
 public:
-    KissFrameServer(int frames, std::chrono::milliseconds interval);
+    KissFrameServer(int frames, std::chrono::milliseconds interval, int copies = 1);
     ~KissFrameServer();
     KissFrameServer(const KissFrameServer&) = delete;
     KissFrameServer& operator=(const KissFrameServer&) = delete;

@@ -162,5 +162,63 @@ TEST_F(InfluxArchiveTest, LiveReceptionSendsEachFrameRetriesAndCountsWhatItDrops
     }
 }
 
+TEST_F(InfluxArchiveTest, LiveReceptionDropsFramesHeardAgainAndListsTheirReceptions) {
+    test::KissFrameServer kiss(10, std::chrono::milliseconds(20), 2);
+    const std::string db = dir.File("live.sqlite");
+    const test::ProgramRun run = test::RunDecodeProgram({"--live", kiss.Address(), "--for", "2",
+                                                         "--log-dir", dir.Path().string(), "--db",
+                                                         db, "--dedupe", "5", "--station", "GS-A"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(CountLines(run.out), 10);
+    EXPECT_NE(run.err.find("10 frames heard again by another station"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(test::SqliteRows(db, "SELECT count(*) FROM records"), (Rows{{"10"}}));
+    // Every record has its reception; a copy received in the same millisecond is the same
+    // reception.
+    EXPECT_EQ(test::SqliteRows(db,
+                               "SELECT count(DISTINCT record_rx_time || hex(frame)) FROM "
+                               "receptions WHERE station = 'GS-A'"),
+              (Rows{{"10"}}));
+}
+
+// Two stations, each with its own modem and its own --live run, write into one InfluxDB: each
+// point carries its station, and the query the docs give per station finds its points.
+TEST_F(InfluxArchiveTest, TwoLiveStationsWriteIntoOneServer) {
+    if (!test::InfluxServer::Available()) GTEST_SKIP() << "influxd is not installed";
+    test::InfluxServer server;
+    ASSERT_TRUE(server.Running()) << server.Log();
+    server.Query("", "CREATE DATABASE kestralix");
+
+    test::KissFrameServer modemA(15, std::chrono::milliseconds(40));
+    test::KissFrameServer modemB(12, std::chrono::milliseconds(40));
+    test::ProgramRun runs[2];
+    std::thread stationB([&] {
+        runs[1] = test::RunDecodeProgram({"--live", modemB.Address(), "--for", "2", "--log-dir",
+                                          dir.Path().string(), "--influx",
+                                          server.WriteUrl("kestralix"), "--station", "GS-B"});
+    });
+    runs[0] = test::RunDecodeProgram({"--live", modemA.Address(), "--for", "2", "--log-dir",
+                                      dir.Path().string(), "--influx", server.WriteUrl("kestralix"),
+                                      "--station", "GS-A"});
+    stationB.join();
+    for (const test::ProgramRun& run : runs) EXPECT_EQ(run.status, 0) << run.err;
+
+    const Rows counts =
+        server.Query("kestralix", "SELECT count(proc_time) FROM kestralix GROUP BY station");
+    std::string perStation;
+    for (const auto& row : counts) {
+        for (const std::string& field : row) perStation += field + ",";
+        perStation += "\n";
+    }
+    EXPECT_NE(perStation.find("station=GS-A,0,15,"), std::string::npos) << perStation;
+    EXPECT_NE(perStation.find("station=GS-B,0,12,"), std::string::npos) << perStation;
+    // The panel query of the docs, without Grafana's time filter.
+    const Rows panel =
+        server.Query("kestralix",
+                     "SELECT mean(\"proc_time\") FROM \"kestralix\" WHERE \"station\" = 'GS-B' "
+                     "GROUP BY time(1h) fill(none)");
+    ASSERT_GE(panel.size(), 2u);
+}
+
 }  // namespace
 }  // namespace kx

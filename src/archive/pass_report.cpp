@@ -1,0 +1,110 @@
+#include "archive/pass_report.h"
+
+#include <algorithm>
+
+#include "archive/streamed_output.h"
+
+namespace kx {
+
+namespace {
+
+// "551.586": milliseconds as seconds with three decimals.
+std::string SecondsText(std::int64_t millis) {
+    std::string fraction = std::to_string(millis % 1000);
+    fraction.insert(0, 3 - fraction.size(), '0');
+    return std::to_string(millis / 1000) + "." + fraction;
+}
+
+}  // namespace
+
+std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis) {
+    // Equal times are ordered by the rest of the entry, so that the report does not depend on
+    // the order of the files. Sorted in place: no second array of the receptions.
+    const auto earlier = [](const PassReception& a, const PassReception& b) {
+        const auto rest = [](const PassReception& r) {
+            return r.withMillis << 3 | r.utcSuffix << 2 | r.tSeparator << 1 | r.record;
+        };
+        return a.rxMillis != b.rxMillis ? a.rxMillis < b.rxMillis : rest(a) < rest(b);
+    };
+    // One file in time order needs no sorting.
+    if (!std::is_sorted(receptions.begin(), receptions.end(), earlier)) {
+        std::sort(receptions.begin(), receptions.end(), earlier);
+    }
+    std::vector<Pass> passes;
+    for (const PassReception& reception : receptions) {
+        const std::int64_t gap =
+            passes.empty() ? 0 : reception.rxMillis - passes.back().last.rxMillis;
+        if (passes.empty() || gap > gapMillis) {
+            passes.push_back({reception, reception, 0, 0});
+        } else {
+            passes.back().last = reception;
+            passes.back().maxGapMillis = std::max(passes.back().maxGapMillis, gap);
+        }
+        if (reception.record) ++passes.back().records;
+    }
+    return passes;
+}
+
+std::string PassHeaderLine() {
+    return "pass;start;end;duration_s;records;max_gap_s;stations\r\n";
+}
+
+std::string PassLine(long number, const Pass& pass, int stations) {
+    return std::to_string(number) + ";" +
+           ReceptionTextInForm(pass.first.rxMillis, pass.first.Form()) + ";" +
+           ReceptionTextInForm(pass.last.rxMillis, pass.last.Form()) + ";" +
+           SecondsText(pass.last.rxMillis - pass.first.rxMillis) + ";" +
+           std::to_string(pass.records) + ";" + SecondsText(pass.maxGapMillis) + ";" +
+           std::to_string(stations) + "\r\n";
+}
+
+std::string PassNoneLine(long records) {
+    return "none;" + std::to_string(records) + "\r\n";
+}
+
+PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
+                               std::int64_t gapMillis, StationCount stations,
+                               std::size_t expectedRecords)
+    : path_(std::move(path)),
+      standardOutput_(standardOutput),
+      gapMillis_(gapMillis),
+      stations_(std::move(stations)) {
+    receptions_.reserve(expectedRecords);
+}
+
+void PassReportSink::Add(std::string_view rxTimestamp, bool record) {
+    if (const auto millis = TimeTextUnixMillis(rxTimestamp)) {
+        receptions_.push_back({*millis, FormOfReceptionText(rxTimestamp), record});
+    } else if (record) {
+        ++withoutTime_;
+    }
+}
+
+bool PassReportSink::Write(const ArchivedRecord& archived) {
+    Add(archived.record.RxTimestamp, true);
+    return true;
+}
+
+bool PassReportSink::WriteHeardAgain(const HeardAgainCopy& copy) {
+    // A record of the database that this run received counts among the pass's records.
+    Add(copy.rxTimestamp, copy.first.inDatabase);
+    return true;
+}
+
+bool PassReportSink::Finish() {
+    StreamedOutput output;
+    std::string error = output.Open(path_, standardOutput_);
+    if (error.empty()) {
+        output.Write(PassHeaderLine());
+        long number = 0;
+        for (const Pass& pass : SplitIntoPasses(receptions_, gapMillis_)) {
+            const int stations = stations_ ? stations_(pass.first.rxMillis, pass.last.rxMillis) : 1;
+            output.Write(PassLine(++number, pass, stations));
+        }
+        if (withoutTime_ > 0) output.Write(PassNoneLine(withoutTime_));
+        error = output.Commit();
+    }
+    return error.empty() || Fail("cannot write " + output.Name() + ": " + error);
+}
+
+}  // namespace kx

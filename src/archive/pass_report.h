@@ -1,0 +1,90 @@
+#pragma once
+// Passes: the records with a reception time, in reception-time order, split wherever a
+// record comes more than the pass gap after the one before it. The report (--passes) has one
+// line per pass; the records without a reception time are counted apart.
+//
+// Only a compact time per reception is kept (8 bytes), not the records: the inputs may come
+// in any order of time (a second station's log after the first), so the passes are known
+// only at the end.
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "archive/record_sink.h"
+#include "decode/clock.h"
+#include "util/large_array.h"
+
+namespace kx {
+
+inline constexpr std::int64_t kDefaultPassGapMillis = 600'000;
+
+// One reception of a record: when, in which text form its source wrote the time, and whether
+// it brings a record (a copy of a record of this run heard again by another station only
+// widens the pass and adds its station).
+struct PassReception {
+    PassReception(std::int64_t millis, ReceptionTextForm form, bool isRecord)
+        : rxMillis(millis),
+          withMillis(form.millis),
+          utcSuffix(form.utcSuffix),
+          tSeparator(form.tSeparator),
+          record(isRecord) {}
+
+    ReceptionTextForm Form() const { return {withMillis, utcSuffix, tSeparator}; }
+
+    std::int64_t rxMillis : 60;  // years 0 to 9999 need 49 bits
+    bool withMillis : 1;
+    bool utcSuffix : 1;
+    bool tSeparator : 1;
+    bool record : 1;
+};
+static_assert(sizeof(PassReception) == 8);
+
+struct Pass {
+    PassReception first, last;
+    long records = 0;
+    std::int64_t maxGapMillis = 0;
+};
+
+// Sorts `receptions` by time and splits them into passes: a new pass begins when a reception
+// is more than `gapMillis` after the one before it.
+std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis);
+
+// "pass;start;end;duration_s;records;max_gap_s;stations" with its CR LF.
+std::string PassHeaderLine();
+// "1;2022-11-09 07:53:16.560 UTC;2022-11-09 08:02:28.146 UTC;551.586;58;19.744;1" and CR LF.
+std::string PassLine(long number, const Pass& pass, int stations);
+// "none;N" and CR LF: the records without a reception time.
+std::string PassNoneLine(long records);
+
+// Collects the receptions as the records come and writes the report at the end.
+class PassReportSink : public RecordSink {
+public:
+    // The stations that received records from one time to another (both included).
+    using StationCount = std::function<int(std::int64_t fromMillis, std::int64_t toMillis)>;
+
+    // `path` "-" is `standardOutput`. Without `stations` every pass counts one station.
+    // `expectedRecords`: about how many records the run will bring (room is made for them at
+    // once; more are taken as well).
+    PassReportSink(std::string path, std::ostream* standardOutput, std::int64_t gapMillis,
+                   StationCount stations = {}, std::size_t expectedRecords = 0);
+
+    bool Write(const ArchivedRecord& archived) override;
+    bool WriteHeardAgain(const HeardAgainCopy& copy) override;
+    bool Finish() override;
+    bool UsesFrame() const override { return false; }
+
+private:
+    void Add(std::string_view rxTimestamp, bool record);
+
+    std::string path_;
+    std::ostream* standardOutput_;
+    std::int64_t gapMillis_;
+    StationCount stations_;
+    LargeArray<PassReception> receptions_;
+    long withoutTime_ = 0;
+};
+
+}  // namespace kx

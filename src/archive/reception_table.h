@@ -1,0 +1,72 @@
+#pragma once
+// Receptions of archived records (kestralix-decode --db with --dedupe): which station received
+// a record, and when. A transmission heard by several stations is one row of `records` and
+// one row here per station and reception, so that a station network sees its coverage and
+// overlap. A reception names its record by the record's unique key (reception time text and
+// frame), which stays valid whatever happens to row numbers.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sources/frame_dedupe.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kx {
+
+class ReceptionTable {
+public:
+    ReceptionTable() = default;
+    ~ReceptionTable();
+    ReceptionTable(const ReceptionTable&) = delete;
+    ReceptionTable& operator=(const ReceptionTable&) = delete;
+
+    // The statements that create the table and its index.
+    static std::string CreateTableSql();
+
+    // Creates the table in `db` if needed and prepares the statements; receptions are then
+    // `station`'s. Returns an empty text or SQLite's message.
+    std::string Open(sqlite3* db, std::string station);
+
+    // The reception of the record (`recordRxTime`, `frame`) itself. A reception already listed
+    // is not added again.
+    bool Add(std::string_view recordRxTime, std::string_view frame, std::string_view rxTimestamp);
+    // A copy received at `rxTimestamp` of the frame first received at `firstRxMillis`: the
+    // reception of that record. False only when the database fails.
+    bool AddCopy(std::string_view frame, std::int64_t firstRxMillis, std::string_view rxTimestamp);
+
+    void Close();
+
+private:
+    sqlite3* db_ = nullptr;
+    std::string station_;
+    sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* findRecord_ = nullptr;
+};
+
+// Puts the frames of the records archived in the SQLite database at `path` that have a
+// reception time into `dedupe`. A database that does not exist yet holds none. Returns an
+// empty text or why the database could not be read.
+std::string LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe);
+
+// How many stations received records in a span of time, from the receptions of the database
+// at `path` (one that cannot be read, or has no receptions, names none).
+class StationsInDatabase {
+public:
+    explicit StationsInDatabase(const std::string& path);
+    ~StationsInDatabase();
+    StationsInDatabase(const StationsInDatabase&) = delete;
+    StationsInDatabase& operator=(const StationsInDatabase&) = delete;
+
+    // The distinct stations with a reception from `fromMillis` to `toMillis`, `station`
+    // always among them.
+    int Count(std::int64_t fromMillis, std::int64_t toMillis, const std::string& station);
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+};
+
+}  // namespace kx
