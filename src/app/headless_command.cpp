@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "usage: kestralix-decode [--satnogs] [--all] [--csv PATH] [--mag PATH] [--tlm PATH]\n"
     "                        [--record N] [--log PATH] [--messages PATH] [--calls PATH]\n"
     "                        [--db PATH] [--influx URL] [--influx-out PATH] [--station NAME]\n"
-    "                        FILE...\n"
+    "                        [--limits PATH [--alarms PATH] [--fail-on LEVEL]]\n"
+    "                        [--suggest-limits PATH] FILE...\n"
     "       kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Loads KISS logs (.kss), or SatNOGS exports with --satnogs, as the window's open\n"
@@ -45,6 +46,13 @@ constexpr const char* kUsage =
     "                   http://127.0.0.1:8086/write?db=kestralix\n"
     "  --influx-out PATH  write the same InfluxDB line protocol to PATH\n"
     "  --station NAME   the station tag of the InfluxDB points (default: the host name)\n"
+    "  --limits PATH    check the channels against the limits file PATH; with --db and\n"
+    "                   --influx the changes of alarm levels go to table alarms and to the\n"
+    "                   measurement kestralix_alarms\n"
+    "  --alarms PATH    write a line for each change of a channel's alarm level\n"
+    "  --fail-on LEVEL  exit status 3 when a channel's alarm reached LEVEL (warning or\n"
+    "                   critical)\n"
+    "  --suggest-limits PATH  write a starting limits file made from the records\n"
     "PATH - is standard output, FILE - standard input. Without an output option the CSV\n"
     "export is written beside the last file loaded. --help shows this text, --version the\n"
     "version.\n"
@@ -62,6 +70,8 @@ const std::map<std::string, Output, std::less<>> kOutputOptions = {
     {"--db", Output::Sqlite},
     {"--influx", Output::Influx},
     {"--influx-out", Output::InfluxFile},
+    {"--alarms", Output::Alarms},
+    {"--suggest-limits", Output::SuggestedLimits},
 };
 
 struct Options {
@@ -69,6 +79,8 @@ struct Options {
     bool all = false;
     std::optional<std::string> station;
     std::optional<long> record;
+    std::optional<std::string> limits;
+    std::optional<AlarmLevel> failOn;
     std::vector<std::pair<Output, std::string>> outputs;
     std::vector<std::string> files;
 };
@@ -107,8 +119,10 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
         const OptionArgument option = SplitOption(arg);
         const bool isRecord = option.name == "--record";
         const bool isStation = option.name == "--station";
+        const bool isLimits = option.name == "--limits";
+        const bool isFailOn = option.name == "--fail-on";
         const auto output = kOutputOptions.find(option.name);
-        if (!isRecord && !isStation && output == kOutputOptions.end()) {
+        if (!isRecord && !isStation && !isLimits && !isFailOn && output == kOutputOptions.end()) {
             throw UsageError{"unknown option " + arg};
         }
         const std::string value = cursor.ValueOf(option);
@@ -117,11 +131,25 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
             if (!options.record) throw UsageError{"--record needs a record number, not " + value};
         } else if (isStation) {
             options.station = value;
+        } else if (isLimits) {
+            options.limits = value;
+        } else if (isFailOn) {
+            if (value != "warning" && value != "critical") {
+                throw UsageError{"--fail-on needs warning or critical, not " + value};
+            }
+            options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
         } else {
             options.outputs.emplace_back(output->second, value);
         }
     }
     if (options.files.empty()) throw UsageError{"no FILE given"};
+    const bool alarmsOutput =
+        std::any_of(options.outputs.begin(), options.outputs.end(),
+                    [](const auto& output) { return output.first == Output::Alarms; });
+    if ((alarmsOutput || options.failOn) && !options.limits) {
+        throw UsageError{std::string(alarmsOutput ? "--alarms" : "--fail-on") +
+                         " needs --limits PATH"};
+    }
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -190,7 +218,9 @@ bool WriteOutput(Output output, const Session& session, const RecordViewTexts& v
         case Output::Calls: return write(JoinLines(session.Digipeater.UniqueCalls));
         case Output::Sqlite:
         case Output::Influx:
-        case Output::InfluxFile: break;  // taken by the archive run
+        case Output::InfluxFile:
+        case Output::Alarms:
+        case Output::SuggestedLimits: break;  // taken by the archive run
     }
     return write({});
 }
@@ -244,12 +274,12 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";
     }
-    if (options.all ||
+    if (options.all || options.limits ||
         std::any_of(options.outputs.begin(), options.outputs.end(),
                     [](const auto& output) { return IsArchiveOutput(output.first); })) {
         try {
             return RunArchive({options.files, options.satnogs, options.all, options.record,
-                               options.outputs, options.station},
+                               options.outputs, options.station, options.limits, options.failOn},
                               out, err);
         } catch (const UsageError& error) {
             return ReportUsageError(err, "kestralix-decode", error, kUsage);

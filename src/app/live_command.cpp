@@ -15,11 +15,13 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "archive/archive_run.h"
 #include "archive/live_archive.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
+#include "limits/alarm_text.h"
 #include "sources/kiss_stream_deframer.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
@@ -33,6 +35,7 @@ namespace {
 constexpr const char* kLiveUsage =
     "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
     "                        [--db PATH] [--influx URL] [--station NAME]\n"
+    "                        [--limits PATH [--alarms PATH] [--fail-on LEVEL]]\n"
     "\n"
     "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
@@ -46,7 +49,12 @@ constexpr const char* kLiveUsage =
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
-    "ever without --for); each attempt is reported on standard error.\n";
+    "ever without --for); each attempt is reported on standard error.\n"
+    "\n"
+    "With --limits each change of a channel's alarm level is reported on standard error as\n"
+    "it happens, appended to the --alarms file PATH at once and, with --db and --influx,\n"
+    "archived; --fail-on warning|critical makes the exit status 3 when a channel reached\n"
+    "that level and nothing else failed.\n";
 
 struct LiveOptions {
     std::string host;
@@ -55,6 +63,9 @@ struct LiveOptions {
     std::optional<std::string> logDir;
     bool reconnect = false;
     LiveArchiveOptions archive;
+    std::optional<std::string> limits;
+    std::optional<std::string> alarms;
+    std::optional<AlarmLevel> failOn;
 };
 
 // The length of a run: more than 0 s, at most 1e9 s.
@@ -97,7 +108,8 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
         const OptionArgument option = SplitOption(arg);
         const std::string& name = option.name;
         if (name != "--live" && name != "--for" && name != "--log-dir" && name != "--db" &&
-            name != "--influx" && name != "--station") {
+            name != "--influx" && name != "--station" && name != "--limits" && name != "--alarms" &&
+            name != "--fail-on") {
             throw UsageError{name.starts_with("-") ? "unknown option " + arg
                                                    : "no FILE can be given with --live"};
         }
@@ -114,11 +126,30 @@ LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help)
             options.archive.db = value;
         } else if (name == "--influx") {
             options.archive.influx = value;
+        } else if (name == "--limits") {
+            options.limits = value;
+        } else if (name == "--alarms") {
+            if (value == "-") {
+                throw UsageError{
+                    "--alarms - is not used with --live: standard output carries the "
+                    "CSV lines, and the alarms go to standard error"};
+            }
+            options.alarms = value;
+        } else if (name == "--fail-on") {
+            if (value != "warning" && value != "critical") {
+                throw UsageError{"--fail-on needs warning or critical, not " + value};
+            }
+            options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
         } else {
             options.archive.station = value;
         }
     }
     if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
+    if ((options.alarms || options.failOn) && !options.limits) {
+        throw UsageError{std::string(options.alarms ? "--alarms" : "--fail-on") +
+                         " needs --limits PATH"};
+    }
+    options.archive.alarms = options.limits.has_value();
     return options;
 }
 
@@ -152,6 +183,27 @@ int ConnectTo(const LiveOptions& options, std::string& reason) {
     }
     ::freeaddrinfo(found);
     return fd;
+}
+
+// Writes each change of an alarm level to standard error and appends it to the alarms file
+// at once. False when the file cannot take it (the run then stops, as for the day's log).
+bool ReportAlarms(std::span<const AlarmEvent> changes, const TelemetryRecord& record,
+                  const std::optional<std::string>& alarmsPath, const std::string& separator,
+                  std::ostream& err) {
+    if (changes.empty()) return true;
+    std::string lines;
+    for (const AlarmEvent& event : changes) {
+        const std::size_t start = lines.size();
+        AppendAlarmLine(lines, event, record.RxTimestamp, separator);
+        err << "kestralix-decode: alarm "
+            << std::string_view(lines).substr(start, lines.size() - start - 2) << std::endl;
+    }
+    if (!alarmsPath) return true;
+    if (const std::string why = AppendToFile(*alarmsPath, lines); !why.empty()) {
+        err << "kestralix-decode: cannot append to " << *alarmsPath << ": " << why << std::endl;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -192,6 +244,25 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         err << "kestralix-decode: cannot write to the log folder " << log.folder << ": " << reason
             << "\n";
         return 1;
+    }
+
+    std::optional<AlarmEvaluator> alarms;
+    if (options.limits) {
+        Limits limits;
+        if (const std::string report = LoadLimitsFile(*options.limits, limits); !report.empty()) {
+            err << "kestralix-decode: " << report << "\n";
+            return 1;
+        }
+        alarms.emplace(std::move(limits));
+    }
+    // The alarms file holds its header from the start and each line the moment it happens.
+    if (options.alarms) {
+        if (const std::string why =
+                WriteFileAtomically(*options.alarms, std::string(kAlarmHeaderLine));
+            !why.empty()) {
+            err << "kestralix-decode: cannot write " << *options.alarms << ": " << why << "\n";
+            return 1;
+        }
     }
 
     LiveArchive archive;
@@ -240,8 +311,12 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
                 err << "kestralix-decode: cannot write standard output: " << why << std::endl;
                 return false;
             }
+            const std::span<const AlarmEvent> changes =
+                alarms ? alarms->Evaluate(record) : std::span<const AlarmEvent>{};
+            if (!ReportAlarms(changes, record, options.alarms, separator, err)) return false;
             if (archive.Active()) {
-                if (const std::string error = archive.Add(record, decoded.bytes); !error.empty()) {
+                if (const std::string error = archive.Add(record, decoded.bytes, changes);
+                    !error.empty()) {
                     err << "kestralix-decode: " << error << std::endl;
                     return false;
                 }
@@ -350,7 +425,13 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     for (const std::string& line : archive.Finish(archiveFailed)) {
         err << "kestralix-decode: " << line << std::endl;
     }
-    return archiveFailed ? 1 : status;
+    if (archiveFailed || status != 0) return archiveFailed ? 1 : status;
+    if (alarms && options.failOn && alarms->HighestReached() >= *options.failOn) {
+        err << "kestralix-decode: a channel reached " << AlarmLevelText(alarms->HighestReached())
+            << std::endl;
+        return kAlarmExitStatus;
+    }
+    return 0;
 }
 
 }  // namespace kx

@@ -3,12 +3,14 @@
 namespace kx {
 
 ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
-                         StreamedOutput* messages, std::optional<long> recordLimit)
+                         StreamedOutput* messages, std::optional<long> recordLimit,
+                         AlarmEvaluator* alarms)
     : session_(session),
       sinks_(std::move(sinks)),
       log_(log),
       messages_(messages),
-      recordLimit_(recordLimit) {}
+      recordLimit_(recordLimit),
+      alarms_(alarms) {}
 
 void ArchivePort::Check(StreamedOutput* output, bool written) {
     if (!written && error_.empty())
@@ -33,7 +35,9 @@ void ArchivePort::OnMessageListed() {
 
 void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
     RecordStore& store = session_.Store;
-    const ArchivedRecord archived{store.At(recordCount), frame.bytes};
+    const TelemetryRecord& record = store.At(recordCount);
+    const ArchivedRecord archived{
+        record, frame.bytes, alarms_ ? alarms_->Evaluate(record) : std::span<const AlarmEvent>{}};
     for (RecordSink* sink : sinks_) {
         if (!sink->Write(archived) && error_.empty()) error_ = sink->Error();
     }

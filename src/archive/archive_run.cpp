@@ -89,11 +89,19 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
     return "written: " + written + "; not written: " + notWritten;
 }
 
+// "a.kss, b.kss": the files of the run, for the suggested limits' comment.
+std::string FileList(const std::vector<std::string>& files) {
+    std::string list;
+    for (const std::string& file : files) list += (list.empty() ? "" : ", ") + file;
+    return list;
+}
+
 }  // namespace
 
 bool IsArchiveOutput(OutputKind kind) {
     return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
-           kind == OutputKind::InfluxFile;
+           kind == OutputKind::InfluxFile || kind == OutputKind::Alarms ||
+           kind == OutputKind::SuggestedLimits;
 }
 
 std::string HostName() {
@@ -127,6 +135,23 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         }
     }
 
+    std::optional<AlarmEvaluator> alarms;
+    if (run.limits) {
+        Limits limits;
+        if (const std::string report = LoadLimitsFile(*run.limits, limits); !report.empty()) {
+            std::string_view lines = report;
+            while (!lines.empty()) {
+                const auto end = lines.find('\n');
+                err << "kestralix-decode: " << lines.substr(0, end) << "\n";
+                lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+            }
+            return 1;
+        }
+        alarms.emplace(std::move(limits));
+    }
+    const auto alarmsTable =
+        alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without;
+
     std::deque<Output> outputs;
     for (const auto& [kind, path] : run.outputs) {
         Output& output = outputs.emplace_back(kind, path);
@@ -146,7 +171,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             case OutputKind::Calls: break;  // written whole at the end
             case OutputKind::Sqlite:
                 output.sink = std::make_unique<ThreadedSink>(
-                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun));
+                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable));
                 break;
             case OutputKind::Influx:
                 output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
@@ -155,6 +180,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             case OutputKind::InfluxFile:
                 output.sink = std::make_unique<ThreadedSink>(
                     std::make_unique<InfluxFileSink>(path, &out, station));
+                break;
+            case OutputKind::Alarms: output.sink = MakeAlarmsSink(path, &out); break;
+            case OutputKind::SuggestedLimits:
+                output.sink =
+                    std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out);
                 break;
         }
         if (output.sink) error = output.sink->Error();
@@ -176,7 +206,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         if (output.kind == OutputKind::Messages) messages = &output.text;
     }
     ArchivePort port(session, sinks, log, messages,
-                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
+                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity),
+                     alarms ? &*alarms : nullptr);
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     std::string failure = LoadSelection(router, reader);
@@ -222,6 +253,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
             err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
                 << output.path << "\n";
+            if (alarms) {
+                err << "kestralix-decode: " << db->AlarmsAdded() << " alarms added to "
+                    << output.path << "\n";
+            }
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {
@@ -230,6 +265,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                 << (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path)
                 << "\n";
         }
+    }
+    if (alarms && run.failOn && alarms->HighestReached() >= *run.failOn) {
+        err << "kestralix-decode: a channel reached " << AlarmLevelText(alarms->HighestReached())
+            << "\n";
+        return kAlarmExitStatus;
     }
     return 0;
 }

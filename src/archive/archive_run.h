@@ -8,9 +8,26 @@
 #include <utility>
 #include <vector>
 
+#include "limits/limits.h"
+
 namespace kx {
 
-enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile };
+enum class OutputKind {
+    Csv,
+    Mag,
+    Tlm,
+    Log,
+    Messages,
+    Calls,
+    Sqlite,
+    Influx,
+    InfluxFile,
+    Alarms,
+    SuggestedLimits,
+};
+
+// The exit status of a run in which a channel reached the --fail-on level.
+inline constexpr int kAlarmExitStatus = 3;
 
 // Whether `kind` needs the archive run (the exports of the store do not).
 bool IsArchiveOutput(OutputKind kind);
@@ -23,12 +40,15 @@ struct ArchiveRun {
     std::optional<long> record;  // --record N for the TLM report
     std::vector<std::pair<OutputKind, std::string>> outputs;
     std::optional<std::string> station;  // --station; default: the host name
+    std::optional<std::string> limits;   // --limits: the limits file
+    std::optional<AlarmLevel> failOn;    // --fail-on
 };
 
 // The host's name, the default station of InfluxDB points.
 std::string HostName();
 
-// Runs the archive; returns the exit status (0 done, 1 an input or output failed). Throws
+// Runs the archive; returns the exit status (0 done, 1 an input, the limits file or an output
+// failed, kAlarmExitStatus a channel's alarm reached the --fail-on level). Throws
 // UsageError, having written nothing, for a --station or --influx value it cannot use and for
 // a --record beyond the last record read.
 int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err);

@@ -20,14 +20,17 @@ std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
     if (options.db) {
-        sqlite_ = std::make_unique<SqliteSink>(*options.db, SqliteSink::Commit::EachRecord);
+        sqlite_ = std::make_unique<SqliteSink>(
+            *options.db, SqliteSink::Commit::EachRecord,
+            options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
         if (!sqlite_->Error().empty()) return sqlite_->Error();
     }
     return {};
 }
 
-std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view frame) {
-    const ArchivedRecord archived{record, frame};
+std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view frame,
+                             std::span<const AlarmEvent> alarms) {
+    const ArchivedRecord archived{record, frame, alarms};
     if (sqlite_ && !sqlite_->Write(archived)) return sqlite_->Error();
     if (influx_) influx_->Write(archived);
     return {};

@@ -18,6 +18,7 @@ struct LiveArchiveOptions {
     std::optional<std::string> db;
     std::optional<std::string> influx;
     std::optional<std::string> station;
+    bool alarms = false;  // limits are in use: the database gets the alarms table
 };
 
 class LiveArchive {
@@ -28,9 +29,10 @@ public:
 
     bool Active() const { return sqlite_ || influx_; }
 
-    // Archives one record. Returns an empty text, or why the database refused it (the run
-    // then ends).
-    std::string Add(const TelemetryRecord& record, std::string_view frame);
+    // Archives one record and the changes of alarm levels it brought. Returns an empty text,
+    // or why the database refused it (the run then ends).
+    std::string Add(const TelemetryRecord& record, std::string_view frame,
+                    std::span<const AlarmEvent> alarms = {});
 
     // What the InfluxDB sender has to report since the last call.
     std::vector<std::string> TakeMessages();

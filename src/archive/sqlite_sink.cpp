@@ -21,7 +21,33 @@ std::string InsertSql() {
     return sql;
 }
 
+void BindMillis(sqlite3_stmt* s, int column, std::optional<std::int64_t> millis) {
+    if (millis) {
+        sqlite3_bind_int64(s, column, *millis);
+    } else {
+        sqlite3_bind_null(s, column);
+    }
+}
+
+constexpr const char* kInsertAlarmSql =
+    "INSERT OR IGNORE INTO alarms (rx_time, rx_unix_ms, channel, value, level, bound) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+
 }  // namespace
+
+std::string SqliteSink::CreateAlarmsTableSql() {
+    // One row per change of a channel's alarm level; a re-import of the same records finds
+    // its rows there already.
+    return "CREATE TABLE IF NOT EXISTS alarms (\n"
+           "    rx_time TEXT NOT NULL,\n"
+           "    rx_unix_ms INTEGER,\n"
+           "    channel TEXT NOT NULL,\n"
+           "    value REAL NOT NULL,\n"
+           "    level TEXT NOT NULL,\n"
+           "    bound TEXT NOT NULL,\n"
+           "    UNIQUE (rx_time, channel, level, value)\n);\n"
+           "CREATE INDEX IF NOT EXISTS alarms_rx_unix_ms ON alarms (rx_unix_ms);\n";
+}
 
 std::string SqliteSink::CreateTableSql() {
     std::string sql =
@@ -39,7 +65,8 @@ std::string SqliteSink::CreateTableSql() {
     return sql;
 }
 
-SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), commit_(commit) {
+SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarmsTable)
+    : path_(path), commit_(commit) {
     // One thread uses the connection: no locking per call.
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, kFlags, nullptr) != SQLITE_OK) {
@@ -59,6 +86,13 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit) : path_(path), co
     if (sqlite3_prepare_v2(db_, InsertSql().c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
         FailWithDatabaseError("cannot prepare the insert into");
         return;
+    }
+    if (alarmsTable == AlarmsTable::With) {
+        if (!Execute(CreateAlarmsTableSql().c_str())) return;
+        if (sqlite3_prepare_v2(db_, kInsertAlarmSql, -1, &insertAlarm_, nullptr) != SQLITE_OK) {
+            FailWithDatabaseError("cannot prepare the insert of alarms into");
+            return;
+        }
     }
     if (commit_ == Commit::EachRecord) {
         if (!Execute("COMMIT")) return;
@@ -89,11 +123,8 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     sqlite3_reset(s);
     sqlite3_bind_text(s, 1, record.RxTimestamp.data(), static_cast<int>(record.RxTimestamp.size()),
                       SQLITE_STATIC);
-    if (const auto rxMillis = ReceptionUnixMillis(record.RxTimestamp)) {
-        sqlite3_bind_int64(s, 2, *rxMillis);
-    } else {
-        sqlite3_bind_null(s, 2);
-    }
+    const auto rxMillis = ReceptionUnixMillis(record.RxTimestamp);
+    BindMillis(s, 2, rxMillis);
     sqlite3_bind_text(s, 3, record.ObcTimestamp.data(),
                       static_cast<int>(record.ObcTimestamp.size()), SQLITE_STATIC);
     if (const auto obc = OnBoardUnixSeconds(archived.frame)) {
@@ -113,6 +144,31 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
         return false;
     }
     added_ += sqlite3_changes(db_);
+    return archived.alarms.empty() || WriteAlarms(archived, rxMillis);
+}
+
+bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis) {
+    if (!insertAlarm_) return true;  // no limits in use
+    const std::string& rxTime = archived.record.RxTimestamp;
+    sqlite3_stmt* s = insertAlarm_;
+    for (const AlarmEvent& event : archived.alarms) {
+        const std::string& channel = ChannelColumnNames()[static_cast<std::size_t>(event.channel)];
+        const std::string_view level = AlarmLevelText(event.level);
+        const std::string_view bound = AlarmBoundText(event.bound);
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()), SQLITE_STATIC);
+        BindMillis(s, 2, rxMillis);
+        sqlite3_bind_text(s, 3, channel.data(), static_cast<int>(channel.size()), SQLITE_STATIC);
+        sqlite3_bind_double(s, 4, event.value);
+        sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC);
+        if (sqlite3_step(s) != SQLITE_DONE) {
+            FailWithDatabaseError("cannot add an alarm to");
+            sqlite3_reset(s);
+            return false;
+        }
+        alarmsAdded_ += sqlite3_changes(db_);
+    }
     return true;
 }
 
@@ -141,6 +197,8 @@ void SqliteSink::Abandon() {
 void SqliteSink::Close() {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    sqlite3_finalize(insertAlarm_);
+    insertAlarm_ = nullptr;
     if (db_ && sqlite3_close(db_) != SQLITE_OK && Error().empty()) {
         FailWithDatabaseError("cannot close");
     }

@@ -1,9 +1,12 @@
 #pragma once
 // Archives records in an SQLite database: table `records`, one row per record, one REAL
 // column per channel named by ColumnName. A record already in the table (same reception time
-// text and frame bytes) is not added again.
+// text and frame bytes) is not added again. With limits in use, the changes of alarm levels go
+// to table `alarms`, one row per change, likewise never added twice.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/record_sink.h"
@@ -20,7 +23,11 @@ public:
     // database as soon as it is received.
     enum class Commit { WholeRun, EachRecord };
 
-    SqliteSink(const std::string& path, Commit commit);
+    // Whether the `alarms` table is made and written (only when limits are in use).
+    enum class AlarmsTable { Without, With };
+
+    SqliteSink(const std::string& path, Commit commit,
+               AlarmsTable alarmsTable = AlarmsTable::Without);
     ~SqliteSink() override;
     SqliteSink(const SqliteSink&) = delete;
     SqliteSink& operator=(const SqliteSink&) = delete;
@@ -32,11 +39,16 @@ public:
     // Rows added by this run (records already in the table are not counted).
     long Added() const { return added_; }
 
-    // The statement that creates the table, for the README and the tests.
+    // Alarm rows added by this run.
+    long AlarmsAdded() const { return alarmsAdded_; }
+
+    // The statements that create the tables, for the documentation and the tests.
     static std::string CreateTableSql();
+    static std::string CreateAlarmsTableSql();
 
 private:
     bool Execute(const char* sql);
+    bool WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis);
     bool FailWithDatabaseError(const std::string& what);
     void Close();
 
@@ -44,8 +56,10 @@ private:
     Commit commit_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* insertAlarm_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;
+    long alarmsAdded_ = 0;
 };
 
 }  // namespace kx

@@ -23,6 +23,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
     Copy& copy = batch.copies[batch.count++];
     copy.record = archived.record;
     if (copiesFrames_) copy.frame.assign(archived.frame);
+    copy.alarms.assign(archived.alarms.begin(), archived.alarms.end());
     return batch.count < kBatch || HandOver();
 }
 
@@ -51,7 +52,8 @@ void ThreadedSink::Run() {
         lock.unlock();
         bool written = true;
         for (std::size_t i = 0; i < batch.count && written && !skip; ++i) {
-            written = inner_->Write({batch.copies[i].record, batch.copies[i].frame});
+            const Copy& copy = batch.copies[i];
+            written = inner_->Write({copy.record, copy.frame, copy.alarms});
         }
         lock.lock();
         const bool failedNow = !innerFailed_ && !written;

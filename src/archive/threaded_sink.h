@@ -28,10 +28,11 @@ public:
     const RecordSink& Inner() const { return *inner_; }
 
 private:
-    // A record and its frame, kept for the thread.
+    // A record, its frame and its alarm changes, kept for the thread.
     struct Copy {
         TelemetryRecord record;
         std::string frame;
+        std::vector<AlarmEvent> alarms;
     };
     struct Batch {
         std::vector<Copy> copies;
