@@ -3,6 +3,11 @@
 // file writes nothing; --suggest-limits writes a file the same data passes.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+#include <thread>
 
 #include "archive/column_names.h"
 #include "archive_test_support.h"
@@ -218,6 +223,88 @@ TEST_F(AlarmsArchiveTest, SuggestedLimitsReadBackAndTheSameDataNeverReachesCriti
     EXPECT_TRUE(parse.limits.channels[14]);
     EXPECT_EQ(RunDecode({"--limits", suggested, "--fail-on", "critical", log}), 0) << err.str();
     EXPECT_EQ(RunDecode({"--limits", suggested, "--fail-on", "warning", log}), 3);
+}
+
+// A KISS server on 127.0.0.1 that sends `frames` one at a time to its first client, then
+// closes the connection.
+class OneShotKissServer {
+public:
+    explicit OneShotKissServer(std::vector<std::string> frames) {
+        listener_ = test::ListenOnLoopback(1, port_);
+        thread_ = std::thread([this, frames = std::move(frames)] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            for (const std::string& frame : frames) {
+                if (client < 0 || ::write(client, frame.data(), frame.size()) < 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (client >= 0) ::close(client);
+        });
+    }
+    ~OneShotKissServer() {
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1, port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(AlarmsArchiveTest, LiveReceptionReportsEachChangeAsItHappens) {
+    std::vector<std::string> frames;
+    for (const int battery : {7500, 6999, 6400, 6400, 7500}) {
+        std::string frame = test::ZeroFrame();
+        test::SetFrameBytes(frame, 34, {battery >> 8, battery & 0xFF});
+        test::SetFrameBytes(frame, 15, {0x02, 0x58});  // Solar X Volt 600
+        frames.push_back(test::KissDataFrame(frame));
+    }
+    OneShotKissServer kiss(frames);
+    const std::string db = dir.File("live.sqlite");
+    const test::ProgramRun run = test::RunDecodeProgram(
+        {"--live", kiss.Address(), "--log-dir", dir.Path().string(), "--limits", limits, "--alarms",
+         dir.File("alarms.csv"), "--db", db, "--fail-on", "critical"});
+    EXPECT_EQ(run.status, 3) << run.err;
+
+    // The file and standard error hold the same lines, with the live reception times.
+    const std::string time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}";
+    const std::string file = test::ReadBytes(dir.File("alarms.csv"));
+    EXPECT_TRUE(std::regex_match(file, std::regex("record;rx_time;channel;value;level;bound\r\n"
+                                                  "2;" +
+                                                  time +
+                                                  ";Battery Volt;6999;warning;low\r\n"
+                                                  "3;" +
+                                                  time +
+                                                  ";Battery Volt;6400;critical;low\r\n"
+                                                  "5;" +
+                                                  time + ";Battery Volt;7500;normal;\r\n")))
+        << file;
+    std::string reported;
+    for (const auto& row : test::CsvRows(file)) {
+        if (row[0] == "record") continue;
+        std::string line;
+        for (const std::string& field : row) line += (line.empty() ? "" : ";") + field;
+        if (row.size() == 5) line += ";";  // the empty bound
+        reported += "kestralix-decode: alarm " + line + "\n";
+    }
+    EXPECT_EQ(run.err, reported + "kestralix-decode: a channel reached critical\n");
+    EXPECT_EQ(
+        test::SqliteRows(db, "SELECT channel, value, level, bound FROM alarms ORDER BY rowid"),
+        (Rows{{"battery_volt", "6999", "warning", "low"},
+              {"battery_volt", "6400", "critical", "low"},
+              {"battery_volt", "7500", "normal", ""}}));
+}
+
+TEST_F(AlarmsArchiveTest, LiveUsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--live", "127.0.0.1:9", "--limits", limits, "--alarms", "-"},
+        {"--live", "127.0.0.1:9", "--alarms", dir.File("a.csv")},
+        {"--live", "127.0.0.1:9", "--fail-on", "critical"},
+        {"--live", "127.0.0.1:9", "--limits", limits, "--fail-on", "never"},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(RunDecode(args), 2) << args.back();
+    }
 }
 
 }  // namespace
