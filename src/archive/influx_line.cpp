@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "archive/column_names.h"
 #include "archive/record_times.h"
+#include "decode/channel_table.h"
 
 namespace kx {
 
@@ -46,7 +46,7 @@ void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
                            std::string_view escapedStation, std::int64_t millis) {
     out += kInfluxAlarmMeasurement;
     out += ",channel=";
-    out += ChannelColumnNames()[static_cast<std::size_t>(event.channel)];
+    out += kChannelTable[static_cast<std::size_t>(event.channel)].key;
     out += ",station=";
     out += escapedStation;
     out += " level=";
@@ -64,10 +64,9 @@ void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
     out += ",station=";
     out += escapedStation;
     char number[32];
-    const auto& names = ChannelColumnNames();
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t i = 0; i < kChannelCount; ++i) {
         out += i == 0 ? ' ' : ',';
-        out += names[i];
+        out += kChannelTable[i].key;
         out += '=';
         // The shortest text that reads back as the same double; a whole number without a
         // decimal point is still a float field in line protocol (integers carry an "i").

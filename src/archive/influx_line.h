@@ -1,6 +1,6 @@
 #pragma once
 // Records as InfluxDB line protocol: measurement "kestralix", tag "station", one float field
-// per channel named by ColumnName, and the time in milliseconds since 1970.
+// per channel named by its key, and the time in milliseconds since 1970.
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "archive/column_names.h"
 #include "archive/record_times.h"
+#include "archive/sqlite_schema.h"
 
 namespace kx {
 
@@ -14,7 +14,10 @@ constexpr int kTimeColumns = 5;  // rx_time, rx_unix_ms, obc_time, obc_unix, fra
 std::string InsertSql() {
     std::string sql =
         "INSERT OR IGNORE INTO records (rx_time, rx_unix_ms, obc_time, obc_unix, frame";
-    for (const std::string& name : ChannelColumnNames()) sql += ", " + name;
+    for (const ChannelDef& channel : kChannelTable) {
+        sql += ", ";
+        sql += channel.key;
+    }
     sql += ") VALUES (?";
     for (int i = 1; i < kTimeColumns + kChannelCount; ++i) sql += ", ?";
     sql += ")";
@@ -49,22 +52,6 @@ std::string SqliteSink::CreateAlarmsTableSql() {
            "CREATE INDEX IF NOT EXISTS alarms_rx_unix_ms ON alarms (rx_unix_ms);\n";
 }
 
-std::string SqliteSink::CreateTableSql() {
-    std::string sql =
-        "CREATE TABLE IF NOT EXISTS records (\n"
-        "    rx_time TEXT NOT NULL,\n"
-        "    rx_unix_ms INTEGER,\n"
-        "    obc_time TEXT NOT NULL,\n"
-        "    obc_unix INTEGER,\n"
-        "    frame BLOB NOT NULL,\n";
-    for (const std::string& name : ChannelColumnNames()) sql += "    " + name + " REAL,\n";
-    sql += "    UNIQUE (rx_time, frame)\n);\n";
-    sql +=
-        "CREATE INDEX IF NOT EXISTS records_rx_unix_ms ON records (rx_unix_ms);\n"
-        "CREATE INDEX IF NOT EXISTS records_obc_unix ON records (obc_unix);\n";
-    return sql;
-}
-
 SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarmsTable)
     : path_(path), commit_(commit) {
     // One thread uses the connection: no locking per call.
@@ -82,7 +69,10 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarm
     if (commit_ == Commit::EachRecord && !Execute("PRAGMA synchronous=NORMAL")) return;
     if (!Execute("BEGIN IMMEDIATE")) return;
     inTransaction_ = true;
-    if (!Execute(CreateTableSql().c_str())) return;
+    if (const std::string refused = PrepareSqliteSchema(db_); !refused.empty()) {
+        Fail("database " + path_ + ": " + refused);
+        return;
+    }
     if (sqlite3_prepare_v2(db_, InsertSql().c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
         FailWithDatabaseError("cannot prepare the insert into");
         return;
@@ -152,13 +142,13 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
     const std::string& rxTime = archived.record.RxTimestamp;
     sqlite3_stmt* s = insertAlarm_;
     for (const AlarmEvent& event : archived.alarms) {
-        const std::string& channel = ChannelColumnNames()[static_cast<std::size_t>(event.channel)];
+        const char* key = kChannelTable[static_cast<std::size_t>(event.channel)].key;
         const std::string_view level = AlarmLevelText(event.level);
         const std::string_view bound = AlarmBoundText(event.bound);
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()), SQLITE_STATIC);
         BindMillis(s, 2, rxMillis);
-        sqlite3_bind_text(s, 3, channel.data(), static_cast<int>(channel.size()), SQLITE_STATIC);
+        sqlite3_bind_text(s, 3, key, -1, SQLITE_STATIC);
         sqlite3_bind_double(s, 4, event.value);
         sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC);
         sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC);

@@ -1,8 +1,8 @@
 #pragma once
 // Archives records in an SQLite database: table `records`, one row per record, one REAL
-// column per channel named by ColumnName. A record already in the table (same reception time
-// text and frame bytes) is not added again. With limits in use, the changes of alarm levels go
-// to table `alarms`, one row per change, likewise never added twice.
+// column per channel named by its key (archive/sqlite_schema.h). A record already in the table
+// (same reception time text and frame bytes) is not added again. With limits in use, the
+// changes of alarm levels go to table `alarms`, one row per change, likewise never added twice.
 
 #include <cstdint>
 #include <memory>
@@ -42,8 +42,7 @@ public:
     // Alarm rows added by this run.
     long AlarmsAdded() const { return alarmsAdded_; }
 
-    // The statements that create the tables, for the documentation and the tests.
-    static std::string CreateTableSql();
+    // The statement that creates the alarms table, for the documentation and the tests.
     static std::string CreateAlarmsTableSql();
 
 private:

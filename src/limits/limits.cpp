@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "decode/channel_lookup.h"
 #include "decode/number_text.h"
 #include "decode/value_text.h"
 #include "util/file_io.h"
@@ -265,9 +266,7 @@ bool Limits::Empty() const {
 }
 
 std::optional<int> FindLimitsChannel(std::string_view name) {
-    for (const ChannelDef& channel : kChannelTable) {
-        if (SameLetters(name, channel.caption)) return channel.index;
-    }
+    if (const ChannelDef* channel = ChannelByName(name)) return channel->index;
     return std::nullopt;
 }
 

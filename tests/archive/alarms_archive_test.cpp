@@ -9,8 +9,8 @@
 #include <regex>
 #include <thread>
 
-#include "archive/column_names.h"
 #include "archive_test_support.h"
+#include "decode/channel_lookup.h"
 #include "decode/clock.h"
 #include "decode_command_runner.h"
 #include "limits/limits.h"
@@ -44,7 +44,7 @@ constexpr const char* kLimits =
     "[Battery Volt]\n"
     "warning = 7000..8300\n"
     "critical = 6500..8450\n"
-    "[Solar X Volt]\n"
+    "[solar_x_volt]\n"
     "warning = 500..\n"
     "min_violations = 2\n";
 
@@ -92,7 +92,7 @@ TEST_F(AlarmsArchiveTest, FileAndTableAgreeAndAReImportAddsNothing) {
     for (std::size_t i = 0; i < file.size(); ++i) {
         if (file[i].size() == 5) file[i].push_back("");  // the empty bound
         EXPECT_EQ(table[i][0], file[i][1]);
-        EXPECT_EQ(table[i][1], ColumnName(file[i][2]));
+        EXPECT_EQ(table[i][1], ChannelByCaption(file[i][2])->key);
         EXPECT_EQ(table[i][2], file[i][3]);
         EXPECT_EQ(table[i][3], file[i][4]);
         EXPECT_EQ(table[i][4], file[i][5]);

@@ -1,10 +1,7 @@
-// Column names, record times and the line protocol of the archives.
+// Record times and the line protocol of the archives.
 
 #include <gtest/gtest.h>
 
-#include <set>
-
-#include "archive/column_names.h"
 #include "archive/influx_line.h"
 #include "archive/influx_sender.h"
 #include "archive/record_times.h"
@@ -12,39 +9,6 @@
 
 namespace kx {
 namespace {
-
-TEST(ColumnNameTest, FollowsTheCaptionRule) {
-    const struct {
-        const char* caption;
-        const char* name;
-    } cases[] = {
-        {"Solar +X Temp", "solar_plus_x_temp"},
-        {"OBC Boot Cout", "obc_boot_cout"},
-        {"Coarse Sun -X", "coarse_sun_minus_x"},
-        {"S-Band TX Count", "sminus_band_tx_count"},  // "-" -> "minus_" with nothing before it
-        {"GPS fix Time", "gps_fix_time"},
-        {"  Lead & trail ..", "lead_trail"},
-        {"\xB0/s", "s"},
-        {"+", "plus"},
-        {"a--b", "aminus_minus_b"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ColumnName(c.caption), c.name) << c.caption;
-}
-
-TEST(ColumnNameTest, EveryChannelHasItsOwnPlainName) {
-    std::set<std::string> seen;
-    for (const std::string& name : ChannelColumnNames()) {
-        EXPECT_TRUE(seen.insert(name).second) << name;
-        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
-                  std::string::npos)
-            << name;
-        EXPECT_NE(name.front(), '_');
-        EXPECT_NE(name.back(), '_');
-    }
-    EXPECT_EQ(ChannelColumnNames()[34], "solar_plus_x_temp");
-    EXPECT_EQ(ChannelColumnNames()[51], "transponder_status");
-}
 
 TEST(RecordTimesTest, ReadsEveryReceptionForm) {
     const struct {
@@ -99,7 +63,7 @@ TEST(InfluxLineTest, WritesOnePointPerRecord) {
     texts[43] = "4294967295";
     std::string expected = "kestralix,station=GS\\ 1\\,a\\=b ";
     for (std::size_t i = 0; i < kChannelCount; ++i) {
-        expected += (i ? "," : "") + ChannelColumnNames()[i] + "=" + texts[i];
+        expected += std::string(i ? "," : "") + kChannelTable[i].key + "=" + texts[i];
     }
     expected += " 1680336930125\n";
     EXPECT_EQ(line, expected);

@@ -10,7 +10,6 @@
 #include <sstream>
 
 #include "app/headless_command.h"
-#include "archive/column_names.h"
 #include "archive/record_times.h"
 #include "archive_test_support.h"
 #include "decode/number_text.h"
@@ -51,7 +50,7 @@ TEST_F(InfluxArchiveTest, ARealServerHoldsWhatTheCsvExportHolds) {
     EXPECT_EQ(err.str(), "");
 
     std::string fields;
-    for (const std::string& name : ChannelColumnNames()) fields += ", " + name;
+    for (const ChannelDef& channel : kChannelTable) fields += std::string(", ") + channel.key;
     const Rows points =
         server.Query("kestralix", "SELECT station" + fields + " FROM kestralix ORDER BY time");
     Rows csv = test::CsvRows(test::ReadBytes(dir.File("pass.csv")));

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "app/headless_command.h"
-#include "archive/column_names.h"
 #include "archive/record_times.h"
 #include "archive_test_support.h"
 #include "decode_command_runner.h"
@@ -16,6 +15,29 @@ namespace kx {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
+
+// The table and indexes as the first release made them (layout 0, user_version 0): two
+// columns named after caption slips.
+constexpr const char* kLayout0Sql =
+    "CREATE TABLE records (rx_time TEXT NOT NULL, rx_unix_ms INTEGER, obc_time TEXT NOT NULL, "
+    "obc_unix INTEGER, frame BLOB NOT NULL, "
+    "proc_time REAL, solar_x_volt REAL, solar_y_volt REAL, solar_x_curr REAL, "
+    "solar_y_curr REAL, eps_boot_cause REAL, mppt_x_temp REAL, mppt_y_temp REAL, "
+    "eps_board_temp REAL, battery_1_temp REAL, battery_2_temp REAL, "
+    "battery_3_temp REAL, tot_solar_curr REAL, tot_system_curr REAL, "
+    "battery_volt REAL, status_eps_out REAL, pa_temp REAL, trx_tx_count REAL, "
+    "trx_rx_count REAL, last_rssi REAL, obc_boot_cout REAL, radio_boot_count REAL, "
+    "eps_boot_count REAL, pkts_from_pl REAL, pkts_to_pl REAL, sw_status REAL, "
+    "heater_status REAL, obc_temp REAL, gyroscope_x REAL, gyroscope_y REAL, "
+    "gyroscope_z REAL, magn_x REAL, magn_y REAL, magn_z REAL, "
+    "solar_plus_x_temp REAL, solar_plus_y_temp REAL, solar_minus_x_temp REAL, "
+    "solar_minus_y_temp REAL, coarse_sun_plus_x REAL, coarse_sun_plus_y REAL, "
+    "coarse_sun_plus_z REAL, coarse_sun_minus_x REAL, gps_status REAL, "
+    "gps_fix_time REAL, gps_latitude REAL, gps_longitude REAL, gps_altitude REAL, "
+    "sminus_band_tx_count REAL, antenna_status REAL, acs_state_flag REAL, "
+    "acs_param_flag REAL, transponder_status REAL, UNIQUE (rx_time, frame));\n"
+    "CREATE INDEX records_rx_unix_ms ON records (rx_unix_ms);\n"
+    "CREATE INDEX records_obc_unix ON records (obc_unix);\n";
 
 class SqliteArchiveTest : public testing::Test, protected test::DecodeCommandRunner {
 protected:
@@ -32,6 +54,21 @@ protected:
     }
 
     Rows Count() { return test::SqliteRows(db, "SELECT count(*) FROM records"); }
+    Rows Columns(const std::string& path) {
+        return test::SqliteRows(path, "SELECT name, type FROM pragma_table_info('records')");
+    }
+    Rows Version(const std::string& path) { return test::SqliteRows(path, "PRAGMA user_version"); }
+
+    // `db` as the first release left it after importing `first`.
+    void MakeLayout0DatabaseOfFirst() {
+        const std::string fresh = dir.File("fresh.sqlite");
+        ASSERT_EQ(RunDecode({"--all", "--db", fresh, first}), 0) << err.str();
+        test::SqliteExecute(db, kLayout0Sql);
+        test::SqliteExecute(db, "ATTACH '" + fresh + "' AS fresh;" +
+                                    "INSERT INTO records SELECT * FROM fresh.records;");
+        ASSERT_EQ(Count(), (Rows{{"42"}}));
+        ASSERT_EQ(Version(db), (Rows{{"0"}}));
+    }
 
     test::TempDir dir;
     std::string first = dir.File("a.kss"), second = dir.File("b.kss");
@@ -46,7 +83,7 @@ TEST_F(SqliteArchiveTest, HoldsWhatTheCsvExportHolds) {
     EXPECT_EQ(err.str(), "kestralix-decode: 67 of 67 records added to " + db + "\n");
 
     std::string columns = "rx_time";
-    for (const std::string& name : ChannelColumnNames()) columns += ", " + name;
+    for (const ChannelDef& channel : kChannelTable) columns += std::string(", ") + channel.key;
     const Rows stored = test::SqliteRows(db, "SELECT " + columns + " FROM records ORDER BY rowid");
     Rows csv = test::CsvRows(test::ReadBytes(dir.File("all.csv")));
     csv.erase(csv.begin());  // the header
@@ -87,7 +124,7 @@ TEST_F(SqliteArchiveTest, TableColumnsIndexesAndTypesAreAsDocumented) {
                         {"frame", "BLOB"}};
     EXPECT_TRUE(std::equal(times.begin(), times.end(), info.begin()));
     for (std::size_t i = 0; i < kChannelCount; ++i) {
-        EXPECT_EQ(info[5 + i], (std::vector<std::string>{ChannelColumnNames()[i], "REAL"}));
+        EXPECT_EQ(info[5 + i], (std::vector<std::string>{kChannelTable[i].key, "REAL"}));
     }
     const Rows indexes = test::SqliteRows(
         db,
@@ -97,6 +134,54 @@ TEST_F(SqliteArchiveTest, TableColumnsIndexesAndTypesAreAsDocumented) {
                                "SELECT typeof(solar_plus_x_temp), typeof(rx_unix_ms), "
                                "typeof(frame) FROM records LIMIT 1"),
               (Rows{{"real", "integer", "blob"}}));
+}
+
+TEST_F(SqliteArchiveTest, UpgradesADatabaseOfTheFirstLayoutInPlace) {
+    MakeLayout0DatabaseOfFirst();
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first, second}), 0) << err.str();
+    EXPECT_EQ(err.str(), "kestralix-decode: 25 of 67 records added to " + db + "\n");
+    EXPECT_EQ(Version(db), (Rows{{"1"}}));
+
+    // The same table, rows and indexes as a database made by this version.
+    const std::string made = dir.File("made.sqlite");
+    ASSERT_EQ(RunDecode({"--all", "--db", made, first, second}), 0) << err.str();
+    EXPECT_EQ(Version(made), (Rows{{"1"}}));
+    EXPECT_EQ(Columns(db), Columns(made));
+    const std::string all = "SELECT * FROM records ORDER BY rowid";
+    EXPECT_EQ(test::SqliteRows(db, all), test::SqliteRows(made, all));
+    const std::string indexes =
+        "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name";
+    EXPECT_EQ(test::SqliteRows(db, indexes), test::SqliteRows(made, indexes));
+    EXPECT_EQ(test::SqliteRows(db,
+                               "SELECT count(DISTINCT obc_boot_count) > 1, "
+                               "count(DISTINCT s_band_tx_count) > 1 FROM records"),
+              (Rows{{"1", "1"}}));
+}
+
+TEST_F(SqliteArchiveTest, AFailedImportKeepsTheFirstLayoutAsItWas) {
+    MakeLayout0DatabaseOfFirst();
+    const Rows columns = Columns(db);
+    test::SqliteExecute(db,
+                        "CREATE TRIGGER refuse BEFORE INSERT ON records "
+                        "BEGIN SELECT RAISE(ABORT, 'the disk says no'); END;");
+    EXPECT_EQ(RunDecode({"--all", "--db", db, second}), 1);
+    EXPECT_NE(err.str().find("the disk says no"), std::string::npos) << err.str();
+    EXPECT_EQ(Columns(db), columns);
+    EXPECT_EQ(Version(db), (Rows{{"0"}}));
+    EXPECT_EQ(Count(), (Rows{{"42"}}));
+}
+
+TEST_F(SqliteArchiveTest, RefusesADatabaseOfANewerLayout) {
+    ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0);
+    test::SqliteExecute(db, "PRAGMA user_version = 2");
+    EXPECT_EQ(RunDecode({"--all", "--db", db, second}), 1);
+    EXPECT_NE(err.str().find("database " + db +
+                             ": made by a newer version of this program (layout 2; this "
+                             "version knows layouts up to 1)"),
+              std::string::npos)
+        << err.str();
+    EXPECT_EQ(Count(), (Rows{{"42"}}));
+    EXPECT_EQ(Version(db), (Rows{{"2"}}));
 }
 
 TEST_F(SqliteArchiveTest, ImportingTheSameFilesAgainAddsNothing) {

@@ -27,7 +27,9 @@ TEST(LimitsFile, ReadsSectionsByCaptionWithCommentsRangesStatesAndMinViolations)
         "warning = 500..\n"
         "[Transponder Status]\n"
         "critical = UNDEF\n"
-        "warning = off, on\n");
+        "warning = off, on\n"
+        "[obc_boot_count]\n"
+        "warning = ..100\n");
     ASSERT_TRUE(parse.errors.empty()) << parse.errors.front().reason;
     const Limits& limits = parse.limits;
     ASSERT_TRUE(limits.channels[kBatteryVolt]);
@@ -45,6 +47,7 @@ TEST(LimitsFile, ReadsSectionsByCaptionWithCommentsRangesStatesAndMinViolations)
     const ChannelLimits& transponder = *limits.channels[kTransponderChannel];
     EXPECT_EQ(transponder.states[2], std::vector<int>{2});
     EXPECT_EQ(transponder.states[1], (std::vector<int>{0, 1}));
+    EXPECT_EQ(limits.channels[20]->ranges[1]->high, 100) << "a section named by the key";
     EXPECT_FALSE(limits.channels[0]);
     EXPECT_FALSE(limits.Empty());
     EXPECT_TRUE(ParseLimits("; nothing\n").limits.Empty());
