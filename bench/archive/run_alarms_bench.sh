@@ -23,13 +23,14 @@ trap 'rm -rf "$work"' EXIT
 "$decode" --csv - "$work/1.kss" | head -n 1 | tr -d '\r' | tr ';' '\n' | tail -n +2 |
     while IFS= read -r caption; do
         [ -z "$caption" ] && continue
-        grep -qxF "[$caption]" "$work/limits.ini" && continue
+        tr -d '\r' <"$work/limits.ini" | grep -qxF "[$caption]" && continue
         if [ "$caption" = "Transponder Status" ]; then
             printf '[%s]\r\ncritical = UNDEF\r\n' "$caption"
         else
             printf '[%s]\r\nwarning = -1e12..1e12\r\n' "$caption"
         fi
-    done >>"$work/limits.ini"
+    done >"$work/more.ini"
+cat "$work/more.ini" >>"$work/limits.ini"
 echo "channels with limits: $(grep -c '^\[' "$work/limits.ini")"
 
 echo "== 100000 frames --all --csv, without limits"
