@@ -1,6 +1,8 @@
 #include "limits/alarm_evaluator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace kx {
 
@@ -39,8 +41,27 @@ ChannelLevel LevelOfValue(const ChannelLimits& limits, double value) {
 }
 
 AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
+    constexpr double kOpen = std::numeric_limits<double>::infinity();
+    const auto mask = [](const std::vector<int>& states) {
+        unsigned bits = 0;
+        for (const int state : states) bits |= 1u << state;
+        return static_cast<unsigned char>(bits);
+    };
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        if (limits_.channels[static_cast<std::size_t>(channel)]) watched_.push_back(channel);
+        const auto& limits = limits_.channels[static_cast<std::size_t>(channel)];
+        if (!limits) continue;
+        const auto& warning = limits->ranges[1];
+        const auto& critical = limits->ranges[2];
+        watched_.push_back({
+            .warningLow = warning && warning->low ? *warning->low : -kOpen,
+            .warningHigh = warning && warning->high ? *warning->high : kOpen,
+            .criticalLow = critical && critical->low ? *critical->low : -kOpen,
+            .criticalHigh = critical && critical->high ? *critical->high : kOpen,
+            .channel = channel,
+            .needed = limits->minViolations,
+            .warningStates = mask(limits->states[1]),
+            .criticalStates = mask(limits->states[2]),
+        });
     }
     events_.reserve(watched_.size());
 }
@@ -48,38 +69,50 @@ AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
 std::span<const AlarmEvent> AlarmEvaluator::Evaluate(const TelemetryRecord& record) {
     ++records_;
     events_.clear();
-    for (const int channel : watched_) {
-        const auto index = static_cast<std::size_t>(channel);
-        const ChannelLimits& limits = *limits_.channels[index];
-        const double value = record.ChannelValues[index];
-        const ChannelLevel now = LevelOfValue(limits, value);
-        ChannelState& state = state_[index];
-        state.warningRun = now.level >= AlarmLevel::Warning ? state.warningRun + 1 : 0;
-        state.criticalRun = now.level == AlarmLevel::Critical ? state.criticalRun + 1 : 0;
-        // The highest level that each of the last minViolations records reached.
-        const long needed = limits.minViolations;
-        const AlarmLevel alarm = state.criticalRun >= needed  ? AlarmLevel::Critical
-                                 : state.warningRun >= needed ? AlarmLevel::Warning
-                                                              : AlarmLevel::Normal;
-        if (alarm == state.alarm) continue;
-        state.alarm = alarm;
-        highest_ = std::max(highest_, alarm);
-        events_.push_back(
-            {records_, channel, alarm, BoundOfAlarm(limits, alarm, value, now), value});
+    for (Watch& watch : watched_) {
+        const double value = record.ChannelValues[static_cast<std::size_t>(watch.channel)];
+        int level = value < watch.criticalLow || value > watch.criticalHigh ? 2
+                    : value < watch.warningLow || value > watch.warningHigh ? 1
+                                                                            : 0;
+        if ((watch.warningStates | watch.criticalStates) != 0 && value >= 0 && value < 8 &&
+            value == std::trunc(value)) {
+            const unsigned bit = 1u << static_cast<unsigned>(value);
+            if (watch.criticalStates & bit) {
+                level = 2;
+            } else if (watch.warningStates & bit) {
+                level = std::max(level, 1);
+            }
+        }
+        AlarmLevel& alarm = alarms_[static_cast<std::size_t>(watch.channel)];
+        // Most records of most channels are normal, and so was the record before.
+        if (level == 0 && watch.warningRun == 0 && alarm == AlarmLevel::Normal) continue;
+        watch.warningRun = level >= 1 ? std::min(watch.warningRun + 1, watch.needed) : 0;
+        watch.criticalRun = level == 2 ? std::min(watch.criticalRun + 1, watch.needed) : 0;
+        // The highest level that each of the last `needed` records reached.
+        const AlarmLevel now = watch.criticalRun >= watch.needed  ? AlarmLevel::Critical
+                               : watch.warningRun >= watch.needed ? AlarmLevel::Warning
+                                                                  : AlarmLevel::Normal;
+        if (now == alarm) continue;
+        alarm = now;
+        highest_ = std::max(highest_, now);
+        const ChannelLimits& limits = *limits_.channels[static_cast<std::size_t>(watch.channel)];
+        events_.push_back({records_, watch.channel, now,
+                           BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value});
     }
     return events_;
 }
 
 void AlarmEvaluator::Reset() {
-    state_ = {};
+    for (Watch& watch : watched_) watch.warningRun = watch.criticalRun = 0;
+    alarms_ = {};
     events_.clear();
     highest_ = AlarmLevel::Normal;
     records_ = 0;
 }
 
 int AlarmEvaluator::ChannelsInAlarm() const {
-    return static_cast<int>(std::count_if(state_.begin(), state_.end(), [](const ChannelState& s) {
-        return s.alarm != AlarmLevel::Normal;
+    return static_cast<int>(std::count_if(alarms_.begin(), alarms_.end(), [](AlarmLevel alarm) {
+        return alarm != AlarmLevel::Normal;
     }));
 }
 

@@ -42,7 +42,7 @@ public:
 
     const Limits& LimitsInUse() const { return limits_; }
     AlarmLevel CurrentLevel(int channel) const {
-        return state_[static_cast<std::size_t>(channel)].alarm;
+        return alarms_[static_cast<std::size_t>(channel)];
     }
     // Channels whose alarm level is above normal now.
     int ChannelsInAlarm() const;
@@ -51,15 +51,21 @@ public:
     long Records() const { return records_; }
 
 private:
-    struct ChannelState {
-        // Records in a row at or above warning, and at critical.
-        long warningRun = 0, criticalRun = 0;
-        AlarmLevel alarm = AlarmLevel::Normal;
+    // A channel with limits, laid out for the check of every record: open ends are infinite,
+    // so that a value inside its ranges costs a few comparisons.
+    struct Watch {
+        double warningLow, warningHigh, criticalLow, criticalHigh;
+        int channel;
+        int needed;  // min_violations
+        // Records in a row at or above warning, and at critical, counted up to `needed`.
+        int warningRun = 0, criticalRun = 0;
+        // Bit s set: state value s is at that level (state channels).
+        unsigned char warningStates, criticalStates;
     };
 
     Limits limits_;
-    std::vector<int> watched_;  // the channels that have limits, in channel order
-    std::array<ChannelState, kChannelCount> state_{};
+    std::vector<Watch> watched_;  // the channels that have limits, in channel order
+    std::array<AlarmLevel, kChannelCount> alarms_{};
     std::vector<AlarmEvent> events_;
     AlarmLevel highest_ = AlarmLevel::Normal;
     long records_ = 0;
