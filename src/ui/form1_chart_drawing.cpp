@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "decode/channel_table.h"
+#include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_time.h"
 #include "ui/form1.h"
@@ -43,6 +44,17 @@ QColor GroupSeriesColour(int series) {
     static const QColor kColours[] = {QColor(70, 130, 180), QColor(34, 139, 34),
                                       QColor(176, 48, 96)};
     return kColours[series - 1];
+}
+
+// The limits a single channel's chart draws; nothing without limits, or for state words.
+std::optional<ChannelChart::LimitLines> LimitLinesOf(const ChannelLimits* limits) {
+    if (!limits) return std::nullopt;
+    const auto& warning = limits->ranges[1];
+    const auto& critical = limits->ranges[2];
+    if (!warning && !critical) return std::nullopt;
+    return ChannelChart::LimitLines{
+        warning ? warning->low : std::nullopt, warning ? warning->high : std::nullopt,
+        critical ? critical->low : std::nullopt, critical ? critical->high : std::nullopt};
 }
 
 }  // namespace
@@ -92,6 +104,7 @@ void Form1::DrawChannelChart(int channel) {
     } else {
         chart_->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
+    chart_->SetLimitLines(LimitLinesOf(alarms_->LimitsOf(channel)));
     HandChartData({channel});  // with no records an empty chart: nothing old stays on screen
     ShowRecordOnScreen();
 }
@@ -100,6 +113,7 @@ void Form1::DrawGroupChart(const std::vector<int>& channels) {
     chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount));
     const int series = static_cast<int>(channels.size());
     for (int s = 1; s <= series; ++s) chart_->SetSeriesColour(s, GroupSeriesColour(s));
+    chart_->SetLimitLines(std::nullopt);
     HandChartData(channels);
     ShowRecordOnScreen();
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "decode/value_text.h"
+#include "ui/alarm_panel.h"
 #include "ui/form1.h"
 
 namespace kx {
@@ -22,6 +23,17 @@ void SetTextColour(QLineEdit& box, const QColor& colour) {
     box.setPalette(palette);
 }
 
+// White for a value within its limits, else the level's colour.
+void SetLevelColour(QLineEdit& box, AlarmLevel level) {
+    const QColor colour = level == AlarmLevel::Critical  ? kCriticalColour
+                          : level == AlarmLevel::Warning ? kWarningColour
+                                                         : QColor(255, 255, 255);
+    if (box.palette().color(QPalette::Base) == colour) return;
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, colour);
+    box.setPalette(palette);
+}
+
 }  // namespace
 
 void Form1::ShowRecord(int n) {
@@ -32,6 +44,7 @@ void Form1::ShowRecord(int n) {
         const std::optional<std::string> text = ChannelValueText(i, value);
         if (!text) continue;  // a state value outside 0 to 2 leaves the box as it was
         QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
+        SetLevelColour(box, alarms_->LevelOf(i, value).level);
         if (i == kTransponderChannel) {
             SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
         }
@@ -55,6 +68,7 @@ void Form1::ShowRecord(int n) {
 
 void Form1::ClearRecordView() {
     for (QLineEdit* box : valueBoxes_) {
+        SetLevelColour(*box, AlarmLevel::Normal);
         box->clear();
         box->setToolTip(QString());
     }
@@ -93,8 +107,14 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         OnRecordScrolled();
         return;
     }
+    const int newest = session_.Store.RecordCount;
+    // A new alarm shows in the status line too.
+    for (const AlarmEvent& event : alarms_->AddRecord(session_.Store, newest)) {
+        if (event.level != AlarmLevel::Normal) {
+            ShowStatus("Alarm: " + AlarmPanel::EventText(event));
+        }
+    }
     if (followNewest) {
-        const int newest = session_.Store.RecordCount;
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.
         const QSignalBlocker quiet(recordScrollBar_);
