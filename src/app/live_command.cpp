@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "app/command_line.h"
-#include "archive/archive_run.h"
+#include "app/decode_options.h"
 #include "archive/live_archive.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
@@ -26,135 +26,13 @@
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
-#include "util/number_parse.h"
 
 namespace kx {
 
 namespace {
 
-constexpr const char* kLiveUsage =
-    "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
-    "                        [--db PATH] [--influx URL] [--station NAME]\n"
-    "                        [--limits PATH [--alarms PATH] [--fail-on LEVEL]]\n"
-    "\n"
-    "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
-    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
-    "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
-    "messages go to standard error. --db adds each record to an SQLite database at once,\n"
-    "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
-    "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
-    "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
-    "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
-    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n"
-    "\n"
-    "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
-    "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
-    "ever without --for); each attempt is reported on standard error.\n"
-    "\n"
-    "With --limits each change of a channel's alarm level is reported on standard error as\n"
-    "it happens, appended to the --alarms file PATH at once and, with --db and --influx,\n"
-    "archived; --fail-on warning|critical makes the exit status 3 when a channel reached\n"
-    "that level and nothing else failed.\n";
-
-struct LiveOptions {
-    std::string host;
-    int port = 0;
-    std::optional<double> seconds;
-    std::optional<std::string> logDir;
-    bool reconnect = false;
-    LiveArchiveOptions archive;
-    std::optional<std::string> limits;
-    std::optional<std::string> alarms;
-    std::optional<AlarmLevel> failOn;
-};
-
-// The length of a run: more than 0 s, at most 1e9 s.
-std::optional<double> ParseSeconds(const std::string& text) {
-    const auto value = ParseFiniteNumber(text);
-    if (!value || *value <= 0 || *value > 1e9) return std::nullopt;
-    return value;
-}
-
-// "host:port", "[v6 address]:port".
-void ParseServer(const std::string& text, LiveOptions& options) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) throw UsageError{"--live needs HOST:PORT"};
-    std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    }
-    const std::string portText = text.substr(colon + 1);
-    const auto port = ParsePort(portText);
-    if (!port) throw UsageError{"not a port number: " + portText};
-    options.host = host;
-    options.port = *port;
-}
-
-// Throws UsageError; sets `help` for --help.
-LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help) {
-    LiveOptions options;
-    bool serverGiven = false;
-    ArgumentCursor cursor(args);
-    while (!cursor.AtEnd()) {
-        const std::string& arg = cursor.Next();
-        if (IsHelpOption(arg)) {
-            help = true;
-            return options;
-        }
-        if (arg == "--reconnect") {
-            options.reconnect = true;
-            continue;
-        }
-        const OptionArgument option = SplitOption(arg);
-        const std::string& name = option.name;
-        if (name != "--live" && name != "--for" && name != "--log-dir" && name != "--db" &&
-            name != "--influx" && name != "--station" && name != "--limits" && name != "--alarms" &&
-            name != "--fail-on") {
-            throw UsageError{name.starts_with("-") ? "unknown option " + arg
-                                                   : "no FILE can be given with --live"};
-        }
-        const std::string value = cursor.ValueOf(option);
-        if (name == "--live") {
-            ParseServer(value, options);
-            serverGiven = true;
-        } else if (name == "--for") {
-            options.seconds = ParseSeconds(value);
-            if (!options.seconds) throw UsageError{"--for needs a number of seconds, not " + value};
-        } else if (name == "--log-dir") {
-            options.logDir = value;
-        } else if (name == "--db") {
-            options.archive.db = value;
-        } else if (name == "--influx") {
-            options.archive.influx = value;
-        } else if (name == "--limits") {
-            options.limits = value;
-        } else if (name == "--alarms") {
-            if (value == "-") {
-                throw UsageError{
-                    "--alarms - is not used with --live: standard output carries the "
-                    "CSV lines, and the alarms go to standard error"};
-            }
-            options.alarms = value;
-        } else if (name == "--fail-on") {
-            if (value != "warning" && value != "critical") {
-                throw UsageError{"--fail-on needs warning or critical, not " + value};
-            }
-            options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
-        } else {
-            options.archive.station = value;
-        }
-    }
-    if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
-    if ((options.alarms || options.failOn) && !options.limits) {
-        throw UsageError{std::string(options.alarms ? "--alarms" : "--fail-on") +
-                         " needs --limits PATH"};
-    }
-    options.archive.alarms = options.limits.has_value();
-    return options;
-}
-
 // A connected TCP socket to host:port, or -1 with `reason` set.
-int ConnectTo(const LiveOptions& options, std::string& reason) {
+int ConnectTo(const DecodeOptions& options, std::string& reason) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -208,19 +86,7 @@ bool ReportAlarms(std::span<const AlarmEvent> changes, const TelemetryRecord& re
 
 }  // namespace
 
-int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    LiveOptions options;
-    try {
-        bool help = false;
-        options = ParseLiveArguments(args, help);
-        if (help) {
-            out << kLiveUsage;
-            return 0;
-        }
-    } catch (const UsageError& error) {
-        return ReportUsageError(err, "kestralix-decode", error, kLiveUsage);
-    }
-
+int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
     LiveLogSettings log;
     if (options.logDir) {
         log.folder = *options.logDir;  // must exist: checked below
@@ -249,27 +115,35 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
     std::optional<AlarmEvaluator> alarms;
     if (options.limits) {
         Limits limits;
-        if (const std::string report = LoadLimitsFile(*options.limits, limits); !report.empty()) {
-            err << "kestralix-decode: " << report << "\n";
+        if (const std::string faults = LoadLimitsFile(*options.limits, limits); !faults.empty()) {
+            err << "kestralix-decode: " << faults << "\n";
             return 1;
         }
         alarms.emplace(std::move(limits));
     }
+    LiveArchiveOptions archiveOptions;
+    archiveOptions.station = options.station;
+    archiveOptions.alarms = alarms.has_value();
+    std::optional<std::string> alarmsPath;
+    for (const auto& [kind, value] : options.outputs) {
+        if (kind == OutputKind::Sqlite) archiveOptions.db = value;
+        if (kind == OutputKind::Influx) archiveOptions.influx = value;
+        if (kind == OutputKind::Alarms) alarmsPath = value;
+    }
     // The alarms file holds its header from the start and each line the moment it happens.
-    if (options.alarms) {
-        if (const std::string why =
-                WriteFileAtomically(*options.alarms, std::string(kAlarmHeaderLine));
+    if (alarmsPath) {
+        if (const std::string why = WriteFileAtomically(*alarmsPath, std::string(kAlarmHeaderLine));
             !why.empty()) {
-            err << "kestralix-decode: cannot write " << *options.alarms << ": " << why << "\n";
+            err << "kestralix-decode: cannot write " << *alarmsPath << ": " << why << "\n";
             return 1;
         }
     }
-
     LiveArchive archive;
     bool archiveUsage = false;
-    if (const std::string error = archive.Open(options.archive, archiveUsage); !error.empty()) {
+    if (const std::string error = archive.Open(archiveOptions, archiveUsage); !error.empty()) {
         if (archiveUsage) {
-            return ReportUsageError(err, "kestralix-decode", UsageError{error}, kLiveUsage);
+            return ReportUsageError(err, "kestralix-decode", UsageError{error},
+                                    UsageText(DecodeProgramOptions(), kDecodeLive));
         }
         err << "kestralix-decode: " << error << "\n";
         return 1;
@@ -313,7 +187,7 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
             }
             const std::span<const AlarmEvent> changes =
                 alarms ? alarms->Evaluate(record) : std::span<const AlarmEvent>{};
-            if (!ReportAlarms(changes, record, options.alarms, separator, err)) return false;
+            if (!ReportAlarms(changes, record, alarmsPath, separator, err)) return false;
             if (archive.Active()) {
                 if (const std::string error = archive.Add(record, decoded.bytes, changes);
                     !error.empty()) {
