@@ -33,10 +33,24 @@ std::string Number(double value) {
 }  // namespace
 
 void LimitsSuggestion::Add(const TelemetryRecord& record) {
+    if (records_ == 0) {
+        lowest_.fill(std::numeric_limits<double>::infinity());
+        highest_.fill(-std::numeric_limits<double>::infinity());
+    }
     ++records_;
+    // Reservoir sampling: record n replaces a kept value with probability kKeptValues / n.
+    const auto records = static_cast<std::uint64_t>(records_);
+    const std::uint64_t slot = records <= kKeptValues ? records - 1 : random_() % records;
     for (std::size_t i = 0; i < kChannelCount; ++i) {
-        if (kChannelTable[i].shownAs == ShownAs::Number)
-            values_[i].push_back(record.ChannelValues[i]);
+        if (kChannelTable[i].shownAs != ShownAs::Number) continue;
+        const double value = record.ChannelValues[i];
+        lowest_[i] = std::min(lowest_[i], value);
+        highest_[i] = std::max(highest_[i], value);
+        if (slot == values_[i].size()) {
+            values_[i].push_back(value);
+        } else if (slot < kKeptValues) {
+            values_[i][slot] = value;
+        }
     }
 }
 
@@ -58,16 +72,16 @@ std::string LimitsSuggestion::Text(const std::string& source) const {
         }
         std::vector<double> sorted = values_[i];
         std::sort(sorted.begin(), sorted.end());
-        if (sorted.empty() || sorted.front() == sorted.back()) {
+        if (sorted.empty() || lowest_[i] == highest_[i]) {
             text += std::string("; ") + channel.caption + ": " +
-                    (sorted.empty() ? "no values" : "always " + Number(sorted.front())) +
+                    (sorted.empty() ? "no values" : "always " + Number(lowest_[i])) +
                     ", no suggestion\r\n";
             continue;
         }
         const double scale = std::pow(10.0, PlacesOf(channel));
-        const double margin = (sorted.back() - sorted.front()) * kCriticalMargin;
-        const double criticalLow = std::floor((sorted.front() - margin) * scale) / scale;
-        const double criticalHigh = std::ceil((sorted.back() + margin) * scale) / scale;
+        const double margin = (highest_[i] - lowest_[i]) * kCriticalMargin;
+        const double criticalLow = std::floor((lowest_[i] - margin) * scale) / scale;
+        const double criticalHigh = std::ceil((highest_[i] + margin) * scale) / scale;
         text += std::string("[") + channel.caption + "]\r\n";
         text += "warning = " + Number(Quantile(sorted, kLowQuantile)) + ".." +
                 Number(Quantile(sorted, kHighQuantile)) + "\r\n";

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "decode/number_text.h"
 #include "decode/value_text.h"
@@ -83,17 +84,21 @@ void AlarmPanel::EvaluateStore(const RecordStore& store) {
     ShowTitle();
 }
 
-std::vector<AlarmEvent> AlarmPanel::AddRecord(const RecordStore& store, int n) {
-    if (!evaluator_) return {};
-    if (evaluator_->Records() != n - 1) {
-        EvaluateStore(store);
-        return {};
-    }
+void AlarmPanel::AddRecord(const RecordStore& store, int n) {
+    if (!evaluator_) return;
+    if (evaluator_->Records() != n - 1) return EvaluateStore(store);
     const TelemetryRecord& record = store.At(n);
     const auto events = evaluator_->Evaluate(record);
     AppendRows(events, record);
     ShowTitle();
-    return {events.begin(), events.end()};
+    for (const AlarmEvent& event : events) {
+        if (event.level == AlarmLevel::Normal) continue;
+        newAlarms_ += (newAlarms_.empty() ? "" : "; ") + EventText(event);
+    }
+}
+
+std::string AlarmPanel::TakeNewAlarms() {
+    return std::exchange(newAlarms_, {});
 }
 
 ChannelLevel AlarmPanel::LevelOf(int channel, double value) const {

@@ -43,9 +43,12 @@ public:
 
     // Evaluates records 1 to RecordCount of `store` anew and lists their changes.
     void EvaluateStore(const RecordStore& store);
-    // Evaluates record `n`, the newest, after those evaluated before (live reception); returns
-    // its changes. Evaluates the whole store again when `n` does not follow them.
-    std::vector<AlarmEvent> AddRecord(const RecordStore& store, int n);
+    // Evaluates record `n`, the newest, after those evaluated before (live reception), and
+    // keeps its rises to warning or critical for TakeNewAlarms. Evaluates the whole store again
+    // when `n` does not follow them.
+    void AddRecord(const RecordStore& store, int n);
+    // "Battery Volt 6412 critical (low)" for each rise since the last call, joined by "; ".
+    std::string TakeNewAlarms();
 
     // The level of `value` on `channel`; normal without limits.
     ChannelLevel LevelOf(int channel, double value) const;
@@ -69,6 +72,7 @@ private:
     std::string path_;
     std::string state_;
     std::string faults_;
+    std::string newAlarms_;
     std::optional<AlarmEvaluator> evaluator_;
 };
 

@@ -10,6 +10,7 @@
 #include "decode/value_text.h"
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
+#include "ui/window_look.h"
 
 namespace kx {
 namespace {
@@ -23,12 +24,16 @@ void SetTextColour(QLineEdit& box, const QColor& colour) {
     box.setPalette(palette);
 }
 
-// White for a value within its limits, else the level's colour.
-void SetLevelColour(QLineEdit& box, AlarmLevel level) {
+// The level's colour for a value out of its limits. A box back within its limits gets the
+// colour of a selected or a plain box; any other box keeps the colour the selection gave it.
+void SetLevelColour(QLineEdit& box, AlarmLevel level, bool selected) {
+    const QColor shown = box.palette().color(QPalette::Base);
+    if (level == AlarmLevel::Normal && shown != kWarningColour && shown != kCriticalColour) return;
     const QColor colour = level == AlarmLevel::Critical  ? kCriticalColour
                           : level == AlarmLevel::Warning ? kWarningColour
-                                                         : QColor(255, 255, 255);
-    if (box.palette().color(QPalette::Base) == colour) return;
+                          : selected                     ? kSelectedValueColour
+                                                         : kPlainValueColour;
+    if (shown == colour) return;
     QPalette palette = box.palette();
     palette.setColor(QPalette::Base, colour);
     box.setPalette(palette);
@@ -44,7 +49,7 @@ void Form1::ShowRecord(int n) {
         const std::optional<std::string> text = ChannelValueText(i, value);
         if (!text) continue;  // a state value outside 0 to 2 leaves the box as it was
         QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
-        SetLevelColour(box, alarms_->LevelOf(i, value).level);
+        SetLevelColour(box, alarms_->LevelOf(i, value).level, i == selectedChannel_);
         if (i == kTransponderChannel) {
             SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
         }
@@ -68,7 +73,7 @@ void Form1::ShowRecord(int n) {
 
 void Form1::ClearRecordView() {
     for (QLineEdit* box : valueBoxes_) {
-        SetLevelColour(*box, AlarmLevel::Normal);
+        SetLevelColour(*box, AlarmLevel::Normal, box == valueBoxes_[selectedChannel_]);
         box->clear();
         box->setToolTip(QString());
     }
@@ -108,12 +113,7 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         return;
     }
     const int newest = session_.Store.RecordCount;
-    // A new alarm shows in the status line too.
-    for (const AlarmEvent& event : alarms_->AddRecord(session_.Store, newest)) {
-        if (event.level != AlarmLevel::Normal) {
-            ShowStatus("Alarm: " + AlarmPanel::EventText(event));
-        }
-    }
+    alarms_->AddRecord(session_.Store, newest);
     if (followNewest) {
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.

@@ -180,5 +180,20 @@ TEST(LimitsSuggestion, WarningAtTheQuantilesCriticalWidenedAndTheTextReadsBack) 
     EXPECT_FALSE(parse.limits.channels[0].has_value());
 }
 
+TEST(LimitsSuggestion, BeyondTheKeptValuesTheMinimumAndMaximumStayExact) {
+    LimitsSuggestion suggestion;
+    const long records = 3 * static_cast<long>(LimitsSuggestion::kKeptValues);
+    for (long i = 0; i < records; ++i) {
+        suggestion.Add(RecordWith(kBatteryVolt, i == records / 2 ? 9000 : 7000 + i % 1000));
+    }
+    const LimitsParse parse = ParseLimits(suggestion.Text("many.kss"));
+    ASSERT_TRUE(parse.errors.empty());
+    const ChannelLimits& battery = *parse.limits.channels[kBatteryVolt];
+    EXPECT_EQ(battery.ranges[2]->low, 6800);  // 7000 - (9000 - 7000) / 10
+    EXPECT_EQ(battery.ranges[2]->high, 9200);
+    EXPECT_NEAR(*battery.ranges[1]->low, 7005, 10);  // the quantiles of the sample
+    EXPECT_NEAR(*battery.ranges[1]->high, 7995, 10);
+}
+
 }  // namespace
 }  // namespace kx
