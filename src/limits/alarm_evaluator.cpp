@@ -71,9 +71,10 @@ std::span<const AlarmEvent> AlarmEvaluator::Evaluate(const TelemetryRecord& reco
     events_.clear();
     for (Watch& watch : watched_) {
         const double value = record.ChannelValues[static_cast<std::size_t>(watch.channel)];
-        int level = value < watch.criticalLow || value > watch.criticalHigh ? 2
-                    : value < watch.warningLow || value > watch.warningHigh ? 1
-                                                                            : 0;
+        // Without branches: on noisy data the comparisons go either way.
+        const int critical = int(value < watch.criticalLow) | int(value > watch.criticalHigh);
+        const int warning = int(value < watch.warningLow) | int(value > watch.warningHigh);
+        int level = critical ? 2 : warning;
         if ((watch.warningStates | watch.criticalStates) != 0 && value >= 0 && value < 8 &&
             value == std::trunc(value)) {
             const unsigned bit = 1u << static_cast<unsigned>(value);
@@ -85,7 +86,7 @@ std::span<const AlarmEvent> AlarmEvaluator::Evaluate(const TelemetryRecord& reco
         }
         AlarmLevel& alarm = alarms_[static_cast<std::size_t>(watch.channel)];
         // Most records of most channels are normal, and so was the record before.
-        if (level == 0 && watch.warningRun == 0 && alarm == AlarmLevel::Normal) continue;
+        if ((level | watch.warningRun | static_cast<int>(alarm)) == 0) continue;
         watch.warningRun = level >= 1 ? std::min(watch.warningRun + 1, watch.needed) : 0;
         watch.criticalRun = level == 2 ? std::min(watch.criticalRun + 1, watch.needed) : 0;
         // The highest level that each of the last `needed` records reached.
