@@ -19,6 +19,13 @@ void TakeRecord(DecodeOptions& options, const std::string& value) {
     if (!options.record) throw UsageError{"--record needs a record number, not " + value};
 }
 
+void TakeFailOn(DecodeOptions& options, const std::string& value) {
+    if (value != "warning" && value != "critical") {
+        throw UsageError{"--fail-on needs warning or critical, not " + value};
+    }
+    options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
+}
+
 // "host:port", "[v6 address]:port".
 void TakeServer(DecodeOptions& options, const std::string& text) {
     const auto colon = text.rfind(':');
@@ -104,6 +111,20 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) {
          options.dedupeMillis = SecondsAsMillis("--dedupe", value);
      }},
+    {"--limits", "PATH", kDecodeAllModes,
+     "check the channels against the limits file PATH; with --db and --influx\n"
+     "the changes of alarm levels also go to table alarms and measurement\n"
+     "kestralix_alarms",
+     [](DecodeOptions& options, const std::string& value) { options.limits = value; }},
+    {"--alarms", "PATH", kDecodeAllModes,
+     "write a line for each change of a channel's alarm level (with --live\n"
+     "as it happens, and to standard error)",
+     TakeOutput<OutputKind::Alarms>},
+    {"--fail-on", "LEVEL", kDecodeAllModes,
+     "exit status 3 when a channel's alarm reached LEVEL (warning or critical)", TakeFailOn},
+    {"--suggest-limits", "PATH", kDecodeFileModes,
+     "write a starting limits file made from the records", TakeOutput<OutputKind::SuggestedLimits>,
+     "it is made from recorded files"},
 };
 
 const UsagePage kFilesUsage{
@@ -113,8 +134,9 @@ const UsagePage kFilesUsage{
     "Loads KISS logs (.kss), or SatNOGS exports, as the window's open commands do, and\n"
     "writes what the window's commands write:\n",
     "PATH - is standard output, FILE - standard input. Without an output option the CSV\n"
-    "export is written beside the last file loaded. --help shows this text, --version the\n"
-    "version.\n"
+    "export is written beside the last file loaded (with --limits alone nothing is written:\n"
+    "the run checks the limits). Exit status 3: a channel reached the --fail-on level.\n"
+    "--help shows this text, --version the version.\n"
     "--live receives frames from a KISS server (kestralix-decode --live --help).\n"};
 
 const UsagePage kLiveUsage{
@@ -133,7 +155,11 @@ const UsagePage kLiveUsage{
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
-    "ever without --for); each attempt is reported on standard error.\n"};
+    "ever without --for); each attempt is reported on standard error.\n"
+    "\n"
+    "With --limits each change of a channel's alarm level is reported on standard error as it\n"
+    "happens and appended to the --alarms file at once; --fail-on makes the exit status 3\n"
+    "when a channel reached that level and nothing else failed.\n"};
 
 const ModeSpec kModes[] = {
     {kDecodeFiles, "", "", &kFilesUsage},

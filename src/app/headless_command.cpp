@@ -23,6 +23,26 @@ std::string Usage(ModeSet mode) {
     return UsageText(DecodeProgramOptions(), mode);
 }
 
+// The alarm options need a limits file; standard output of --live carries the CSV lines.
+// Throws UsageError.
+void CheckAlarmOptions(const Options& options, bool live) {
+    const bool alarmsOutput =
+        std::any_of(options.outputs.begin(), options.outputs.end(),
+                    [](const auto& output) { return output.first == Output::Alarms; });
+    if ((alarmsOutput || options.failOn) && !options.limits) {
+        throw UsageError{std::string(alarmsOutput ? "--alarms" : "--fail-on") +
+                         " needs --limits PATH"};
+    }
+    const bool alarmsToStdout = std::any_of(
+        options.outputs.begin(), options.outputs.end(),
+        [](const auto& output) { return output.first == Output::Alarms && output.second == "-"; });
+    if (live && alarmsToStdout) {
+        throw UsageError{
+            "--alarms - is not used with --live: standard output carries the CSV "
+            "lines, and the alarms go to standard error"};
+    }
+}
+
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
     if (options.files.empty()) throw UsageError{"no FILE given"};
@@ -67,6 +87,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         }
         options = std::move(read.options);
         options.files = std::move(read.operands);
+        CheckAlarmOptions(options, mode == kDecodeLive);
         if (mode == kDecodeLive) return RunLiveCommand(options, out, err);
         CheckFileOptions(options);
     } catch (const UsageError& error) {
@@ -79,12 +100,15 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     // One pipeline for every run on files: the records stream to the outputs; without --all
     // only the first 10000 are decoded, as the window's store holds them.
     std::vector<std::pair<Output, std::string>> outputs = options.outputs;
-    const std::string besideLastFile = outputs.empty() ? CsvBesideLastFile(options) : "";
-    if (outputs.empty()) outputs.emplace_back(Output::Csv, besideLastFile);
+    // A run with limits and no output only checks them (for --fail-on).
+    const bool besideLast = outputs.empty() && !options.limits;
+    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
+    if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
     try {
         const int status = RunArchive(
             {options.files, options.satnogs, options.all, options.record, outputs, options.station,
-             options.passGapMillis.value_or(kDefaultPassGapMillis), options.dedupeMillis},
+             options.passGapMillis.value_or(kDefaultPassGapMillis), options.dedupeMillis,
+             options.limits, options.failOn},
             out, [&err](const std::string& line) { err << "kestralix-decode: " << line << "\n"; });
         if (status != 0 || besideLastFile.empty()) return status;
     } catch (const UsageError& error) {

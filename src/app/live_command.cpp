@@ -21,6 +21,7 @@
 #include "decode/number_text.h"
 #include "decode/session.h"
 #include "export/csv_export.h"
+#include "limits/alarm_text.h"
 #include "sources/kiss_fend_splitter.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
@@ -76,6 +77,27 @@ bool WaitUnlessStopped(std::chrono::steady_clock::time_point until) {
     }
 }
 
+// Writes each change of an alarm level to standard error and appends it to the alarms file
+// at once. False when the file cannot take it (the run then stops, as for the day's log).
+bool ReportAlarms(std::span<const AlarmEvent> changes, const TelemetryRecord& record,
+                  const std::optional<std::string>& alarmsPath, const std::string& separator,
+                  std::ostream& err) {
+    if (changes.empty()) return true;
+    std::string lines;
+    for (const AlarmEvent& event : changes) {
+        const std::size_t start = lines.size();
+        AppendAlarmLine(lines, event, record.RxTimestamp, separator);
+        err << "kestralix-decode: alarm "
+            << std::string_view(lines).substr(start, lines.size() - start - 2) << std::endl;
+    }
+    if (!alarmsPath) return true;
+    if (const std::string why = AppendToFile(*alarmsPath, lines); !why.empty()) {
+        err << "kestralix-decode: cannot append to " << *alarmsPath << ": " << why << std::endl;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
@@ -104,11 +126,32 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         return 1;
     }
 
+    std::optional<AlarmEvaluator> alarms;
+    if (options.limits) {
+        Limits limits;
+        if (const std::string faults = LoadLimitsFile(*options.limits, limits); !faults.empty()) {
+            err << "kestralix-decode: " << faults << "\n";
+            return 1;
+        }
+        alarms.emplace(std::move(limits));
+    }
     LiveArchiveOptions archiveOptions;
     archiveOptions.station = options.station;
     archiveOptions.dedupeMillis = options.dedupeMillis;
+    archiveOptions.alarms = alarms.has_value();
+    std::optional<std::string> alarmsPath;
     for (const auto& [kind, value] : options.outputs) {
-        (kind == OutputKind::Sqlite ? archiveOptions.db : archiveOptions.influx) = value;
+        if (kind == OutputKind::Sqlite) archiveOptions.db = value;
+        if (kind == OutputKind::Influx) archiveOptions.influx = value;
+        if (kind == OutputKind::Alarms) alarmsPath = value;
+    }
+    // The alarms file holds its header from the start and each line the moment it happens.
+    if (alarmsPath) {
+        if (const std::string why = WriteFileAtomically(*alarmsPath, std::string(kAlarmHeaderLine));
+            !why.empty()) {
+            err << "kestralix-decode: cannot write " << *alarmsPath << ": " << why << "\n";
+            return 1;
+        }
     }
     LiveArchive archive;
     bool archiveUsage = false;
@@ -167,9 +210,12 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         }
         if (outcome.recordAdded) {
             const TelemetryRecord& record = session.Store.At(session.Store.RecordCount());
+            const std::span<const AlarmEvent> changes =
+                alarms ? alarms->Evaluate(record) : std::span<const AlarmEvent>{};
             // A printed line means "stored", as for the log: it follows the commit.
             if (archive.Active()) {
-                if (const std::string error = archive.Add(record, decoded.bytes); !error.empty()) {
+                if (const std::string error = archive.Add(record, decoded.bytes, changes);
+                    !error.empty()) {
                     err << "kestralix-decode: " << error << std::endl;
                     return false;
                 }
@@ -179,6 +225,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
                 err << "kestralix-decode: cannot write standard output: " << why << std::endl;
                 return false;
             }
+            if (!ReportAlarms(changes, record, alarmsPath, separator, err)) return false;
             // Nothing here reads the records again; an unattended run never fills the store.
             session.Store.Truncate(0);
         }
@@ -299,7 +346,13 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
         err << "kestralix-decode: " << line << std::endl;
     }
     if (stopSignal != 0) return StoppedStatus(stopSignal);
-    return archiveFailed ? 1 : status;
+    if (archiveFailed || status != 0) return archiveFailed ? 1 : status;
+    if (alarms && options.failOn && alarms->HighestReached() >= *options.failOn) {
+        err << "kestralix-decode: a channel reached " << AlarmLevelText(alarms->HighestReached())
+            << std::endl;
+        return kAlarmExitStatus;
+    }
+    return 0;
 }
 
 }  // namespace kx

@@ -5,12 +5,14 @@
 namespace kx {
 
 ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
-                         StreamedOutput* messages, std::optional<long> recordLimit)
+                         StreamedOutput* messages, std::optional<long> recordLimit,
+                         AlarmEvaluator* alarms)
     : session_(session),
       sinks_(std::move(sinks)),
       log_(log),
       messages_(messages),
-      recordLimit_(recordLimit) {
+      recordLimit_(recordLimit),
+      alarms_(alarms) {
     session_.Store.SetLimit(recordLimit ? *recordLimit : std::numeric_limits<long long>::max());
 }
 
@@ -37,7 +39,9 @@ void ArchivePort::OnMessageListed() {
 
 void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
     RecordStore& store = session_.Store;
-    const ArchivedRecord archived{store.At(recordCount), frame.bytes};
+    const TelemetryRecord& record = store.At(recordCount);
+    const ArchivedRecord archived{
+        record, frame.bytes, alarms_ ? alarms_->Evaluate(record) : std::span<const AlarmEvent>{}};
     for (RecordSink* sink : sinks_) {
         if (!sink->Write(archived) && error_.empty()) error_ = sink->Error();
     }

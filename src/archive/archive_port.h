@@ -17,8 +17,10 @@ public:
     // `recordLimit`: decode at most this many records, as the window's store does; the
     // telemetry frames after that are counted in the store, not decoded. `log` and `messages` may
     // be null.
+    // `alarms`, when limits are in use, evaluates each record before the sinks get it.
     ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
-                StreamedOutput* messages, std::optional<long> recordLimit);
+                StreamedOutput* messages, std::optional<long> recordLimit,
+                AlarmEvaluator* alarms = nullptr);
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnMessageListed() override;
@@ -48,6 +50,7 @@ private:
     StreamedOutput* log_;
     StreamedOutput* messages_;
     std::optional<long> recordLimit_;
+    AlarmEvaluator* alarms_;
     long records_ = 0;
     long skipped_ = 0;
     std::vector<TornEnd> tornEnds_;

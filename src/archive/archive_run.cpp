@@ -166,6 +166,13 @@ std::size_t ExpectedFrames(const std::vector<std::string>& files) {
     return static_cast<std::size_t>(bytes / kBytesPerFrame);
 }
 
+// "a.kss, b.kss": the files of the run, for the suggested limits' comment.
+std::string FileList(const std::vector<std::string>& files) {
+    std::string list;
+    for (const std::string& file : files) list += (list.empty() ? "" : ", ") + file;
+    return list;
+}
+
 }  // namespace
 
 std::string HeardAgainText(long frames) {
@@ -223,6 +230,22 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             return 1;
         }
     }
+    std::optional<AlarmEvaluator> alarms;
+    if (run.limits) {
+        Limits limits;
+        if (const std::string faults = LoadLimitsFile(*run.limits, limits); !faults.empty()) {
+            std::string_view lines = faults;
+            while (!lines.empty()) {
+                const auto end = lines.find('\n');
+                report(std::string(lines.substr(0, end)));
+                lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+            }
+            return 1;
+        }
+        alarms.emplace(std::move(limits));
+    }
+    const auto alarmsTable =
+        alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without;
 
     std::deque<Output> outputs;
     for (const auto& [kind, path] : run.outputs) {
@@ -242,7 +265,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
             case OutputKind::Calls: break;  // written whole at the end
             case OutputKind::Sqlite: {
-                auto db = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun);
+                auto db = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun,
+                                                       alarmsTable);
                 if (dedupe) db->ListReceptions(station);
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
@@ -272,6 +296,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 output.sink = std::make_unique<ThreadedSink>(
                     std::make_unique<InfluxFileSink>(path, &out, station));
                 break;
+            case OutputKind::Alarms: output.sink = MakeAlarmsSink(path, &out); break;
+            case OutputKind::SuggestedLimits:
+                output.sink =
+                    std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out);
+                break;
         }
         if (output.sink) error = output.sink->Error();
         if (!error.empty()) {
@@ -291,7 +320,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         if (output.kind == OutputKind::Messages) messages = &output.text;
     }
     ArchivePort port(session, sinks, log, messages,
-                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity));
+                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity),
+                     alarms ? &*alarms : nullptr);
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);
@@ -334,6 +364,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             report(std::to_string(db->Added()) + " of " + std::to_string(records) +
                    " records added to " + ShownName(output));
             for (const std::string& note : db->Notes()) report(note);
+            if (alarms) {
+                report(std::to_string(db->AlarmsAdded()) + " alarms added to " +
+                       ShownName(output));
+            }
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {
@@ -341,6 +375,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                    " records have neither a reception nor an on-board time; not in " +
                    ShownName(output));
         }
+    }
+    if (alarms && run.failOn && alarms->HighestReached() >= *run.failOn) {
+        report("a channel reached " + std::string(AlarmLevelText(alarms->HighestReached())));
+        return kAlarmExitStatus;
     }
     return 0;
 }

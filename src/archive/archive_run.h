@@ -12,10 +12,27 @@
 #include <vector>
 
 #include "archive/pass_report.h"
+#include "limits/limits.h"
 
 namespace kx {
 
-enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile, Passes };
+enum class OutputKind {
+    Csv,
+    Mag,
+    Tlm,
+    Log,
+    Messages,
+    Calls,
+    Sqlite,
+    Influx,
+    InfluxFile,
+    Passes,
+    Alarms,
+    SuggestedLimits,
+};
+
+// The exit status of a run in which a channel reached the --fail-on level.
+inline constexpr int kAlarmExitStatus = 3;
 
 struct ArchiveRun {
     std::vector<std::string> files;
@@ -28,6 +45,8 @@ struct ArchiveRun {
     std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
     // --dedupe: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
+    std::optional<std::string> limits;   // --limits: the limits file
+    std::optional<AlarmLevel> failOn;    // --fail-on
 };
 
 // "N frames heard again by another station", for standard error.
@@ -40,7 +59,8 @@ std::string HostName();
 // the program adds its name.
 using Report = std::function<void(const std::string& line)>;
 
-// Runs the archive; returns the exit status (0 done, 1 an input or output failed). Throws
+// Runs the archive; returns the exit status (0 done, 1 an input, the limits file or an output
+// failed, kAlarmExitStatus a channel's alarm reached the --fail-on level). Throws
 // UsageError, having written nothing, for a --station or --influx value it cannot use and for
 // a --record beyond the last record read.
 int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report);

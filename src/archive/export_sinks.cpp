@@ -6,6 +6,7 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
+#include "limits/alarm_text.h"
 
 namespace kx {
 
@@ -14,7 +15,7 @@ namespace {
 // Writes a header, then one line per record, into a streamed output.
 class LineSink : public RecordSink {
 public:
-    using Formatter = std::function<void(std::string& text, const TelemetryRecord& record)>;
+    using Formatter = std::function<void(std::string& text, const ArchivedRecord& archived)>;
 
     LineSink(const std::string& path, std::ostream* standardOutput, std::string_view header,
              Formatter format)
@@ -28,7 +29,7 @@ public:
 
     bool Write(const ArchivedRecord& archived) override {
         if (!Error().empty()) return false;
-        if (output_.WriteFormatted([&](std::string& text) { format_(text, archived.record); })) {
+        if (output_.WriteFormatted([&](std::string& text) { format_(text, archived); })) {
             return true;
         }
         return Fail("cannot write " + output_.Name() + ": " + output_.Commit());
@@ -56,8 +57,8 @@ std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* s
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
         path, standardOutput, CsvHeaderLine(),
-        [&separator](std::string& text, const TelemetryRecord& record) {
-            AppendCsvRecordLine(text, record, separator);
+        [&separator](std::string& text, const ArchivedRecord& archived) {
+            AppendCsvRecordLine(text, archived.record, separator);
         });
 }
 
@@ -65,9 +66,35 @@ std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* s
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
         path, standardOutput, kMagFileHeader,
-        [&separator, dir = 0.0](std::string& text, const TelemetryRecord& record) mutable {
-            AppendMagFileLine(text, record, dir, separator);
+        [&separator, dir = 0.0](std::string& text, const ArchivedRecord& archived) mutable {
+            AppendMagFileLine(text, archived.record, dir, separator);
         });
+}
+
+std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput) {
+    const std::string& separator = UserDecimalSeparator();
+    return std::make_unique<LineSink>(
+        path, standardOutput, kAlarmHeaderLine,
+        [&separator](std::string& text, const ArchivedRecord& archived) {
+            for (const AlarmEvent& event : archived.alarms) {
+                AppendAlarmLine(text, event, archived.record.RxTimestamp, separator);
+            }
+        });
+}
+
+bool SuggestedLimitsSink::Write(const ArchivedRecord& archived) {
+    suggestion_.Add(archived.record);
+    return true;
+}
+
+bool SuggestedLimitsSink::Finish() {
+    StreamedOutput output;
+    std::string error = output.Open(path_, standardOutput_);
+    if (error.empty()) {
+        output.Write(suggestion_.Text(source_));
+        error = output.Commit();
+    }
+    return error.empty() || Fail("cannot write " + output.Name() + ": " + error);
 }
 
 bool TlmSink::Write(const ArchivedRecord& archived) {

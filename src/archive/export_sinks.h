@@ -1,7 +1,7 @@
 #pragma once
 // The headless command's exports written as the records come in: the CSV export, the
-// magnetometer file and the TLM report of one record. They hold the same bytes as the
-// exports of a loaded store.
+// magnetometer file and the TLM report of one record (the same bytes as the exports of a
+// loaded store), the --alarms lines and the suggested limits file.
 
 #include <memory>
 #include <optional>
@@ -9,12 +9,33 @@
 
 #include "archive/record_sink.h"
 #include "archive/streamed_output.h"
+#include "limits/limits_suggestion.h"
 
 namespace kx {
 
 // Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
 std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput);
 std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput);
+// The header and a line for each change of an alarm level the records bring.
+std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput);
+
+// Gathers every channel's values and writes the limits they suggest at the end; `source`
+// names the files read, for the file's comment.
+class SuggestedLimitsSink : public RecordSink {
+public:
+    SuggestedLimitsSink(std::string path, std::string source, std::ostream* standardOutput)
+        : path_(std::move(path)), source_(std::move(source)), standardOutput_(standardOutput) {}
+
+    bool Write(const ArchivedRecord& archived) override;
+    bool Finish() override;
+    bool UsesFrame() const override { return false; }
+
+private:
+    std::string path_;
+    std::string source_;
+    std::ostream* standardOutput_;
+    LimitsSuggestion suggestion_;
+};
 
 // Keeps record `recordNumber` (counted from 1) and writes its report at the end; with no
 // such record the report of an empty view is written, as for an empty load.

@@ -70,6 +70,32 @@ std::string EscapeInfluxTag(std::string_view value) {
     return escaped;
 }
 
+namespace {
+
+void AppendNumber(std::string& out, auto number) {
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, number).ptr;
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
+}  // namespace
+
+void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
+                           std::string_view escapedStation, std::int64_t millis) {
+    out += kInfluxAlarmMeasurement;
+    out += ",channel=";
+    out += kChannelTable[static_cast<std::size_t>(event.channel)].key;
+    out += ",station=";
+    out += escapedStation;
+    out += " level=";
+    AppendNumber(out, static_cast<int>(event.level));
+    out += "i,value=";
+    AppendNumber(out, event.value);
+    out += ' ';
+    AppendNumber(out, millis);
+    out += '\n';
+}
+
 void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
                       std::string_view escapedStation, std::int64_t millis) {
     out += kInfluxMeasurement;

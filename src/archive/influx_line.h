@@ -8,10 +8,13 @@
 #include <string_view>
 
 #include "decode/record_store.h"
+#include "limits/alarm_evaluator.h"
 
 namespace kx {
 
 inline constexpr std::string_view kInfluxMeasurement = "kestralix";
+// The changes of alarm levels, with limits in use: one point per change.
+inline constexpr std::string_view kInfluxAlarmMeasurement = "kestralix_alarms";
 
 // The point's time in milliseconds: the reception time, or where the record has none the
 // on-board time; nothing when it has neither.
@@ -32,5 +35,9 @@ std::string EscapeInfluxTag(std::string_view value);
 // Appends "kestralix,station=<tag> <fields> <millis>\n"; `escapedStation` is already escaped.
 void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
                       std::string_view escapedStation, std::int64_t millis);
+
+// Appends "kestralix_alarms,channel=<key>,station=<tag> level=<0|1|2>i,value=<v> <millis>\n".
+void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
+                           std::string_view escapedStation, std::int64_t millis);
 
 }  // namespace kx

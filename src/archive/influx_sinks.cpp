@@ -15,6 +15,9 @@ bool InfluxSink::Write(const ArchivedRecord& archived) {
     }
     line_.clear();
     AppendInfluxLine(line_, archived.record, escapedStation_, *millis);
+    for (const AlarmEvent& event : archived.alarms) {
+        AppendInfluxAlarmLine(line_, event, escapedStation_, *millis);
+    }
     return Take(line_);
 }
 

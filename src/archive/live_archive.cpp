@@ -29,7 +29,9 @@ std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
         }
     }
     if (options.db) {
-        sqlite_ = std::make_unique<SqliteSink>(*options.db, SqliteSink::Commit::EachRecord);
+        sqlite_ = std::make_unique<SqliteSink>(
+            *options.db, SqliteSink::Commit::EachRecord,
+            options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
         if (dedupe_) sqlite_->ListReceptions(station);
         if (!sqlite_->Error().empty()) return sqlite_->Error();
         messages_ = sqlite_->Notes();
@@ -42,8 +44,9 @@ std::string LiveArchive::AddHeardAgain(const HeardAgainCopy& copy) {
     return {};
 }
 
-std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view frame) {
-    const ArchivedRecord archived{record, frame};
+std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view frame,
+                             std::span<const AlarmEvent> alarms) {
+    const ArchivedRecord archived{record, frame, alarms};
     if (sqlite_ && !sqlite_->Write(archived)) {
         sqliteErrorShown_ = true;
         return sqlite_->Error();

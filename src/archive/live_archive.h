@@ -21,6 +21,7 @@ struct LiveArchiveOptions {
     // --dedupe: frames heard again within this many milliseconds give no record; with --db
     // the frames already in the database count too, and copies become receptions.
     std::optional<std::int64_t> dedupeMillis;
+    bool alarms = false;  // limits are in use: the database gets the alarms table
 };
 
 class LiveArchive {
@@ -34,9 +35,10 @@ public:
     // With --dedupe, what finds the frames heard again (the frame router uses it); else null.
     FrameDedupe* Dedupe() { return dedupe_ ? &*dedupe_ : nullptr; }
 
-    // Archives one record. Returns an empty text, or why the database refused it (the run
-    // then ends).
-    std::string Add(const TelemetryRecord& record, std::string_view frame);
+    // Archives one record and the changes of alarm levels it brought. Returns an empty text,
+    // or why the database refused it (the run then ends).
+    std::string Add(const TelemetryRecord& record, std::string_view frame,
+                    std::span<const AlarmEvent> alarms = {});
 
     // A telemetry frame heard again: another reception of its record. Returns an empty text,
     // or why the database refused it.

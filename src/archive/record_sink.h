@@ -3,18 +3,22 @@
 // decoded, and nothing is kept for later. A sink that fails keeps its first error and
 // ignores everything after it.
 
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "decode/frame_events.h"
 #include "decode/record_store.h"
+#include "limits/alarm_evaluator.h"
 
 namespace kx {
 
-// A decoded record and the frame it came from (frame bytes 1 to n, no KISS command byte).
+// A decoded record and the frame it came from (frame bytes 1 to n, no KISS command byte), with
+// the changes of alarm levels it brought when limits are in use.
 struct ArchivedRecord {
     const TelemetryRecord& record;
     std::string_view frame;
+    std::span<const AlarmEvent> alarms = {};
 };
 
 // A telemetry frame heard again (--dedupe): no record, but another reception of the record

@@ -50,9 +50,27 @@ bool IsOtherFile(const std::string& path) {
                      std::memcmp(start, kHeader, sizeof kHeader) != 0);
 }
 
+constexpr const char* kInsertAlarmSql =
+    "INSERT OR IGNORE INTO alarms (rx_time, rx_unix_ms, channel, value, level, bound) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+
 }  // namespace
 
-SqliteSink::SqliteSink(const std::string& path, Commit commit)
+std::string SqliteSink::CreateAlarmsTableSql() {
+    // One row per change of a channel's alarm level; a re-import of the same records finds
+    // its rows there already.
+    return "CREATE TABLE IF NOT EXISTS alarms (\n"
+           "    rx_time TEXT NOT NULL,\n"
+           "    rx_unix_ms INTEGER,\n"
+           "    channel TEXT NOT NULL,\n"
+           "    value REAL NOT NULL,\n"
+           "    level TEXT NOT NULL,\n"
+           "    bound TEXT NOT NULL,\n"
+           "    UNIQUE (rx_time, channel, level, value)\n);\n"
+           "CREATE INDEX IF NOT EXISTS alarms_rx_unix_ms ON alarms (rx_unix_ms);\n";
+}
+
+SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarmsTable)
     : path_(ShownPath(path)), commit_(commit) {
     // One thread uses the connection: no locking per call.
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -91,6 +109,13 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit)
                          "again");
         if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
             FailWithDatabaseError("cannot prepare the insert into");
+            return;
+        }
+    }
+    if (alarmsTable == AlarmsTable::With) {
+        if (!Execute(CreateAlarmsTableSql().c_str())) return;
+        if (sqlite3_prepare_v2(db_, kInsertAlarmSql, -1, &insertAlarm_, nullptr) != SQLITE_OK) {
+            FailWithDatabaseError("cannot prepare the insert of alarms into");
             return;
         }
     }
@@ -159,6 +184,41 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     if (receptions_ && !receptions_->Add(record.RxTimestamp, archived.frame, record.RxTimestamp)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
+    return archived.alarms.empty() || WriteAlarms(archived, rxMillis);
+}
+
+bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis) {
+    if (!insertAlarm_) return true;  // no limits in use
+    const std::string& rxTime = archived.record.RxTimestamp;
+    sqlite3_stmt* s = insertAlarm_;
+    for (const AlarmEvent& event : archived.alarms) {
+        const char* key = kChannelTable[static_cast<std::size_t>(event.channel)].key;
+        const std::string_view level = AlarmLevelText(event.level);
+        const std::string_view boundText = AlarmBoundText(event.bound);
+        sqlite3_reset(s);
+        // As for the record: a value that cannot be bound would be stored as NULL.
+        int bound = SQLITE_OK;
+        const auto check = [&bound](int result) {
+            if (bound == SQLITE_OK) bound = result;
+        };
+        check(sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()),
+                                SQLITE_STATIC));
+        check(rxMillis ? sqlite3_bind_int64(s, 2, *rxMillis) : sqlite3_bind_null(s, 2));
+        check(sqlite3_bind_text(s, 3, key, -1, SQLITE_STATIC));
+        check(sqlite3_bind_double(s, 4, event.value));
+        check(sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC));
+        check(sqlite3_bind_text(s, 6, boundText.data(), static_cast<int>(boundText.size()),
+                                SQLITE_STATIC));
+        if (bound != SQLITE_OK) {
+            return Fail("cannot add an alarm to database " + path_ + ": " + sqlite3_errstr(bound));
+        }
+        if (sqlite3_step(s) != SQLITE_DONE) {
+            FailWithDatabaseError("cannot add an alarm to");
+            sqlite3_reset(s);
+            return false;
+        }
+        alarmsAdded_ += sqlite3_changes(db_);
+    }
     return true;
 }
 
@@ -203,6 +263,8 @@ void SqliteSink::Close() {
     receptions_.reset();
     sqlite3_finalize(insert_);
     insert_ = nullptr;
+    sqlite3_finalize(insertAlarm_);
+    insertAlarm_ = nullptr;
     if (db_ && sqlite3_close(db_) != SQLITE_OK && Error().empty()) {
         FailWithDatabaseError("cannot close");
     }

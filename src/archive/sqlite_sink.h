@@ -2,9 +2,12 @@
 // Archives records in an SQLite database: table `records`, one row per record, one REAL
 // column per channel named by its key (archive/sqlite_schema.h). A record already in the table
 // (same reception time text and frame bytes) is not added again; a row that another rule of the
-// table refuses fails the run.
+// table refuses fails the run. With limits in use, the changes of alarm levels go to table
+// `alarms`, one row per change, likewise never added twice.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +26,11 @@ public:
     // database as soon as it is received.
     enum class Commit { WholeRun, EachRecord };
 
-    SqliteSink(const std::string& path, Commit commit);
+    // Whether the `alarms` table is made and written (only when limits are in use).
+    enum class AlarmsTable { Without, With };
+
+    SqliteSink(const std::string& path, Commit commit,
+               AlarmsTable alarmsTable = AlarmsTable::Without);
     ~SqliteSink() override;
     SqliteSink(const SqliteSink&) = delete;
     SqliteSink& operator=(const SqliteSink&) = delete;
@@ -43,8 +50,15 @@ public:
     // What the sink changed in the database besides adding rows, for the user.
     const std::vector<std::string>& Notes() const { return notes_; }
 
+    // Alarm rows added by this run.
+    long AlarmsAdded() const { return alarmsAdded_; }
+
+    // The statement that creates the alarms table, for the documentation and the tests.
+    static std::string CreateAlarmsTableSql();
+
 private:
     bool Execute(const char* sql);
+    bool WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis);
     bool FailWithDatabaseError(const std::string& what);
     // For a database another program holds locked: how long the sink waited for it.
     std::string WaitedText() const;
@@ -58,8 +72,10 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::unique_ptr<ReceptionTable> receptions_;
+    sqlite3_stmt* insertAlarm_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;
+    long alarmsAdded_ = 0;
     std::vector<std::string> notes_;
 };
 

@@ -30,6 +30,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
     copy.record = archived.record;
     copy.heardAgain.reset();
     if (copiesFrames_) copy.frame.assign(archived.frame);
+    copy.alarms.assign(archived.alarms.begin(), archived.alarms.end());
     return batches_[filling_].count < kBatch || HandOver();
 }
 
@@ -71,7 +72,7 @@ void ThreadedSink::Run() {
             const Copy& copy = batch.copies[i];
             written = copy.heardAgain ? inner_->WriteHeardAgain(
                                             {copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
-                                      : inner_->Write({copy.record, copy.frame});
+                                      : inner_->Write({copy.record, copy.frame, copy.alarms});
         }
         lock.lock();
         const bool failedNow = !innerFailed_ && !written;

@@ -34,6 +34,7 @@ private:
     struct Copy {
         TelemetryRecord record;
         std::string frame;
+        std::vector<AlarmEvent> alarms;
         std::optional<FirstCopy> heardAgain;  // set: a frame heard again, at record.RxTimestamp
     };
     struct Batch {

@@ -133,15 +133,20 @@ Info::Info(QWidget* parent)
 }
 
 void Info::ShowFolders(const std::string& configFile, const std::string& liveLogFolder,
-                       const std::string& imagePath) {
+                       const std::string& imagePath, const std::string& limitsFile,
+                       const std::string& limitsState) {
     const auto path = [](const std::string& bytes) {
         return QFile::decodeName(QByteArray::fromStdString(bytes));
     };
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("Settings: ") + path(configFile),
         QStringLiteral("Live log: ") + path(liveLogFolder) + QLatin1Char('/'),
         QStringLiteral("Screenshots: ") + path(imagePath),
     };
+    if (!limitsFile.empty()) {
+        lines << QStringLiteral("Limits: %1 (%2)")
+                     .arg(path(limitsFile), QString::fromLatin1(limitsState.c_str()));
+    }
     // A long path loses its middle on screen; the tooltip holds it whole.
     const QFontMetrics metrics(LabelFolders->font());
     QStringList shown;

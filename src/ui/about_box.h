@@ -21,9 +21,11 @@ public:
     QLabel* Label11 = nullptr;  // the disclaimer
     QLabel* LabelFolders = nullptr;
 
-    // Where the settings came from, and where the live log and screenshots go.
+    // Where the settings came from, where the live log and screenshots go, and the limits
+    // file with what became of it ("read", "not found", "refused").
     void ShowFolders(const std::string& configFile, const std::string& liveLogFolder,
-                     const std::string& imagePath);
+                     const std::string& imagePath, const std::string& limitsFile = {},
+                     const std::string& limitsState = {});
 };
 
 }  // namespace kx

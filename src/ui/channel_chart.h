@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/chart_summary.h"
@@ -55,6 +57,16 @@ public:
 
     // Fill colour of all points of series s (1 to 3). Kept until set again.
     void SetSeriesColour(int series, const QColor& colour);
+
+    // The limits of a single channel's chart: dashed lines at each end in view, the room
+    // beyond them shaded, and the parts of the bars or the line beyond them coloured by
+    // level. An open end has none. Nothing (the default) for no limits; a group chart shows
+    // none.
+    struct LimitLines {
+        std::optional<double> warningLow, warningHigh, criticalLow, criticalHigh;
+    };
+    void SetLimitLines(std::optional<LimitLines> lines);
+    const std::optional<LimitLines>& Limits() const { return limitLines_; }
 
     // One category label and one tick every `rows` rows, starting at the first row (rows 0, d,
     // 2d, ...); 0 means automatic labelling, which labels every k-th row for the smallest k at
@@ -164,6 +176,19 @@ private:
     void DrawTimeAxis(QPainter& painter, const Layout& layout) const;
     void DrawLegend(QPainter& painter) const;
     void DrawCursor(QPainter& painter) const;
+    // chart_limits.cpp: the shading beyond the limits (under the data), and the data beyond
+    // them coloured with the dashed lines (over it).
+    void DrawLimitBands(QPainter& painter, const Layout& layout) const;
+    void DrawLimitLines(QPainter& painter, const Layout& layout) const;
+    // The colour series s (from 0) is painted in: its own, or the level's beyond a limit.
+    QColor SeriesPaint(int s) const {
+        return paintOverride_.isValid() ? paintOverride_ : colours_[s];
+    }
+    // Whether bars reaching from `lo` to `hi` are painted: all of them, or while DrawLimitLines
+    // paints them again, those beyond the limits.
+    bool BarPainted(double lo, double hi) const {
+        return !paintBeyond_ || lo < paintBeyond_->first || hi > paintBeyond_->second;
+    }
 
     // Rebuilds the drawing order, the gaps and the summaries after the data or the axis changed.
     void BuildOrder();
@@ -188,6 +213,9 @@ private:
     std::vector<QString> units_;
     RecordTimes times_;
     QColor colours_[3];
+    std::optional<LimitLines> limitLines_;
+    mutable QColor paintOverride_;  // set only while DrawLimitLines paints the data again
+    mutable std::optional<std::pair<double, double>> paintBeyond_;  // and the range it skips
     int labelSpacing_ = 0;
     Style style_ = Style::Bars;
     float penWidth_ = 1;

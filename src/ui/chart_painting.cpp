@@ -39,6 +39,7 @@ void ChannelChart::DrawChart(QPainter& painter) const {
     const Layout& layout = CurrentLayout();
     DrawGaps(painter, layout);
     DrawValueAxis(painter, layout);
+    DrawLimitBands(painter, layout);
     painter.save();
     if (zoomed_) painter.setClipRect(layout.plot.adjusted(1, -3, 0, 3));  // data beyond the view
     if (style_ == Style::Bars) {
@@ -46,6 +47,7 @@ void ChannelChart::DrawChart(QPainter& painter) const {
     } else {
         DrawLines(painter, layout);
     }
+    DrawLimitLines(painter, layout);
     painter.restore();
     if (timeAxis_) {
         DrawTimeAxis(painter, layout);
@@ -93,7 +95,7 @@ void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
     const auto fillBar = [&](int x, int barWidth, double from, double to, int s) {
         const int y0 = static_cast<int>(std::lround(layout.ValueY(from)));
         const int y1 = static_cast<int>(std::lround(layout.ValueY(to)));
-        painter.fillRect(QRect(x, std::min(y0, y1), barWidth, std::abs(y1 - y0)), colours_[s]);
+        painter.fillRect(QRect(x, std::min(y0, y1), barWidth, std::abs(y1 - y0)), SeriesPaint(s));
     };
     const int shown = end - first;
 
@@ -112,7 +114,7 @@ void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
             const double groupLeft = slotLeft + (slot - groupWidth) / 2;
             for (int s = 0; s < series_; ++s) {
                 const double v = ValueAt(i, s);
-                if (!std::isfinite(v)) continue;
+                if (!std::isfinite(v) || !BarPainted(v, v)) continue;
                 const int x0 = static_cast<int>(std::lround(groupLeft + s * groupWidth / series_));
                 const int x1 =
                     static_cast<int>(std::lround(groupLeft + (s + 1) * groupWidth / series_));
@@ -133,7 +135,8 @@ void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
             const RangeSummary::Span span = summaries_[static_cast<std::size_t>(s)].Range(r0, r1);
             const double lo = std::min(layout.baseline, span.lo);
             const double hi = std::max(layout.baseline, span.hi);
-            if (lo < hi) fillBar(plot.left() + g * series_ + s, 1, lo, hi, s);
+            if (lo < hi && BarPainted(span.lo, span.hi))
+                fillBar(plot.left() + g * series_ + s, 1, lo, hi, s);
         }
     }
 }
@@ -150,7 +153,7 @@ void ChannelChart::DrawLines(QPainter& painter, const Layout& layout) const {
     if (first >= end) return;
     for (int s = 0; s < series_; ++s) {
         // Square caps close the joins between separately drawn segments.
-        QPen pen(colours_[s], PenPixels(s == 0 ? penWidth_ : kDefaultLinePenWidth));
+        QPen pen(SeriesPaint(s), PenPixels(s == 0 ? penWidth_ : kDefaultLinePenWidth));
         pen.setCapStyle(Qt::SquareCap);
         if (end - first > layout.plot.width()) {
             DrawDecimatedLine(painter, layout, s, pen.width());
@@ -227,7 +230,7 @@ void ChannelChart::DrawDecimatedLine(QPainter& painter, const Layout& layout, in
         const int y0 = static_cast<int>(std::lround(top)) - penPixels / 2;
         const int y1 = static_cast<int>(std::lround(bottom)) + (penPixels + 1) / 2;
         const int x0 = plot.left() + column - (penPixels - 1) / 2;
-        painter.fillRect(QRect(x0, y0, penPixels, y1 - y0), colours_[s]);
+        painter.fillRect(QRect(x0, y0, penPixels, y1 - y0), SeriesPaint(s));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "ui/about_box.h"
+#include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/export_commands.h"
 #include "ui/form1_events.h"
@@ -97,6 +98,8 @@ void Form1::ConnectControls() {
             [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
+    connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
+    connect(alarms_, &AlarmPanel::RecordChosen, this, &Form1::MoveToRecord);
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
     connect(writeTlmAction_, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
     connect(writeMagAction_, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
@@ -137,6 +140,7 @@ void Form1::ApplyChannelCatalogue() {
 void Form1::FinishLoad() {
     port_->Flush();
     port_->OnLoadBusy(false);
+    alarms_->EvaluateStore(session_.Store);
     if (!channelButtons_[0]->isChecked()) {
         channelButtons_[0]->setChecked(true);
         SelectChannel(0);  // what the option button's own click does
@@ -204,11 +208,25 @@ void Form1::ShowAboutBox() {
     if (aboutBox_ == nullptr) {
         aboutBox_ = new Info(this);
         aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,
-                               config_.ImagePath);
+                               config_.ImagePath, alarms_->LimitsPath(), alarms_->LimitsState());
     }
     aboutBox_->show();
     aboutBox_->raise();
     aboutBox_->activateWindow();
+}
+
+void Form1::ReloadLimits() {
+    alarms_->Reload();
+    alarms_->EvaluateStore(session_.Store);
+    SelectChannel(selectedChannel_);  // the chart's limit lines and the boxes' colours
+    const std::string& faults = alarms_->LimitsFaults();
+    ShowStatus(faults.empty() ? alarms_->LimitsPath() + ": " + alarms_->LimitsState()
+                              : faults.substr(0, faults.find('\n')));
+    // An open About box shows the state anew.
+    if (aboutBox_ != nullptr) {
+        aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,
+                               config_.ImagePath, alarms_->LimitsPath(), alarms_->LimitsState());
+    }
 }
 
 void Form1::CentreOnScreen() {

@@ -41,6 +41,7 @@ class QTimer;
 
 namespace kx {
 
+class AlarmPanel;
 class ChannelChart;
 class FormEvents;
 class KeyStateFilter;
@@ -70,6 +71,7 @@ public:
     // Every frame a file or the live client delivers goes through it.
     FrameRouter& router() { return router_; }
     LivePanel& livePanel() { return *livePanel_; }  // the "TCP client" and its state display
+    AlarmPanel& alarmPanel() { return *alarms_; }   // limits.ini and the "Alarms" tab
     // The inner area below the menu bar.
     QWidget* innerArea() const { return centralWidget(); }
 
@@ -175,6 +177,8 @@ private:
     void StretchChartWithWindow(QWidget* inner);
     void ConnectControls();
     void ShowAboutBox();
+    // "Reload Limits": reads limits.ini again and shows the records' levels anew.
+    void ReloadLimits();
     // "Exit", and the window's close.
     void EndProgram();
     void ApplyConfig(const AppConfig& config);
@@ -187,6 +191,7 @@ private:
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
     QAction* writeMagAction_ = nullptr;        // MnuWriteMagFile
     QAction* infoAction_ = nullptr;            // MnuInfo
+    QAction* reloadLimitsAction_ = nullptr;    // MnuReloadLimits
 
     // Top strip.
     QCheckBox* tcpClientBox_ = nullptr;  // Check5, "TCP client"
@@ -228,6 +233,7 @@ private:
     FrameRouter router_;
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;
+    AlarmPanel* alarms_ = nullptr;
     QPointer<Info> aboutBox_;
     int scrollMaximum_ = kInitialScrollMaximum;
     int selectedChannel_ = 0;     // the channel charted alone, 0 before the first load

@@ -9,6 +9,7 @@
 #include "ui/form1.h"
 #include "ui/key_state.h"
 #include "ui/option_button.h"
+#include "ui/window_look.h"
 
 namespace kx {
 namespace {
@@ -17,9 +18,6 @@ const std::vector<std::vector<int>> kChartGroupTable = {
     {8, 16, 27}, {9, 10, 11}, {28, 29, 30}, {kMagnXChannel, kMagnYChannel, kMagnZChannel},
     {34, 36},    {35, 37},
 };
-
-const QColor kHighlightColour(255, 255, 192);
-const QColor kPlainColour(255, 255, 255);
 
 // Down now and pressed since the previous query, both bits.
 constexpr std::int16_t kNewlyPressed = -32767;
@@ -54,9 +52,9 @@ void Form1::SelectChannel(int channel) {
 
     for (std::size_t k = 0; k < valueBoxes_.size(); ++k) {
         if (k == index) {
-            SetBackColour(*valueBoxes_[k], kHighlightColour);
+            SetBackColour(*valueBoxes_[k], kSelectedValueColour);
         } else {
-            SetBackColour(*valueBoxes_[k], kPlainColour);
+            SetBackColour(*valueBoxes_[k], kPlainValueColour);
             channelButtons_[k]->setChecked(false);
         }
     }

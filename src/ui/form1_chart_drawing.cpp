@@ -8,6 +8,7 @@
 
 #include "decode/channel_table.h"
 #include "decode/clock.h"
+#include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
 #include "ui/option_button.h"
@@ -36,6 +37,17 @@ ChannelChart::ValueKind KindOf(const std::vector<int>& channels) {
         case ShownAs::Number: break;
     }
     return ChannelChart::ValueKind::Number;
+}
+
+// The limits a single channel's chart draws; nothing without limits, or for state words.
+std::optional<ChannelChart::LimitLines> LimitLinesOf(const ChannelLimits* limits) {
+    if (!limits) return std::nullopt;
+    const auto& warning = limits->ranges[1];
+    const auto& critical = limits->ranges[2];
+    if (!warning && !critical) return std::nullopt;
+    return ChannelChart::LimitLines{
+        warning ? warning->low : std::nullopt, warning ? warning->high : std::nullopt,
+        critical ? critical->low : std::nullopt, critical ? critical->high : std::nullopt};
 }
 
 }  // namespace
@@ -85,12 +97,14 @@ void Form1::DrawChannelChart(int channel) {
     } else {
         chart_->SetStyle(ChannelChart::Style::Line, kLinePenWidth);
     }
+    chart_->SetLimitLines(LimitLinesOf(alarms_->LimitsOf(channel)));
     HandChartData({channel});  // with no records an empty chart: nothing old stays on screen
     ShowRecordOnScreen();
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {
     chart_->SetLabelSpacing(CategorySpacing(session_.Store.RecordCount()));
+    chart_->SetLimitLines(std::nullopt);
     HandChartData(channels);
     ShowRecordOnScreen();
 }

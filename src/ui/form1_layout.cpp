@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
 #include "ui/option_button.h"
@@ -141,6 +142,8 @@ void Form1::BuildMenus() {
         AddCommand(fileMenu, QStringLiteral("Open KISS File"), QStringLiteral("MnuOpenKISSFile"));
     openSatnogsCsvAction_ = AddCommand(fileMenu, QStringLiteral("Open SatNOGS CSV"),
                                        QStringLiteral("MnuOpenServerLog"));
+    reloadLimitsAction_ =
+        AddCommand(fileMenu, QStringLiteral("Reload Limits"), QStringLiteral("MnuReloadLimits"));
     exitAction_ = AddCommand(fileMenu, QStringLiteral("Exit"), QStringLiteral("MenuFileExit"));
 
     QMenu* tlmFileMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
@@ -194,6 +197,7 @@ void Form1::BuildTabPanel(QWidget* inner) {
             child->move(child->pos() - origin);
         }
     }
+    alarms_ = new AlarmPanel(*panel, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
     panel->setCurrentIndex(0);
 }
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "decode/value_text.h"
+#include "ui/alarm_panel.h"
 #include "ui/form1.h"
+#include "ui/window_look.h"
 
 namespace kx {
 namespace {
@@ -22,6 +24,21 @@ void SetTextColour(QLineEdit& box, const QColor& colour) {
     box.setPalette(palette);
 }
 
+// The level's colour for a value out of its limits. A box back within its limits gets the
+// colour of a selected or a plain box; any other box keeps the colour the selection gave it.
+void SetLevelColour(QLineEdit& box, AlarmLevel level, bool selected) {
+    const QColor shown = box.palette().color(QPalette::Base);
+    if (level == AlarmLevel::Normal && shown != kWarningColour && shown != kCriticalColour) return;
+    const QColor colour = level == AlarmLevel::Critical  ? kCriticalColour
+                          : level == AlarmLevel::Warning ? kWarningColour
+                          : selected                     ? kSelectedValueColour
+                                                         : kPlainValueColour;
+    if (shown == colour) return;
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, colour);
+    box.setPalette(palette);
+}
+
 }  // namespace
 
 void Form1::ShowRecord(int n) {
@@ -32,6 +49,7 @@ void Form1::ShowRecord(int n) {
         const std::optional<std::string> text = ChannelValueText(i, value);
         if (!text) continue;  // a state value outside 0 to 2 leaves the box as it was
         QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
+        SetLevelColour(box, alarms_->LevelOf(i, value).level, i == selectedChannel_);
         if (i == kTransponderChannel) {
             SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
         }
@@ -55,6 +73,7 @@ void Form1::ShowRecord(int n) {
 
 void Form1::ClearRecordView() {
     for (QLineEdit* box : valueBoxes_) {
+        SetLevelColour(*box, AlarmLevel::Normal, box == valueBoxes_[selectedChannel_]);
         box->clear();
         box->setToolTip(QString());
     }
@@ -93,8 +112,9 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         OnRecordScrolled();
         return;
     }
+    const int newest = session_.Store.RecordCount();
+    alarms_->AddRecord(session_.Store, newest);
     if (followNewest) {
-        const int newest = session_.Store.RecordCount();
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.
         const QSignalBlocker quiet(recordScrollBar_);

@@ -8,6 +8,7 @@
 #include "config/folders.h"
 #include "decode/telemetry_decoder.h"
 #include "sources/connection_state.h"
+#include "ui/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/form1_events.h"
 
@@ -31,6 +32,11 @@ void LivePanel::HandleFrame(std::string_view frame) {
     auto& port = static_cast<FormEvents&>(form_.events());
     port.BeginLiveFrame();
     const LiveFrameOutcome outcome = HandleLiveFrame(form_.router(), log_, frame);
+    // A new alarm stays in view beside the append's report.
+    if (const std::string alarms = form_.alarmPanel().TakeNewAlarms(); !alarms.empty()) {
+        form_.SetStatus(QStringLiteral("Alarm: ") + QString::fromLatin1(alarms.c_str()) +
+                        QStringLiteral("; ") + form_.statusText());
+    }
     if (outcome.telemetry && !outcome.recordAdded) {
         // The append's report would hide that the frame is not shown: both stay in view
         // until the next load.

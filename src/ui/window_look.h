@@ -8,6 +8,9 @@
 namespace kx {
 
 inline const QColor kWindowColour(240, 240, 240);
+// The value box of the selected channel, and the others (when within their limits).
+inline const QColor kSelectedValueColour(255, 255, 192);
+inline const QColor kPlainValueColour(255, 255, 255);
 inline const QColor kGreyText(128, 128, 128);
 inline const QColor kLampSilver(192, 192, 192);
 

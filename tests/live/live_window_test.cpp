@@ -3,11 +3,14 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/live_frame_handler.h"
+#include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/live_panel.h"
 #include "window_fixture.h"
@@ -101,6 +105,37 @@ TEST_F(LiveWindowTest, TickingConnectsAndEachFrameIsShownLoggedAndCounted) {
     EXPECT_FALSE(log.contains("earlier"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return SessionLogBox()->toPlainText().count(" | ") == 2; }, kWaitMs));
+    delete peer;
+}
+
+TEST_F(LiveWindowTest, ANewAlarmJoinsTheAlarmsTabAndShowsInTheStatusLine) {
+    QFile limits(temp.filePath("limits.ini"));
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write("[Battery Volt]\nwarning = 7000..8300\ncritical = 6500..8450\n");
+    limits.close();
+    Command("MnuReloadLimits")->trigger();
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    std::string wire;
+    for (const int battery : {7500, 6400}) {
+        std::string frame = Telemetry(1);
+        frame[33] = static_cast<char>(battery >> 8);  // frame bytes 34-35: Battery Volt
+        frame[34] = static_cast<char>(battery & 0xFF);
+        wire += test::KissDataFrame(frame);
+    }
+    peer->write(wire.data(), static_cast<qint64>(wire.size()));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return RecordCount() == 2; }, kWaitMs));
+
+    const std::string time = session->Store.At(2).RxTimestamp;
+    EXPECT_EQ(StatusLine()->text().toStdString(),
+              "Alarm: Battery Volt 6400 critical (low); 104 bytes has been added to " +
+                  DailyLogPath(temp.path().toStdString(), time));
+    const auto* list = Find<QTableWidget>("AlarmList");
+    ASSERT_EQ(list->rowCount(), 1);
+    EXPECT_EQ(list->item(0, 0)->text().toStdString(), time);
+    EXPECT_EQ(list->item(0, 3)->text(), "critical (low)");
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->tabText(3), "Alarms (1)");
+    EXPECT_EQ(ValueBox(14)->palette().color(QPalette::Base), kCriticalColour);
     delete peer;
 }
 

@@ -117,7 +117,7 @@ TEST_F(WindowTest, MenuBarOffersTheCommands) {
     const QList<QAction*> bar = form->menuBar()->actions();
     ASSERT_EQ(Texts(bar), (QStringList{"File", "TLM File", "Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
-              (QStringList{"Open KISS File", "Open SatNOGS CSV", "Exit"}));
+              (QStringList{"Open KISS File", "Open SatNOGS CSV", "Reload Limits", "Exit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write CSV File", "Write TLM File", "Write Mag File"}));
     EXPECT_EQ(bar[2]->menu(), nullptr);  // a command of its own

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The cost of alarms: kestralix-decode --all over 100,000 frames to CSV, without limits and
+# with limits on all 52 channels (suggested from the same frames, so that about one record in
+# a hundred per channel is out of its warning range) writing the --alarms file too. Prints
+# both times and their ratio (target: at most 1.10).
+#   bench/archive/run_alarms_bench.sh [BUILD_DIR] [RUNS]     (default: build 5)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+runs=${2:-5}
+measure="$build/bench/core/kx-measure-command"
+decode="$build/kestralix-decode"
+source bench/archive/measure_lib.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/tools/kestralix-make-samples" --frames 100000 "$work/100k.kss" >/dev/null
+"$build/tools/kestralix-make-samples" --frames 1 "$work/1.kss" >/dev/null
+
+# Suggested limits, and a section for each channel the suggestion leaves out (a constant
+# channel, the GPS fix time, the transponder state), so that every channel is checked.
+"$decode" --all --suggest-limits "$work/limits.ini" "$work/100k.kss"
+"$decode" --csv - "$work/1.kss" | head -n 1 | tr -d '\r' | tr ';' '\n' | tail -n +2 |
+    while IFS= read -r caption; do
+        [ -z "$caption" ] && continue
+        tr -d '\r' <"$work/limits.ini" | grep -qxF "[$caption]" && continue
+        if [ "$caption" = "Transponder Status" ]; then
+            printf '[%s]\r\ncritical = UNDEF\r\n' "$caption"
+        else
+            printf '[%s]\r\nwarning = -1e12..1e12\r\n' "$caption"
+        fi
+    done >"$work/more.ini"
+cat "$work/more.ini" >>"$work/limits.ini"
+echo "channels with limits: $(grep -c '^\[' "$work/limits.ini")"
+
+echo "== 100000 frames --all --csv, without limits"
+measured "100000 frames --all --csv" "$runs" \
+    "$decode" --all --csv "$work/plain.csv" "$work/100k.kss"
+plain=$last_wall
+echo "== the same with limits on every channel and --alarms"
+measured "the same, --limits (52 channels) --alarms" "$runs" \
+    "$decode" --all --csv "$work/alarms.csv" --limits "$work/limits.ini" \
+    --alarms "$work/alarms.txt" "$work/100k.kss"
+with=$last_wall
+cmp -s "$work/plain.csv" "$work/alarms.csv" || { echo "the CSV export differs"; exit 1; }
+echo "alarm lines: $(($(wc -l <"$work/alarms.txt") - 1))"
+ratio=$(awk -v a="$with" -v b="$plain" 'BEGIN { printf "%.3f", a / b }')
+summary_row "time with alarms / without (target: <= 1.10)" "$ratio: $(at_most "$ratio" 1.10)"
+print_summary

@@ -1,0 +1,120 @@
+#include "limits/alarm_evaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kx {
+
+namespace {
+
+AlarmBound SideOutside(const std::optional<LimitRange>& range, double value) {
+    if (range && range->low && value < *range->low) return AlarmBound::Low;
+    if (range && range->high && value > *range->high) return AlarmBound::High;
+    return AlarmBound::None;
+}
+
+// The end that an alarm at `alarm` names, for a record whose own level is `now`: a warning
+// raised by a run of records that ends on a critical one names the warning range's end.
+AlarmBound BoundOfAlarm(const ChannelLimits& limits, AlarmLevel alarm, double value,
+                        const ChannelLevel& now) {
+    if (alarm == AlarmLevel::Normal) return AlarmBound::None;
+    if (alarm == now.level) return now.bound;
+    const AlarmBound own = SideOutside(limits.ranges[static_cast<std::size_t>(alarm)], value);
+    return own != AlarmBound::None ? own : now.bound;
+}
+
+}  // namespace
+
+ChannelLevel LevelOfValue(const ChannelLimits& limits, double value) {
+    for (const AlarmLevel level : {AlarmLevel::Critical, AlarmLevel::Warning}) {
+        const auto index = static_cast<std::size_t>(level);
+        if (const AlarmBound side = SideOutside(limits.ranges[index], value);
+            side != AlarmBound::None) {
+            return {level, side};
+        }
+        for (const int state : limits.states[index]) {
+            if (value == state) return {level, AlarmBound::None};
+        }
+    }
+    return {};
+}
+
+AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
+    constexpr double kOpen = std::numeric_limits<double>::infinity();
+    const auto mask = [](const std::vector<int>& states) {
+        unsigned bits = 0;
+        for (const int state : states) bits |= 1u << state;
+        return static_cast<unsigned char>(bits);
+    };
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const auto& limits = limits_.channels[static_cast<std::size_t>(channel)];
+        if (!limits) continue;
+        const auto& warning = limits->ranges[1];
+        const auto& critical = limits->ranges[2];
+        watched_.push_back({
+            .warningLow = warning && warning->low ? *warning->low : -kOpen,
+            .warningHigh = warning && warning->high ? *warning->high : kOpen,
+            .criticalLow = critical && critical->low ? *critical->low : -kOpen,
+            .criticalHigh = critical && critical->high ? *critical->high : kOpen,
+            .channel = channel,
+            .needed = limits->minViolations,
+            .warningStates = mask(limits->states[1]),
+            .criticalStates = mask(limits->states[2]),
+        });
+    }
+    events_.reserve(watched_.size());
+}
+
+std::span<const AlarmEvent> AlarmEvaluator::Evaluate(const TelemetryRecord& record) {
+    ++records_;
+    events_.clear();
+    for (Watch& watch : watched_) {
+        const double value = record.ChannelValues[static_cast<std::size_t>(watch.channel)];
+        // Without branches: on noisy data the comparisons go either way.
+        const int critical = int(value < watch.criticalLow) | int(value > watch.criticalHigh);
+        const int warning = int(value < watch.warningLow) | int(value > watch.warningHigh);
+        int level = critical ? 2 : warning;
+        if ((watch.warningStates | watch.criticalStates) != 0 && value >= 0 && value < 8 &&
+            value == std::trunc(value)) {
+            const unsigned bit = 1u << static_cast<unsigned>(value);
+            if (watch.criticalStates & bit) {
+                level = 2;
+            } else if (watch.warningStates & bit) {
+                level = std::max(level, 1);
+            }
+        }
+        AlarmLevel& alarm = alarms_[static_cast<std::size_t>(watch.channel)];
+        // Most records of most channels are normal, and so was the record before.
+        if ((level | watch.warningRun | static_cast<int>(alarm)) == 0) continue;
+        watch.warningRun = level >= 1 ? std::min(watch.warningRun + 1, watch.needed) : 0;
+        watch.criticalRun = level == 2 ? std::min(watch.criticalRun + 1, watch.needed) : 0;
+        // The highest level that each of the last `needed` records reached.
+        const AlarmLevel now = watch.criticalRun >= watch.needed  ? AlarmLevel::Critical
+                               : watch.warningRun >= watch.needed ? AlarmLevel::Warning
+                                                                  : AlarmLevel::Normal;
+        if (now == alarm) continue;
+        alarm = now;
+        highest_ = std::max(highest_, now);
+        const ChannelLimits& limits = *limits_.channels[static_cast<std::size_t>(watch.channel)];
+        events_.push_back({records_, watch.channel, now,
+                           BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value});
+    }
+    return events_;
+}
+
+void AlarmEvaluator::Reset() {
+    for (Watch& watch : watched_) watch.warningRun = watch.criticalRun = 0;
+    alarms_ = {};
+    events_.clear();
+    highest_ = AlarmLevel::Normal;
+    records_ = 0;
+}
+
+int AlarmEvaluator::ChannelsInAlarm() const {
+    return static_cast<int>(std::count_if(alarms_.begin(), alarms_.end(), [](AlarmLevel alarm) {
+        return alarm != AlarmLevel::Normal;
+    }));
+}
+
+}  // namespace kx

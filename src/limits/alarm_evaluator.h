@@ -1,0 +1,74 @@
+#pragma once
+// The alarm levels of the channels, record after record: the one evaluation that the --alarms
+// file, the databases and the window all read.
+
+#include <span>
+#include <vector>
+
+#include "decode/record_store.h"
+#include "limits/limits.h"
+
+namespace kx {
+
+// A channel's level on one record, and the end of the range its value crossed.
+struct ChannelLevel {
+    AlarmLevel level = AlarmLevel::Normal;
+    AlarmBound bound = AlarmBound::None;
+};
+
+// The level of `value` on channel `channel` under `limits`: the highest level whose range the
+// value is outside (critical before warning), or whose state words list it.
+ChannelLevel LevelOfValue(const ChannelLimits& limits, double value);
+
+// A change of a channel's alarm level.
+struct AlarmEvent {
+    long record;  // the record's number in the run, from 1
+    int channel;
+    AlarmLevel level;
+    AlarmBound bound;
+    double value;
+};
+
+class AlarmEvaluator {
+public:
+    explicit AlarmEvaluator(Limits limits);
+
+    // Takes the run's next record. Returns the channels whose alarm level changed with it, in
+    // channel order; valid until the next call.
+    std::span<const AlarmEvent> Evaluate(const TelemetryRecord& record);
+
+    // Forgets every record: each channel is back at normal.
+    void Reset();
+
+    const Limits& LimitsInUse() const { return limits_; }
+    AlarmLevel CurrentLevel(int channel) const {
+        return alarms_[static_cast<std::size_t>(channel)];
+    }
+    // Channels whose alarm level is above normal now.
+    int ChannelsInAlarm() const;
+    // The highest alarm level any channel reached since the start (or the last Reset).
+    AlarmLevel HighestReached() const { return highest_; }
+    long Records() const { return records_; }
+
+private:
+    // A channel with limits, laid out for the check of every record: open ends are infinite,
+    // so that a value inside its ranges costs a few comparisons.
+    struct Watch {
+        double warningLow, warningHigh, criticalLow, criticalHigh;
+        int channel;
+        int needed;  // min_violations
+        // Records in a row at or above warning, and at critical, counted up to `needed`.
+        int warningRun = 0, criticalRun = 0;
+        // Bit s set: state value s is at that level (state channels).
+        unsigned char warningStates, criticalStates;
+    };
+
+    Limits limits_;
+    std::vector<Watch> watched_;  // the channels that have limits, in channel order
+    std::array<AlarmLevel, kChannelCount> alarms_{};
+    std::vector<AlarmEvent> events_;
+    AlarmLevel highest_ = AlarmLevel::Normal;
+    long records_ = 0;
+};
+
+}  // namespace kx

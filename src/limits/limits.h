@@ -1,0 +1,76 @@
+#pragma once
+// Per-channel limits at two severities, read from a limits file in the style of conf.ini:
+//
+//   [Battery Volt]          a section per channel, by caption or by key
+//   warning = 7000..8300    a value outside this range is at least a warning
+//   critical = 6500..8450   outside this one, critical; an open end ("500..") has no bound
+//   min_violations = 2      the alarm rises after this many records in a row (default 1)
+//   [Transponder Status]
+//   critical = UNDEF        a state channel lists its state words instead of a range
+//
+// Ranges include their ends. A file with any error is refused as a whole.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decode/channel_table.h"
+
+namespace kx {
+
+enum class AlarmLevel { Normal = 0, Warning = 1, Critical = 2 };
+// Which end of the range a value crossed; None for normal values and for state words.
+enum class AlarmBound { None, Low, High };
+
+inline constexpr int kAlarmLevels = 3;
+
+// "normal", "warning", "critical"; "", "low", "high": the texts of the outputs.
+std::string_view AlarmLevelText(AlarmLevel level);
+std::string_view AlarmBoundText(AlarmBound bound);
+
+struct LimitRange {
+    std::optional<double> low, high;  // an open end has none
+
+    bool Contains(double value) const { return !(low && value < *low) && !(high && value > *high); }
+};
+
+struct ChannelLimits {
+    // Indexed by AlarmLevel; the Normal entries stay empty.
+    std::array<std::optional<LimitRange>, kAlarmLevels> ranges;
+    // For a state channel: the state values (indexes of kStateWordTexts) at each level.
+    std::array<std::vector<int>, kAlarmLevels> states;
+    int minViolations = 1;
+};
+
+struct Limits {
+    // Channels without a section have no limits.
+    std::array<std::optional<ChannelLimits>, kChannelCount> channels;
+
+    bool Empty() const;
+};
+
+// One fault of a limits file: the line (counted from 1) and what is wrong with it.
+struct LimitsError {
+    int line;
+    std::string reason;
+};
+
+struct LimitsParse {
+    Limits limits;                    // empty when there are errors
+    std::vector<LimitsError> errors;  // every fault found, in line order
+};
+
+// Reads the text of a limits file.
+LimitsParse ParseLimits(std::string_view text);
+
+// Reads the limits file at `path`. Returns an empty text, or the report of what is wrong:
+// "<path>: cannot read: <reason>", or one "<path>:<line>: <reason>" line per fault (joined
+// with "\n").
+std::string LoadLimitsFile(const std::string& path, Limits& limits);
+
+// The channel a section names: its caption or its key. Nothing for an unknown name.
+std::optional<int> FindLimitsChannel(std::string_view name);
+
+}  // namespace kx

@@ -1,0 +1,139 @@
+// Alarms in the window: limits.ini of the settings folder, read again by "Reload Limits"; the
+// value boxes coloured by level, the chart's limit lines, and the "Alarms" tab with its count
+// and its clicks, on the real widgets (offscreen).
+
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include "limits/alarm_evaluator.h"
+#include "test_support.h"
+#include "ui/alarm_panel.h"
+#include "window_fixture.h"
+
+namespace kx {
+namespace {
+
+constexpr int kBatteryVolt = 14;
+
+class AlarmWindowTest : public test::WindowTest {
+protected:
+    QTabWidget* Tabs() const { return Find<QTabWidget>("SSTab1"); }
+    QTableWidget* AlarmList() const { return Find<QTableWidget>("AlarmList"); }
+    std::string LimitsFile() const { return temp.filePath("limits.ini").toStdString(); }
+
+    // The changes kestralix-decode reports for the loaded records with the same limits.
+    std::vector<AlarmEvent> ExpectedEvents() const {
+        Limits limits;
+        EXPECT_EQ(LoadLimitsFile(LimitsFile(), limits), "");
+        AlarmEvaluator evaluator(limits);
+        std::vector<AlarmEvent> events;
+        for (int n = 1; n <= RecordCount(); ++n) {
+            for (const AlarmEvent& event : evaluator.Evaluate(session->Store.At(n)))
+                events.push_back(event);
+        }
+        return events;
+    }
+
+    // The first record whose Battery Volt is at `level` on its own.
+    int RecordWithBatteryAt(AlarmLevel level) const {
+        const ChannelLimits* limits = form->alarmPanel().LimitsOf(kBatteryVolt);
+        for (int n = 1; n <= RecordCount(); ++n) {
+            const double value = session->Store.At(n).ChannelValues[kBatteryVolt];
+            if (LevelOfValue(*limits, value).level == level) return n;
+        }
+        return 0;
+    }
+};
+
+TEST_F(AlarmWindowTest, WithoutALimitsFileTheWindowStaysAsItWas) {
+    OpenSampleLog();
+    EXPECT_EQ(Tabs()->count(), 3);
+    EXPECT_EQ(ValueBox(kBatteryVolt)->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_FALSE(Chart()->Limits().has_value());
+    EXPECT_EQ(form->alarmPanel().LimitsPath(), LimitsFile());
+    EXPECT_EQ(form->alarmPanel().LimitsState(), "not found");
+}
+
+TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
+    test::WriteBytes(LimitsFile(), test::ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
+    Command("MnuReloadLimits")->trigger();
+    EXPECT_EQ(form->alarmPanel().LimitsState(), "read");
+    ASSERT_EQ(Tabs()->count(), 4);
+    OpenSampleLog();
+
+    // The tab lists what kestralix-decode reports, and counts the channels in alarm now.
+    const std::vector<AlarmEvent> expected = ExpectedEvents();
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(AlarmList()->rowCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(AlarmList()->item(0, 0)->text(),
+              QString::fromStdString(session->Store.At(int(expected[0].record)).RxTimestamp));
+    EXPECT_EQ(AlarmList()->item(0, 1)->text(), kChannelTable[expected[0].channel].caption);
+    EXPECT_EQ(AlarmList()->item(0, 3)->text().split(' ')[0],
+              QString::fromLatin1(AlarmLevelText(expected[0].level).data()));
+    std::array<AlarmLevel, kChannelCount> last{};
+    for (const AlarmEvent& event : expected) last[event.channel] = event.level;
+    const auto inAlarm = std::count_if(
+        last.begin(), last.end(), [](AlarmLevel level) { return level != AlarmLevel::Normal; });
+    EXPECT_EQ(Tabs()->tabText(3),
+              inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
+
+    // A click on a change shows its record.
+    const int row = static_cast<int>(expected.size()) - 1;
+    Tabs()->setCurrentIndex(3);
+    AlarmList()->scrollToItem(AlarmList()->item(row, 1));
+    QTest::mouseClick(AlarmList()->viewport(), Qt::LeftButton, {},
+                      AlarmList()->visualItemRect(AlarmList()->item(row, 1)).center());
+    EXPECT_EQ(form->RecordOnScreen(), expected.back().record);
+
+    // Value boxes: yellow at warning, white within the limits, on the rendered picture too.
+    Tabs()->setCurrentIndex(0);
+    const struct {
+        AlarmLevel level;
+        QColor colour;
+    } boxes[] = {{AlarmLevel::Warning, kWarningColour}, {AlarmLevel::Normal, QColor(Qt::white)}};
+    for (const auto& box : boxes) {
+        const int n = RecordWithBatteryAt(box.level);
+        ASSERT_GT(n, 0);
+        form->MoveToRecord(n);
+        QLineEdit* value = ValueBox(kBatteryVolt);
+        EXPECT_EQ(value->palette().color(QPalette::Base), box.colour) << n;
+        const QImage picture = value->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() - 4, picture.height() / 2), box.colour) << n;
+    }
+
+    // The chart of Battery Volt: its warning range's low end as a dashed line, and the bars
+    // beyond it in the warning colour; a group chart shows no limits.
+    ChannelButton(kBatteryVolt)->click();
+    ASSERT_TRUE(Chart()->Limits().has_value());
+    EXPECT_EQ(Chart()->Limits()->warningLow, 7800);
+    EXPECT_EQ(Chart()->Limits()->criticalHigh, 8400);
+    const QImage chart = Chart()->grab().toImage();
+    int lineRows = 0, warningPixels = 0;
+    for (int y = 0; y < chart.height(); ++y) {
+        int onRow = 0;
+        for (int x = 0; x < chart.width(); ++x) {
+            const QColor pixel = chart.pixelColor(x, y);
+            onRow += pixel == QColor(200, 140, 0) ? 1 : 0;
+            warningPixels += pixel == QColor(235, 170, 0) ? 1 : 0;
+        }
+        lineRows += onRow > chart.width() / 4 ? 1 : 0;  // dashed across the plot
+    }
+    EXPECT_GE(lineRows, 1);
+    EXPECT_GT(warningPixels, 0);
+    ChannelButton(0)->click();
+    EXPECT_FALSE(Chart()->Limits().has_value()) << "Proc Time has no limits";
+}
+
+TEST_F(AlarmWindowTest, ARefusedLimitsFileIsReportedAndUsesNoLimits) {
+    test::WriteBytes(LimitsFile(), "[Battery Volt]\nwarning = 9..1\n");
+    Command("MnuReloadLimits")->trigger();
+    EXPECT_EQ(form->alarmPanel().LimitsState(), "refused");
+    EXPECT_EQ(StatusLine()->text().toStdString(),
+              LimitsFile() + ":2: the low end 9 is above the high end 1");
+    EXPECT_EQ(Tabs()->count(), 3);
+}
+
+}  // namespace
+}  // namespace kx
