@@ -9,6 +9,7 @@
 #include "app/live_command.h"
 #include "archive/archive_run.h"
 #include "archive/streamed_output.h"
+#include "archive/track_sink.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "export/csv_export.h"
@@ -26,7 +27,7 @@ constexpr const char* kUsage =
     "usage: kestralix-decode [--satnogs] [--all] [--csv PATH] [--mag PATH] [--tlm PATH]\n"
     "                        [--record N] [--log PATH] [--messages PATH] [--calls PATH]\n"
     "                        [--db PATH] [--influx URL] [--influx-out PATH] [--station NAME]\n"
-    "                        FILE...\n"
+    "                        [--track PATH] [--track-format geojson|gpx|kml] FILE...\n"
     "       kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
     "\n"
     "Loads KISS logs (.kss), or SatNOGS exports with --satnogs, as the window's open\n"
@@ -38,6 +39,9 @@ constexpr const char* kUsage =
     "  --log PATH       the session log\n"
     "  --messages PATH  the digipeater messages\n"
     "  --calls PATH     the unique calls\n"
+    "  --track PATH     the ground track: GeoJSON, GPX or KML by PATH's extension (.geojson,\n"
+    "                   .gpx, .kml); may be given more than once\n"
+    "  --track-format F the format of a --track without one of those extensions, such as -\n"
     "  --all            every record, not only the first 10000; records go straight to the\n"
     "                   outputs as they are decoded\n"
     "  --db PATH        add the records to the SQLite database PATH (table records)\n"
@@ -66,6 +70,8 @@ const std::map<std::string, Output, std::less<>> kOutputOptions = {
 
 struct Options {
     bool satnogs = false;
+    std::optional<TrackFormat> trackFormat;
+    std::vector<std::size_t> trackOutputs;  // indices into outputs, format still to resolve
     bool all = false;
     std::optional<std::string> station;
     std::optional<long> record;
@@ -107,12 +113,23 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
         const OptionArgument option = SplitOption(arg);
         const bool isRecord = option.name == "--record";
         const bool isStation = option.name == "--station";
+        const bool isTrack = option.name == "--track";
+        const bool isTrackFormat = option.name == "--track-format";
         const auto output = kOutputOptions.find(option.name);
-        if (!isRecord && !isStation && output == kOutputOptions.end()) {
+        if (!isRecord && !isStation && !isTrack && !isTrackFormat &&
+            output == kOutputOptions.end()) {
             throw UsageError{"unknown option " + arg};
         }
         const std::string value = cursor.ValueOf(option);
-        if (isRecord) {
+        if (isTrack) {
+            options.trackOutputs.push_back(options.outputs.size());
+            options.outputs.emplace_back(Output::GeoJsonTrack, value);
+        } else if (isTrackFormat) {
+            options.trackFormat = TrackFormatNamed(value);
+            if (!options.trackFormat) {
+                throw UsageError{"--track-format needs geojson, gpx or kml, not " + value};
+            }
+        } else if (isRecord) {
             options.record = ParseWholeNumber(value);
             if (!options.record) throw UsageError{"--record needs a record number, not " + value};
         } else if (isStation) {
@@ -122,6 +139,18 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
         }
     }
     if (options.files.empty()) throw UsageError{"no FILE given"};
+    // A track's format follows its extension; --track-format names it for the others.
+    for (const std::size_t index : options.trackOutputs) {
+        auto& [kind, path] = options.outputs[index];
+        const std::optional<TrackFormat> format = TrackFormatOfPath(path);
+        if (!format && !options.trackFormat) {
+            throw UsageError{
+                "--track needs a path ending in .geojson, .gpx or .kml, or "
+                "--track-format, not " +
+                path};
+        }
+        kind = TrackOutput(format ? *format : *options.trackFormat);
+    }
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -188,6 +217,9 @@ bool WriteOutput(Output output, const Session& session, const RecordViewTexts& v
         case Output::Log: return write(session.SessionLog);
         case Output::Messages: return write(JoinLines(session.Digipeater.Messages));
         case Output::Calls: return write(JoinLines(session.Digipeater.UniqueCalls));
+        case Output::GeoJsonTrack:
+        case Output::GpxTrack:
+        case Output::KmlTrack: return WriteTrack(session.Store, *TrackFormatOf(output), write);
         case Output::Sqlite:
         case Output::Influx:
         case Output::InfluxFile: break;  // taken by the archive run

@@ -14,6 +14,7 @@
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
+#include "archive/track_sink.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
@@ -91,6 +92,24 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
 
 }  // namespace
 
+OutputKind TrackOutput(TrackFormat format) {
+    switch (format) {
+        case TrackFormat::GeoJson: return OutputKind::GeoJsonTrack;
+        case TrackFormat::Gpx: return OutputKind::GpxTrack;
+        case TrackFormat::Kml: return OutputKind::KmlTrack;
+    }
+    return OutputKind::GeoJsonTrack;
+}
+
+std::optional<TrackFormat> TrackFormatOf(OutputKind kind) {
+    switch (kind) {
+        case OutputKind::GeoJsonTrack: return TrackFormat::GeoJson;
+        case OutputKind::GpxTrack: return TrackFormat::Gpx;
+        case OutputKind::KmlTrack: return TrackFormat::Kml;
+        default: return std::nullopt;
+    }
+}
+
 bool IsArchiveOutput(OutputKind kind) {
     return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
            kind == OutputKind::InfluxFile;
@@ -155,6 +174,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
             case OutputKind::InfluxFile:
                 output.sink = std::make_unique<ThreadedSink>(
                     std::make_unique<InfluxFileSink>(path, &out, station));
+                break;
+            case OutputKind::GeoJsonTrack:
+            case OutputKind::GpxTrack:
+            case OutputKind::KmlTrack:
+                output.sink = MakeTrackSink(path, *TrackFormatOf(kind), &out);
                 break;
         }
         if (output.sink) error = output.sink->Error();

@@ -8,9 +8,28 @@
 #include <utility>
 #include <vector>
 
+#include "track/track_writer.h"
+
 namespace kx {
 
-enum class OutputKind { Csv, Mag, Tlm, Log, Messages, Calls, Sqlite, Influx, InfluxFile };
+enum class OutputKind {
+    Csv,
+    Mag,
+    Tlm,
+    Log,
+    Messages,
+    Calls,
+    Sqlite,
+    Influx,
+    InfluxFile,
+    GeoJsonTrack,
+    GpxTrack,
+    KmlTrack
+};
+
+// The ground-track output of `format`, and the format of a ground-track output (or nothing).
+OutputKind TrackOutput(TrackFormat format);
+std::optional<TrackFormat> TrackFormatOf(OutputKind kind);
 
 // Whether `kind` needs the archive run (the exports of the store do not).
 bool IsArchiveOutput(OutputKind kind);

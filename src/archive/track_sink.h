@@ -1,0 +1,26 @@
+#pragma once
+// The ground track as a file for other tools (GeoJSON, GPX, KML), written as the records come
+// in, or from a loaded store.
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive/record_sink.h"
+#include "track/track_writer.h"
+#include "util/file_io.h"
+
+namespace kx {
+
+// Record `number`'s point with its reception time read, or nothing when it has no fix.
+std::optional<TrackFix> TrackFixOf(const TelemetryRecord& record, long number);
+
+// Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
+std::unique_ptr<RecordSink> MakeTrackSink(const std::string& path, TrackFormat format,
+                                          std::ostream* standardOutput);
+
+// The track of records 1 to RecordCount through `write`; false when a write failed.
+bool WriteTrack(const RecordStore& store, TrackFormat format, const WriteBytes& write);
+
+}  // namespace kx
