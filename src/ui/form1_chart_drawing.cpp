@@ -10,6 +10,7 @@
 #include "ui/channel_chart.h"
 #include "ui/chart_time.h"
 #include "ui/form1.h"
+#include "ui/map_view.h"
 #include "ui/option_button.h"
 
 namespace kx {
@@ -71,6 +72,7 @@ void Form1::HandChartData(const std::vector<int>& channels) {
         legend.push_back(channelButtons_[static_cast<std::size_t>(channel)]->text());
         units.push_back(unitLabels_[static_cast<std::size_t>(channel)]->text());
     }
+    mapView_->SetTrack(session_.Store, channels.front(), legend.front(), units.front());
     chart_->SetValueKind(KindOf(channels));
     chart_->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
                     std::move(legend), std::move(times));

@@ -24,6 +24,7 @@
 
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
+#include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/window_look.h"
 
@@ -194,6 +195,9 @@ void Form1::BuildTabPanel(QWidget* inner) {
             child->move(child->pos() - origin);
         }
     }
+    mapView_ = new MapView;
+    mapView_->setObjectName(QStringLiteral("MapView"));
+    panel->addTab(mapView_, QStringLiteral("Map"));
     panel->setCurrentIndex(0);
 }
 

@@ -9,6 +9,7 @@
 
 #include "decode/value_text.h"
 #include "ui/form1.h"
+#include "ui/map_view.h"
 
 namespace kx {
 namespace {
@@ -27,6 +28,7 @@ void SetTextColour(QLineEdit& box, const QColor& colour) {
 void Form1::ShowRecord(int n) {
     if (!session_.Store.HasSlot(n)) return;
     const TelemetryRecord& record = session_.Store.At(n);
+    mapView_->MarkRecord(n);
     for (int i = 0; i < kChannelCount; ++i) {
         const double value = record.ChannelValues[static_cast<std::size_t>(i)];
         const std::optional<std::string> text = ChannelValueText(i, value);
@@ -60,6 +62,7 @@ void Form1::ClearRecordView() {
     }
     onBoardTime_->clear();
     receptionTime_->clear();
+    mapView_->MarkRecord(0);
 }
 
 int Form1::RecordOnScreen() const {
