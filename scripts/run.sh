@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program with the sample log open.
+# Installs what is missing, builds the programs, and starts the window with the sample log open.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+# Only the programs it may start, by name: the tests and benchmarks (most of a first build) are
+# built by scripts/test.sh or a plain `cmake --build build`.
+cmake -S . -B build -G Ninja >/dev/null
+targets=(kestralix-decode)
+grep -q '^KX_BUILD_GUI:BOOL=ON' build/CMakeCache.txt && targets+=(kestralix)
+cmake --build build --target "${targets[@]}"
 if [ -x build/kestralix ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     exec build/kestralix data/sample.kss
 fi

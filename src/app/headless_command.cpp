@@ -1,11 +1,11 @@
 #include "app/headless_command.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <ostream>
 
 #include "app/command_line.h"
+#include "app/decode_options.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
 #include "archive/streamed_output.h"
@@ -17,129 +17,21 @@
 #include "export/tlm_report.h"
 #include "sources/open_files.h"
 #include "util/file_io.h"
-#include "util/number_parse.h"
 
 namespace kx {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kestralix-decode [--satnogs] [--all] [--csv PATH] [--mag PATH] [--tlm PATH]\n"
-    "                        [--record N] [--log PATH] [--messages PATH] [--calls PATH]\n"
-    "                        [--db PATH] [--influx URL] [--influx-out PATH] [--station NAME]\n"
-    "                        [--track PATH] [--track-format geojson|gpx|kml] FILE...\n"
-    "       kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR]\n"
-    "\n"
-    "Loads KISS logs (.kss), or SatNOGS exports with --satnogs, as the window's open\n"
-    "commands do, and writes what the window's commands write:\n"
-    "  --csv PATH       the CSV export (\"Write CSV File\")\n"
-    "  --mag PATH       the magnetometer file (\"Write Mag File\")\n"
-    "  --tlm PATH       the TLM report of record N (\"Write TLM File\")\n"
-    "  --record N       the record the TLM report shows (default 1)\n"
-    "  --log PATH       the session log\n"
-    "  --messages PATH  the digipeater messages\n"
-    "  --calls PATH     the unique calls\n"
-    "  --track PATH     the ground track: GeoJSON, GPX or KML by PATH's extension (.geojson,\n"
-    "                   .gpx, .kml); may be given more than once\n"
-    "  --track-format F the format of a --track without one of those extensions, such as -\n"
-    "  --all            every record, not only the first 10000; records go straight to the\n"
-    "                   outputs as they are decoded\n"
-    "  --db PATH        add the records to the SQLite database PATH (table records)\n"
-    "  --influx URL     post the records to InfluxDB, URL such as\n"
-    "                   http://127.0.0.1:8086/write?db=kestralix\n"
-    "  --influx-out PATH  write the same InfluxDB line protocol to PATH\n"
-    "  --station NAME   the station tag of the InfluxDB points (default: the host name)\n"
-    "PATH - is standard output, FILE - standard input. Without an output option the CSV\n"
-    "export is written beside the last file loaded. --help shows this text, --version the\n"
-    "version.\n"
-    "--live receives frames from a KISS server (kestralix-decode --live --help).\n";
-
 using Output = OutputKind;
+using Options = DecodeOptions;
 
-const std::map<std::string, Output, std::less<>> kOutputOptions = {
-    {"--csv", Output::Csv},
-    {"--mag", Output::Mag},
-    {"--tlm", Output::Tlm},
-    {"--log", Output::Log},
-    {"--messages", Output::Messages},
-    {"--calls", Output::Calls},
-    {"--db", Output::Sqlite},
-    {"--influx", Output::Influx},
-    {"--influx-out", Output::InfluxFile},
-};
+std::string Usage(ModeSet mode) {
+    return UsageText(DecodeProgramOptions(), mode);
+}
 
-struct Options {
-    bool satnogs = false;
-    std::optional<TrackFormat> trackFormat;
-    std::vector<std::size_t> trackOutputs;  // indices into outputs, format still to resolve
-    bool all = false;
-    std::optional<std::string> station;
-    std::optional<long> record;
-    std::vector<std::pair<Output, std::string>> outputs;
-    std::vector<std::string> files;
-};
-
-// Throws UsageError. Sets `helpOrVersion` for --help / --version.
-Options ParseArguments(const std::vector<std::string>& args, std::string& helpOrVersion) {
-    Options options;
-    bool optionsEnded = false;
-    ArgumentCursor cursor(args);
-    while (!cursor.AtEnd()) {
-        const std::string& arg = cursor.Next();
-        if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-            options.files.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (IsHelpOption(arg)) {
-            helpOrVersion = kUsage;
-            return options;
-        }
-        if (IsVersionOption(arg)) {
-            helpOrVersion = VersionText("kestralix-decode");
-            return options;
-        }
-        if (arg == "--satnogs") {
-            options.satnogs = true;
-            continue;
-        }
-        if (arg == "--all") {
-            options.all = true;
-            continue;
-        }
-        const OptionArgument option = SplitOption(arg);
-        const bool isRecord = option.name == "--record";
-        const bool isStation = option.name == "--station";
-        const bool isTrack = option.name == "--track";
-        const bool isTrackFormat = option.name == "--track-format";
-        const auto output = kOutputOptions.find(option.name);
-        if (!isRecord && !isStation && !isTrack && !isTrackFormat &&
-            output == kOutputOptions.end()) {
-            throw UsageError{"unknown option " + arg};
-        }
-        const std::string value = cursor.ValueOf(option);
-        if (isTrack) {
-            options.trackOutputs.push_back(options.outputs.size());
-            options.outputs.emplace_back(Output::GeoJsonTrack, value);
-        } else if (isTrackFormat) {
-            options.trackFormat = TrackFormatNamed(value);
-            if (!options.trackFormat) {
-                throw UsageError{"--track-format needs geojson, gpx or kml, not " + value};
-            }
-        } else if (isRecord) {
-            options.record = ParseWholeNumber(value);
-            if (!options.record) throw UsageError{"--record needs a record number, not " + value};
-        } else if (isStation) {
-            options.station = value;
-        } else {
-            options.outputs.emplace_back(output->second, value);
-        }
-    }
-    if (options.files.empty()) throw UsageError{"no FILE given"};
-    // A track's format follows its extension; --track-format names it for the others.
+// A track's format follows its path's extension; --track-format names it for the others.
+// Throws UsageError.
+void SettleTrackFormats(Options& options) {
     for (const std::size_t index : options.trackOutputs) {
         auto& [kind, path] = options.outputs[index];
         const std::optional<TrackFormat> format = TrackFormatOfPath(path);
@@ -151,6 +43,11 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
         }
         kind = TrackOutput(format ? *format : *options.trackFormat);
     }
+}
+
+// The checks that need the whole command line. Throws UsageError.
+void CheckFileOptions(const Options& options) {
+    if (options.files.empty()) throw UsageError{"no FILE given"};
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -159,7 +56,6 @@ Options ParseArguments(const std::vector<std::string>& args, std::string& helpOr
     if (fromStdin && options.outputs.empty()) {
         throw UsageError{"standard input (-) needs an output option, such as --csv -"};
     }
-    return options;
 }
 
 // A load whose outputs are written after it: nothing follows it as it goes, and the session
@@ -177,14 +73,6 @@ private:
     Session& session_;
     const bool keepsLog_;
 };
-
-bool AsksForLive(const std::vector<std::string>& args) {
-    for (const std::string& arg : args) {
-        if (arg == "--") return false;
-        if (arg == "--live" || arg.starts_with("--live=")) return true;
-    }
-    return false;
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
@@ -260,17 +148,22 @@ int WriteOutputs(const Options& options, const Session& session, const RecordVie
 }  // namespace
 
 int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (AsksForLive(args)) return RunLiveCommand(args, out, err);
+    const ProgramOptions<Options>& program = DecodeProgramOptions();
+    const ModeSet mode = ModeOf(program, args).mode;
     Options options;
     try {
-        std::string helpOrVersion;
-        options = ParseArguments(args, helpOrVersion);
-        if (!helpOrVersion.empty()) {
-            const std::string error = WriteOut(out, helpOrVersion);
+        ReadCommandLine<Options> read = ReadArguments(program, args);
+        if (!read.answer.empty()) {
+            const std::string error = WriteOut(out, read.answer);
             return error.empty() ? 0 : ReportStdoutFailure(err, error);
         }
+        options = std::move(read.options);
+        options.files = std::move(read.operands);
+        if (mode == kDecodeLive) return RunLiveCommand(options, out, err);
+        SettleTrackFormats(options);
+        CheckFileOptions(options);
     } catch (const UsageError& error) {
-        return ReportUsageError(err, "kestralix-decode", error, kUsage);
+        return ReportUsageError(err, program.program, error, Usage(mode));
     }
 
     for (std::string& file : options.files) {
@@ -284,7 +177,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
                                options.outputs, options.station},
                               out, err);
         } catch (const UsageError& error) {
-            return ReportUsageError(err, "kestralix-decode", error, kUsage);
+            return ReportUsageError(err, program.program, error, Usage(mode));
         }
     }
 
@@ -316,7 +209,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             err, "kestralix-decode",
             UsageError{"--record " + std::to_string(*options.record) +
                        " is not a loaded record (1 to " + std::to_string(recordCount) + ")"},
-            kUsage);
+            Usage(mode));
     }
     const int shown =
         options.record ? static_cast<int>(*options.record) : (recordCount > 0 ? 1 : 0);

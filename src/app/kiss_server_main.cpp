@@ -1,4 +1,4 @@
-// kestralix-kiss-server FILE... [--port P] [--interval SECONDS] [--loop]
+// kestralix-kiss-server [--port P] [--interval SECONDS] [--loop] FILE...
 
 #include <QCoreApplication>
 #include <cmath>
@@ -9,88 +9,26 @@
 
 #include "app/command_line.h"
 #include "app/kiss_replay_server.h"
+#include "app/kiss_server_options.h"
 #include "util/file_io.h"
-#include "util/number_parse.h"
-
-namespace {
-
-constexpr const char* kUsage =
-    "usage: kestralix-kiss-server FILE... [--port P] [--interval SECONDS] [--loop]\n"
-    "\n"
-    "Serves the data frames of KISS logs (.kss) over TCP on 127.0.0.1, as a KISS modem\n"
-    "would: every client that connects gets the frames from the first, one every SECONDS\n"
-    "(default 1), each between its own FENDs; timestamp frames are left out. After the last\n"
-    "frame the connection is closed, or with --loop the frames start again. --port 0 takes\n"
-    "any free port (default 8001); the port in use is printed at start.\n"
-    "--help shows this text, --version the version.\n";
-
-constexpr int kDefaultPort = 8001;
-
-struct ServerOptions {
-    std::vector<std::string> files;
-    int port = kDefaultPort;
-    double interval = 1;
-    bool loop = false;
-};
-
-// Throws UsageError. Sets `answer` to what --help or --version print.
-ServerOptions ParseArguments(const std::vector<std::string>& args, std::string& answer) {
-    ServerOptions options;
-    kx::ArgumentCursor cursor(args);
-    while (!cursor.AtEnd()) {
-        const std::string& arg = cursor.Next();
-        if (kx::IsHelpOption(arg)) {
-            answer = kUsage;
-            return options;
-        }
-        if (kx::IsVersionOption(arg)) {
-            answer = kx::VersionText("kestralix-kiss-server");
-            return options;
-        }
-        if (arg == "--loop") {
-            options.loop = true;
-            continue;
-        }
-        if (!arg.starts_with("-") || arg == "-") {
-            options.files.push_back(arg);
-            continue;
-        }
-        const kx::OptionArgument option = kx::SplitOption(arg);
-        if (option.name == "--port") {
-            const std::string value = cursor.ValueOf(option);
-            const auto port = kx::ParsePort(value, 0);
-            if (!port) throw kx::UsageError{"not a port number: " + value};
-            options.port = *port;
-        } else if (option.name == "--interval") {
-            const std::string value = cursor.ValueOf(option);
-            const auto seconds = kx::ParseFiniteNumber(value);
-            // At least a millisecond, at most a day.
-            if (!seconds || *seconds < 0.001 || *seconds > 86400) {
-                throw kx::UsageError{"--interval needs seconds from 0.001 to 86400, not " + value};
-            }
-            options.interval = *seconds;
-        } else {
-            throw kx::UsageError{"unknown option " + arg};
-        }
-    }
-    if (options.files.empty()) throw kx::UsageError{"no FILE given"};
-    return options;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    ServerOptions options;
+    const kx::ProgramOptions<kx::KissServerOptions>& program = kx::KissServerProgramOptions();
+    kx::KissServerOptions options;
     try {
-        std::string answer;
-        options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), answer);
-        if (!answer.empty()) {
-            std::cout << answer;
+        kx::ReadCommandLine<kx::KissServerOptions> read =
+            kx::ReadArguments(program, std::vector<std::string>(argv + 1, argv + argc));
+        if (!read.answer.empty()) {
+            std::cout << read.answer;
             return 0;
         }
+        options = std::move(read.options);
+        options.files = std::move(read.operands);
+        if (options.files.empty()) throw kx::UsageError{"no FILE given"};
     } catch (const kx::UsageError& error) {
-        return kx::ReportUsageError(std::cerr, "kestralix-kiss-server", error, kUsage);
+        return kx::ReportUsageError(std::cerr, program.program, error,
+                                    kx::UsageText(program, program.modes.front().mode));
     }
 
     std::vector<std::string> frames;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/command_line.h"
+#include "app/decode_options.h"
 #include "archive/live_archive.h"
 #include "config/folders.h"
 #include "decode/number_text.h"
@@ -24,106 +25,13 @@
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
 #include "util/file_io.h"
-#include "util/number_parse.h"
 
 namespace kx {
 
 namespace {
 
-constexpr const char* kLiveUsage =
-    "usage: kestralix-decode --live HOST:PORT [--for SECONDS] [--log-dir DIR] [--reconnect]\n"
-    "                        [--db PATH] [--influx URL] [--station NAME]\n"
-    "\n"
-    "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
-    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
-    "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
-    "messages go to standard error. --db adds each record to an SQLite database at once,\n"
-    "--influx posts it to InfluxDB within a second (kestralix-decode --help). Ends after\n"
-    "SECONDS, or when the server closes the connection. A frame that cannot be appended to\n"
-    "the log is not written out, and the run stops. Exit status: 0 done, 1 could not\n"
-    "connect, the server went away before SECONDS, the log, standard output or the SQLite\n"
-    "database could not be written, or InfluxDB did not take every record, 2 a usage error.\n"
-    "\n"
-    "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
-    "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
-    "ever without --for); each attempt is reported on standard error.\n";
-
-struct LiveOptions {
-    std::string host;
-    int port = 0;
-    std::optional<double> seconds;
-    std::optional<std::string> logDir;
-    bool reconnect = false;
-    LiveArchiveOptions archive;
-};
-
-// The length of a run: more than 0 s, at most 1e9 s.
-std::optional<double> ParseSeconds(const std::string& text) {
-    const auto value = ParseFiniteNumber(text);
-    if (!value || *value <= 0 || *value > 1e9) return std::nullopt;
-    return value;
-}
-
-// "host:port", "[v6 address]:port".
-void ParseServer(const std::string& text, LiveOptions& options) {
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) throw UsageError{"--live needs HOST:PORT"};
-    std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    }
-    const std::string portText = text.substr(colon + 1);
-    const auto port = ParsePort(portText);
-    if (!port) throw UsageError{"not a port number: " + portText};
-    options.host = host;
-    options.port = *port;
-}
-
-// Throws UsageError; sets `help` for --help.
-LiveOptions ParseLiveArguments(const std::vector<std::string>& args, bool& help) {
-    LiveOptions options;
-    bool serverGiven = false;
-    ArgumentCursor cursor(args);
-    while (!cursor.AtEnd()) {
-        const std::string& arg = cursor.Next();
-        if (IsHelpOption(arg)) {
-            help = true;
-            return options;
-        }
-        if (arg == "--reconnect") {
-            options.reconnect = true;
-            continue;
-        }
-        const OptionArgument option = SplitOption(arg);
-        const std::string& name = option.name;
-        if (name != "--live" && name != "--for" && name != "--log-dir" && name != "--db" &&
-            name != "--influx" && name != "--station") {
-            throw UsageError{name.starts_with("-") ? "unknown option " + arg
-                                                   : "no FILE can be given with --live"};
-        }
-        const std::string value = cursor.ValueOf(option);
-        if (name == "--live") {
-            ParseServer(value, options);
-            serverGiven = true;
-        } else if (name == "--for") {
-            options.seconds = ParseSeconds(value);
-            if (!options.seconds) throw UsageError{"--for needs a number of seconds, not " + value};
-        } else if (name == "--log-dir") {
-            options.logDir = value;
-        } else if (name == "--db") {
-            options.archive.db = value;
-        } else if (name == "--influx") {
-            options.archive.influx = value;
-        } else {
-            options.archive.station = value;
-        }
-    }
-    if (!serverGiven) throw UsageError{"--live needs HOST:PORT"};
-    return options;
-}
-
 // A connected TCP socket to host:port, or -1 with `reason` set.
-int ConnectTo(const LiveOptions& options, std::string& reason) {
+int ConnectTo(const DecodeOptions& options, std::string& reason) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -156,19 +64,7 @@ int ConnectTo(const LiveOptions& options, std::string& reason) {
 
 }  // namespace
 
-int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    LiveOptions options;
-    try {
-        bool help = false;
-        options = ParseLiveArguments(args, help);
-        if (help) {
-            out << kLiveUsage;
-            return 0;
-        }
-    } catch (const UsageError& error) {
-        return ReportUsageError(err, "kestralix-decode", error, kLiveUsage);
-    }
-
+int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
     LiveLogSettings log;
     if (options.logDir) {
         log.folder = *options.logDir;  // must exist: checked below
@@ -194,11 +90,17 @@ int RunLiveCommand(const std::vector<std::string>& args, std::ostream& out, std:
         return 1;
     }
 
+    LiveArchiveOptions archiveOptions;
+    archiveOptions.station = options.station;
+    for (const auto& [kind, value] : options.outputs) {
+        (kind == OutputKind::Sqlite ? archiveOptions.db : archiveOptions.influx) = value;
+    }
     LiveArchive archive;
     bool archiveUsage = false;
-    if (const std::string error = archive.Open(options.archive, archiveUsage); !error.empty()) {
+    if (const std::string error = archive.Open(archiveOptions, archiveUsage); !error.empty()) {
         if (archiveUsage) {
-            return ReportUsageError(err, "kestralix-decode", UsageError{error}, kLiveUsage);
+            return ReportUsageError(err, "kestralix-decode", UsageError{error},
+                                    UsageText(DecodeProgramOptions(), kDecodeLive));
         }
         err << "kestralix-decode: " << error << "\n";
         return 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "app/window_options.h"
 #include "config/folders.h"
 #include "config/version.h"
 #include "config/window_config.h"
@@ -17,27 +18,15 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kestralix [FILE...]\n"
-    "\n"
-    "The KESTRALIX telemetry decoder's window. .kss files named here open as \"Open KISS\n"
-    "File\" would open them; when all are .csv, as \"Open SatNOGS CSV\".\n"
-    "\n"
-    "Folders: when a conf.ini lies beside the program, that folder holds the settings, the\n"
-    "day's live log and the screenshots (a portable folder). Otherwise the settings are read\n"
-    "from $XDG_CONFIG_HOME/kestralix/conf.ini (~/.config/kestralix/conf.ini), the live log\n"
-    "goes to $XDG_DATA_HOME/kestralix/ (~/.local/share/kestralix/) and screenshots to the\n"
-    "pictures folder; folders are made when first needed. \"Info\" shows the folders in use.\n"
-    "\n"
-    "--help shows this text, --version the version.\n";
-
 // What --help or --version (before any "--") print: answered without a window, so no display
 // is needed. Nothing for a normal start.
 std::optional<std::string> AnswerWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--") break;
-        if (kx::IsHelpOption(arg)) return kUsage;
+        if (kx::IsHelpOption(arg)) {
+            return kx::UsageText(kx::WindowProgramOptions(), 1);
+        }
         if (kx::IsVersionOption(arg)) return kx::VersionText("kestralix");
     }
     return std::nullopt;

@@ -68,7 +68,7 @@ TEST_F(DecodeCommandTest, RejectsUsageErrorsWithStatusTwo) {
 
 TEST_F(DecodeCommandTest, AnswersHelpAndVersion) {
     EXPECT_EQ(RunDecode({"--help"}), 0);
-    EXPECT_EQ(out.str().rfind("usage: kestralix-decode [--satnogs]", 0), 0u);
+    EXPECT_EQ(out.str().rfind("usage: kestralix-decode [--csv PATH]", 0), 0u);
     EXPECT_EQ(RunDecode({log, "--version"}), 0);
     EXPECT_EQ(out.str(), "kestralix-decode Version 1.1    (09 Nov 2022)\n");
     EXPECT_EQ(err.str(), "");

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/live_command.h"
+#include "app/headless_command.h"
 #include "program_runner.h"
 #include "scoped_mount.h"
 #include "sources/kiss_log_reader.h"
@@ -69,7 +69,7 @@ protected:
     int Run(const std::string& server, const std::string& folder) {
         out.str("");
         err.str("");
-        return RunLiveCommand({"--live", server, "--log-dir", folder}, out, err);
+        return RunDecodeCommand({"--live", server, "--log-dir", folder}, out, err);
     }
 
     test::TempDir dir;

@@ -1,0 +1,149 @@
+#include "app/decode_options.h"
+
+#include "util/number_parse.h"
+
+namespace kx {
+
+namespace {
+
+using Row = OptionSpec<DecodeOptions>;
+
+// An output option: `kind` is written to the value's path.
+template <OutputKind kind>
+void TakeOutput(DecodeOptions& options, const std::string& path) {
+    options.outputs.emplace_back(kind, path);
+}
+
+void TakeRecord(DecodeOptions& options, const std::string& value) {
+    options.record = ParseWholeNumber(value);
+    if (!options.record) throw UsageError{"--record needs a record number, not " + value};
+}
+
+// A ground track; its format is settled when all options are read.
+void TakeTrack(DecodeOptions& options, const std::string& path) {
+    options.trackOutputs.push_back(options.outputs.size());
+    options.outputs.emplace_back(OutputKind::GeoJsonTrack, path);
+}
+
+void TakeTrackFormat(DecodeOptions& options, const std::string& name) {
+    options.trackFormat = TrackFormatNamed(name);
+    if (!options.trackFormat) {
+        throw UsageError{"--track-format needs geojson, gpx or kml, not " + name};
+    }
+}
+
+// "host:port", "[v6 address]:port".
+void TakeServer(DecodeOptions& options, const std::string& text) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) throw UsageError{"--live needs HOST:PORT"};
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    const std::string portText = text.substr(colon + 1);
+    const auto port = ParsePort(portText);
+    if (!port) throw UsageError{"not a port number: " + portText};
+    options.host = host;
+    options.port = *port;
+}
+
+// The length of a run: more than 0 s, at most 1e9 s.
+void TakeSeconds(DecodeOptions& options, const std::string& value) {
+    const auto seconds = ParseFiniteNumber(value);
+    if (!seconds || *seconds <= 0 || *seconds > 1e9) {
+        throw UsageError{"--for needs a number of seconds, not " + value};
+    }
+    options.seconds = seconds;
+}
+
+constexpr Row kOptions[] = {
+    {"--csv", "PATH", kDecodeFileModes, "the CSV export (\"Write CSV File\")",
+     TakeOutput<OutputKind::Csv>, "the lines go to standard output"},
+    {"--mag", "PATH", kDecodeFileModes, "the magnetometer file (\"Write Mag File\")",
+     TakeOutput<OutputKind::Mag>},
+    {"--tlm", "PATH", kDecodeFileModes, "the TLM report of record N (\"Write TLM File\")",
+     TakeOutput<OutputKind::Tlm>},
+    {"--record", "N", kDecodeFileModes, "the record the TLM report shows (default 1)", TakeRecord},
+    {"--log", "PATH", kDecodeFileModes, "the session log", TakeOutput<OutputKind::Log>,
+     "the frames go to the day's log in --log-dir"},
+    {"--messages", "PATH", kDecodeFileModes, "the digipeater messages",
+     TakeOutput<OutputKind::Messages>, "relayed messages go to standard error"},
+    {"--calls", "PATH", kDecodeFileModes, "the unique calls", TakeOutput<OutputKind::Calls>},
+    {"--track", "PATH", kDecodeFileModes,
+     "the ground track: GeoJSON, GPX or KML by PATH's extension (.geojson,\n"
+     ".gpx, .kml); may be given more than once",
+     TakeTrack},
+    {"--track-format", "FORMAT", kDecodeFileModes,
+     "the format (geojson, gpx, kml) of a --track\n"
+     "PATH without one of those extensions, such as -",
+     TakeTrackFormat},
+    {"--satnogs", "", kDecodeFileModes, "read the files as SatNOGS CSV exports",
+     [](DecodeOptions& options, const std::string&) { options.satnogs = true; }},
+    {"--all", "", kDecodeFileModes,
+     "every record, not only the first 10000; records go straight to the\n"
+     "outputs as they are decoded",
+     [](DecodeOptions& options, const std::string&) { options.all = true; },
+     "every frame is handled as it comes"},
+    {"--live", "HOST:PORT", kDecodeLive,
+     "the KISS server to receive from (\"[v6 address]:port\" for IPv6)", TakeServer},
+    {"--for", "SECONDS", kDecodeLive, "end after SECONDS", TakeSeconds},
+    {"--log-dir", "DIR", kDecodeLive, "the folder of the day's log; it must exist",
+     [](DecodeOptions& options, const std::string& value) { options.logDir = value; }},
+    {"--reconnect", "", kDecodeLive, "try a failed or lost connection again (see below)",
+     [](DecodeOptions& options, const std::string&) { options.reconnect = true; }},
+    {"--db", "PATH", kDecodeAllModes, "add the records to the SQLite database PATH (table records)",
+     TakeOutput<OutputKind::Sqlite>},
+    {"--influx", "URL", kDecodeAllModes,
+     "post the records to InfluxDB, URL such as\n"
+     "http://127.0.0.1:8086/write?db=kestralix",
+     TakeOutput<OutputKind::Influx>},
+    {"--influx-out", "PATH", kDecodeFileModes, "write the same InfluxDB line protocol to PATH",
+     TakeOutput<OutputKind::InfluxFile>},
+    {"--station", "NAME", kDecodeAllModes,
+     "the station tag of the InfluxDB points (default: the host name)",
+     [](DecodeOptions& options, const std::string& value) { options.station = value; }},
+};
+
+const UsagePage kFilesUsage{
+    {{kDecodeFiles, "kestralix-decode", "FILE..."},
+     {kDecodeLive, "kestralix-decode --live HOST:PORT", ""}},
+    "\n"
+    "Loads KISS logs (.kss), or SatNOGS exports, as the window's open commands do, and\n"
+    "writes what the window's commands write:\n",
+    "PATH - is standard output, FILE - standard input. Without an output option the CSV\n"
+    "export is written beside the last file loaded. --help shows this text, --version the\n"
+    "version.\n"
+    "--live receives frames from a KISS server (kestralix-decode --live --help).\n"};
+
+const UsagePage kLiveUsage{
+    {{kDecodeLive, "kestralix-decode --live HOST:PORT", ""}},
+    "\n"
+    "Receives frames from a KISS server over TCP as the window's \"TCP client\" does: each\n"
+    "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
+    "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
+    "messages go to standard error.\n",
+    "--db adds each record to the SQLite database at once, --influx posts it to InfluxDB\n"
+    "within a second (kestralix-decode --help). Ends after SECONDS, or when the server closes\n"
+    "the connection. A frame that cannot be appended to the log is not written out, and the\n"
+    "run stops. Exit status: 0 done, 1 could not connect, the server went away before\n"
+    "SECONDS, the log, standard output or the SQLite database could not be written, or\n"
+    "InfluxDB did not take every record, 2 a usage error.\n"
+    "\n"
+    "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
+    "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"
+    "ever without --for); each attempt is reported on standard error.\n"};
+
+const ModeSpec kModes[] = {
+    {kDecodeFiles, "", "", &kFilesUsage},
+    {kDecodeLive, "--live", "no FILE can be given with --live", &kLiveUsage},
+    {kDecodeAll, "--all", "", &kFilesUsage},
+};
+
+}  // namespace
+
+const ProgramOptions<DecodeOptions>& DecodeProgramOptions() {
+    static const ProgramOptions<DecodeOptions> program{"kestralix-decode", kOptions, kModes};
+    return program;
+}
+
+}  // namespace kx

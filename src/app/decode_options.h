@@ -1,0 +1,47 @@
+#pragma once
+// kestralix-decode's options: one table for its modes (files, --all, --live), read into
+// DecodeOptions. To add an option: a field here, a row in decode_options.cpp, and the run that
+// uses the field (headless_command.cpp, archive/archive_run.cpp or live_command.cpp).
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/option_table.h"
+#include "archive/archive_run.h"
+
+namespace kx {
+
+// kestralix-decode's modes.
+inline constexpr ModeSet kDecodeFiles = 1;  // the default: files to the exports of the store
+inline constexpr ModeSet kDecodeAll = 2;    // --all: every record, straight to the outputs
+inline constexpr ModeSet kDecodeLive = 4;   // --live: frames from a KISS server
+inline constexpr ModeSet kDecodeFileModes = kDecodeFiles | kDecodeAll;
+inline constexpr ModeSet kDecodeAllModes = kDecodeFileModes | kDecodeLive;
+
+struct DecodeOptions {
+    // The files modes.
+    bool satnogs = false;
+    bool all = false;
+    std::optional<long> record;
+    // Every output option in the order given; with --live only --db and --influx.
+    std::vector<std::pair<OutputKind, std::string>> outputs;
+    std::optional<std::string> station;
+    std::vector<std::string> files;
+    // The --track outputs (indices into outputs): their format is settled once all options are
+    // read, from the path's extension or --track-format.
+    std::vector<std::size_t> trackOutputs;
+    std::optional<TrackFormat> trackFormat;
+
+    // --live.
+    std::string host;
+    int port = 0;
+    std::optional<double> seconds;
+    std::optional<std::string> logDir;
+    bool reconnect = false;
+};
+
+const ProgramOptions<DecodeOptions>& DecodeProgramOptions();
+
+}  // namespace kx
