@@ -25,6 +25,7 @@ const QColor kMarkerColour(255, 0, 255);
 constexpr int kGraticuleStep = 30;  // degrees
 constexpr int kColourSteps = 32;    // the track's colours, lowest value to highest
 constexpr double kTrackWidth = 2.5;
+constexpr double kShortestSegment = 1.5 * 1.5;  // squared pixels
 
 // The colour scale, lowest to highest: blue, cyan, green, yellow, red.
 const std::array<QColor, 5> kScaleStops = {QColor(49, 54, 149), QColor(69, 170, 220),
@@ -52,8 +53,8 @@ int ColourStep(const MapTrack& track, double value) {
 // Whether an edge of a land outline is where the data cut the land apart (along the prime
 // meridian, the antimeridian or the South Pole's parallel) rather than a coast.
 bool IsCut(const GeoPoint& a, const GeoPoint& b) {
-    const bool sameMeridian = a.longitude == b.longitude &&
-                              (a.longitude == 0 || std::fabs(a.longitude) == 180);
+    const bool sameMeridian =
+        a.longitude == b.longitude && (a.longitude == 0 || std::fabs(a.longitude) == 180);
     return sameMeridian || (a.latitude == -90 && b.latitude == -90);
 }
 
@@ -161,6 +162,7 @@ void MapView::DrawGraticule(QPainter& painter) const {
     }
     for (int longitude = -150; longitude <= 150; longitude += kGraticuleStep) {
         const double x = PixelOf(longitude, 0).x();
+        if (x < area.left()) continue;  // the label would stand half outside the map
         const QString text = longitude == 0 ? QStringLiteral("0\u00B0")
                                             : QStringLiteral("%1\u00B0%2")
                                                   .arg(std::abs(longitude))
@@ -184,12 +186,22 @@ void MapView::DrawTrack(QPainter& painter) const {
                 pixels_[i]);
             continue;
         }
+        // Fixes closer than a pixel and a half to the last one drawn are passed over (the
+        // line's last point never is): at the whole world's size a pass's fixes lie about a
+        // pixel apart, and drawing each one would cost without showing more.
+        QPointF from = pixels_[static_cast<std::size_t>(begin)];
         for (int i = begin + 1; i < end; ++i) {
-            const QPointF& from = pixels_[static_cast<std::size_t>(i - 1)];
             const QPointF& to = pixels_[static_cast<std::size_t>(i)];
-            if (!visible.contains(from) && !visible.contains(to)) continue;
-            const int step = ColourStep(track_, track_.points[static_cast<std::size_t>(i)].value);
-            segments[static_cast<std::size_t>(step)].emplace_back(from, to);
+            const QPointF step = to - from;
+            if (i + 1 < end && step.x() * step.x() + step.y() * step.y() < kShortestSegment) {
+                continue;
+            }
+            if (visible.contains(from) || visible.contains(to)) {
+                const int colour =
+                    ColourStep(track_, track_.points[static_cast<std::size_t>(i)].value);
+                segments[static_cast<std::size_t>(colour)].emplace_back(from, to);
+            }
+            from = to;
         }
     }
     painter.setRenderHint(QPainter::Antialiasing, true);

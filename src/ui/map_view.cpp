@@ -168,12 +168,14 @@ QString MapView::HoverText(int point) const {
     if (point < 0 || point >= static_cast<int>(track_.points.size()) || !store_) return {};
     const MapTrack::Point& fix = track_.points[static_cast<std::size_t>(point)];
     const TelemetryRecord& record = store_->At(fix.record);
+    const auto altitude =
+        ChannelValueText(kGpsAltitudeChannel, record.ChannelValues[kGpsAltitudeChannel]);
     QString text = QStringLiteral("Record %1\nReceived %2\n%3, %4, %5 km")
                        .arg(fix.record)
                        .arg(Latin1(record.RxTimestamp))
                        .arg(DegreesText(fix.latitude, 'N', 'S'))
                        .arg(DegreesText(fix.longitude, 'E', 'W'))
-                       .arg(record.ChannelValues[kGpsAltitudeChannel]);
+                       .arg(Latin1(altitude.value_or(std::string())));
     if (const auto value = ChannelValueText(channel_, fix.value)) {
         text += QStringLiteral("\n") + caption_ + QStringLiteral(": ") + Latin1(*value);
         if (!unit_.isEmpty()) text += QStringLiteral(" ") + unit_;

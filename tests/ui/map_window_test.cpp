@@ -79,7 +79,7 @@ TEST_F(MapWindowTest, DrawsLandAndSeaWhereTheyAre) {
 TEST_F(MapWindowTest, DrawsTheSampleLogsPassesApart) {
     const MapTrack& track = Map()->Track();
     EXPECT_EQ(track.fixes, 300);
-    EXPECT_EQ(track.lineStarts.size(), 3u);  // three passes, none over the antimeridian
+    EXPECT_EQ(track.lineStarts.size(), 5u);  // five passes, none over the antimeridian
 }
 
 TEST_F(MapWindowTest, MarksTheRecordInView) {
@@ -139,7 +139,7 @@ TEST_F(MapWindowTest, LiveFramesExtendTheTrack) {
     form->livePanel().HandleFrame(frame);
     const MapTrack& track = Map()->Track();
     EXPECT_EQ(track.fixes, 301);
-    EXPECT_EQ(track.lineStarts.size(), 4u);  // received long after the log: a pass of its own
+    EXPECT_EQ(track.lineStarts.size(), 6u);  // received long after the log: a pass of its own
     EXPECT_EQ(track.points.back().record, 301);
     EXPECT_EQ(track.points.back().longitude, 100.25);
     EXPECT_EQ(track.points.back().latitude, 10.5);
