@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <cstdint>
 
+#include "track/track_fix.h"
 #include "ui/live_panel.h"
 #include "ui/map_view.h"
 #include "window_fixture.h"
@@ -65,10 +66,10 @@ TEST_F(MapWindowTest, DrawsLandAndSeaWhereTheyAre) {
         QColor colour;
     };
     const Place places[] = {
-        {"Congo basin", 22, 2, kLand},        {"central Australia", 134, -25, kLand},
-        {"Siberia", 100, 63, kLand},          {"Brazil", -50, -10, kLand},
-        {"Sahara", 5, 24, kLand},             {"Pacific", -140, 10, kSea},
-        {"South Atlantic", -25, -25, kSea},   {"Indian Ocean", 75, -20, kSea},
+        {"Congo basin", 22, 2, kLand},      {"central Australia", 134, -25, kLand},
+        {"Siberia", 100, 63, kLand},        {"Brazil", -50, -10, kLand},
+        {"Sahara", 5, 24, kLand},           {"Pacific", -140, 10, kSea},
+        {"South Atlantic", -25, -25, kSea}, {"Indian Ocean", 75, -20, kSea},
         {"North Atlantic", -40, 40, kSea},
     };
     for (const Place& place : places) {
@@ -107,8 +108,8 @@ TEST_F(MapWindowTest, HoverNamesTheFixAndAClickMovesTheViewToIt) {
     EXPECT_EQ(Map()->FixNear(Map()->PixelOf(-140, -40)), -1);  // far from every fix
 
     Click(at);
-    EXPECT_EQ(RecordScrollBar()->value(), Map()->Track().points[static_cast<std::size_t>(
-                                              Map()->FixNear(at))].record);
+    EXPECT_EQ(RecordScrollBar()->value(),
+              Map()->Track().points[static_cast<std::size_t>(Map()->FixNear(at))].record);
 }
 
 TEST_F(MapWindowTest, ZoomKeepsThePlaceUnderTheMouse) {
@@ -155,6 +156,22 @@ TEST_F(MapWindowTest, SavesTheMapAsPngAndSvg) {
     }
     EXPECT_FALSE(Map()->SaveImage(temp.filePath(QStringLiteral("map.gif"))));
     EXPECT_TRUE(StatusLine()->text().endsWith(QStringLiteral("the map is saved as .png or .svg")));
+}
+
+TEST(MapWithoutCoastlines, SaysWhichFileItCouldNotReadAndStillDrawsTheTrack) {
+    EnsureApplication();
+    MapView map(nullptr, "/nonexistent/coast.shp");
+    EXPECT_NE(map.Land().error.find("/nonexistent/coast.shp"), std::string::npos);
+    RecordStore store;
+    store.At(1).ChannelValues[kGpsLatitudeChannel] = 10;
+    store.At(1).ChannelValues[kGpsLongitudeChannel] = 20;
+    store.RecordCount = 1;
+    map.resize(717, 318);
+    map.SetTrack(store, 1, QStringLiteral("Solar X Volt"), QStringLiteral("mV"));
+    map.MarkRecord(1);
+    const QImage image = map.grab().toImage();
+    EXPECT_EQ(image.pixelColor(map.PixelOf(20, 10).toPoint()), kMarker);
+    EXPECT_EQ(image.pixelColor(map.PixelOf(22, 2).toPoint()), kSea);  // no land drawn
 }
 
 }  // namespace
