@@ -24,8 +24,6 @@ echo "== kestralix-decode --all --csv"
 measured "kestralix-decode --all --csv, $frames frames" "$runs" "$build/kestralix-decode" \
     --all --csv "$work/kestralix.csv" "$work/log.kss"
 cmp "$work/python.csv" "$work/kestralix.csv" && echo "both CSV files are the same bytes"
-wall_ratio=$(awk -v p="$python_wall" -v k="$last_wall" 'BEGIN { printf "%.0f", p / k }')
-cpu_ratio=$(awk -v p="$python_cpu" -v k="$last_cpu" 'BEGIN { printf "%.0f", p / k }')
-summary_row "ratio (target: at least 100x)" \
-    "${wall_ratio}x wall, ${cpu_ratio}x processor: $(at_least "$wall_ratio" 100)"
+ratio_row "ratio (target: at least 100x)" "$python_wall" "$python_cpu" "$last_wall" "$last_cpu" \
+    at_least 100
 print_summary

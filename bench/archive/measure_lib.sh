@@ -2,6 +2,11 @@
 # figures for the summary table at the end.
 #   measured LABEL RUNS PROGRAM [ARGS...]   prints the runs, keeps "LABEL wall cpu peak"
 #   summary_row LABEL TEXT                  a row of the table with a figure of its own
+#   ratio A B                               A / B with one decimal
+#   ratio_row LABEL SLOW_WALL SLOW_CPU FAST_WALL FAST_CPU OP LIMIT
+#                                           a row "Nx wall, Mx processor: met" for the ratio of
+#                                           the slower command to the faster; OP is at_most or
+#                                           at_least, judged on the wall ratio
 #   print_summary                           the table, with the load average of the moment
 summary_rows=()
 
@@ -26,6 +31,15 @@ summary_row() {
 # "met" or "NOT MET" for a figure against a limit: at_most FIGURE LIMIT / at_least FIGURE LIMIT
 at_most() { awk -v f="$1" -v l="$2" 'BEGIN { print (f <= l) ? "met" : "NOT MET" }'; }
 at_least() { awk -v f="$1" -v l="$2" 'BEGIN { print (f >= l) ? "met" : "NOT MET" }'; }
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
+ratio_row() {
+    local wall cpu
+    wall=$(ratio "$2" "$4")
+    cpu=$(ratio "$3" "$5")
+    summary_row "$1" "${wall}x wall, ${cpu}x processor: $("$6" "$wall" "$7")"
+}
 
 print_summary() {
     echo

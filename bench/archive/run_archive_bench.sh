@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The archive figures of the README: kestralix-decode on 10000, 100,000 and 1,000,000 frames
+# The archive figures of docs/performance.md: kestralix-decode on 10000, 100,000 and 1,000,000 frames
 # to CSV, the SQLite import rate, InfluxDB line protocol to a file and to a local server
 # (started here on free ports in a temporary folder, when influxd is installed), and the core
-# decode rate of kiss_decode_bench; a summary table with the targets at the end.
+# decode rate of kiss_decode_bench; the floors (/bin/true, cp of the log) and the Python decoder
+# measured in the same run, and a summary table with the ratios and targets at the end.
 #   bench/archive/run_archive_bench.sh [BUILD_DIR] [RUNS]     (default: build 3)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,15 +24,28 @@ trap cleanup EXIT
 "$build/tools/kestralix-make-samples" --frames 100000 "$work/100k.kss" >/dev/null
 "$build/tools/kestralix-make-samples" --frames 1000000 "$work/1m.kss" >/dev/null
 
+echo "== floors, in this run: starting a process, copying the 10000-frame log"
+measured "/bin/true" "$runs" /bin/true
+measured "cp of the 10000-frame log" "$runs" /bin/cp "$work/10k.kss" "$work/copy.kss"
+cp_wall=$last_wall
+cp_cpu=$last_cpu
 echo "== 10000 frames to CSV (the window's case), as before and with --all"
-measured "10000 frames to CSV, no --all (target: < 20 ms)" "$runs" \
-    "$decode" --csv "$work/10k.csv" "$work/10k.kss"
-summary_row "" "$(at_most "$last_wall" 20) (wall)"
+measured "10000 frames to CSV, no --all" "$runs" "$decode" --csv "$work/10k.csv" "$work/10k.kss"
+ratio_row "  / cp of the log (target: <= 3x)" "$last_wall" "$last_cpu" "$cp_wall" "$cp_cpu" \
+    at_most 3
 measured "10000 frames --all --csv" "$runs" "$decode" --all --csv "$work/10k.csv" "$work/10k.kss"
 echo "== 100000 frames to CSV"
-measured "100000 frames --all --csv (target: < 66.7 ms)" "$runs" \
+measured "100000 frames --all --csv" "$runs" \
     "$decode" --all --csv "$work/100k.csv" "$work/100k.kss"
-summary_row "" "$(at_most "$last_wall" 66.7) (wall; 100x the 6.67 s of construct_decoder.py)"
+all_wall=$last_wall
+all_cpu=$last_cpu
+if /usr/bin/python3 -c 'import construct' 2>/dev/null; then
+    measured "the same with python3 + construct" 1 /usr/bin/python3 \
+        bench/archive/construct_decoder.py "$work/100k.kss" "$work/python.csv"
+    cmp "$work/python.csv" "$work/100k.csv" && echo "both CSV files are the same bytes"
+    ratio_row "  construct / kestralix-decode (target: >= 100x)" \
+        "$last_wall" "$last_cpu" "$all_wall" "$all_cpu" at_least 100
+fi
 echo "== 1,000,000 frames to CSV"
 measured "1,000,000 frames --all --csv (< 1 s, <= 32 MB)" "$runs" \
     "$decode" --all --csv "$work/1m.csv" "$work/1m.kss"

@@ -2,6 +2,8 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "sources/kiss.h"
@@ -29,6 +31,15 @@ KissReplayServer::KissReplayServer(std::vector<std::string> frames,
 
 bool KissReplayServer::Listen(quint16 port) {
     return server_.listen(QHostAddress::LocalHost, port);
+}
+
+std::string KissReplayServer::ErrorText() const {
+    switch (server_.serverError()) {
+        case QAbstractSocket::AddressInUseError: return std::strerror(EADDRINUSE);
+        case QAbstractSocket::SocketAccessError: return std::strerror(EACCES);
+        case QAbstractSocket::SocketAddressNotAvailableError: return std::strerror(EADDRNOTAVAIL);
+        default: return server_.errorString().toStdString();
+    }
 }
 
 void KissReplayServer::OnNewConnection() {

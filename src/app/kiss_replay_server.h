@@ -28,7 +28,8 @@ public:
     // Listens on 127.0.0.1; port 0 takes any free port. False with ErrorText() on failure.
     bool Listen(quint16 port);
     quint16 Port() const { return server_.serverPort(); }
-    QString ErrorText() const { return server_.errorString(); }
+    // The system's reason, worded as in kestralix-decode's messages ("Address already in use").
+    std::string ErrorText() const;
 
 private:
     void OnNewConnection();

@@ -3,14 +3,13 @@
 #include <QCoreApplication>
 #include <cmath>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/kiss_replay_server.h"
 #include "app/kiss_server_options.h"
-#include "util/file_io.h"
+#include "util/input_file.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -33,12 +32,17 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> frames;
     for (const std::string& file : options.files) {
-        const std::optional<std::string> content = kx::ReadWholeFile(file);
-        if (!content) {
-            std::cerr << "kestralix-kiss-server: cannot read " << file << "\n";
+        // Read as kestralix-decode reads its inputs, and refused with the same reasons.
+        kx::InputFile input = kx::InputFile::Open(file);
+        std::string content;
+        for (std::string_view block = input.ReadNext(); !block.empty(); block = input.ReadNext()) {
+            content += block;
+        }
+        if (input.Failed()) {
+            std::cerr << "kestralix-kiss-server: " << input.Error() << "\n";
             return 1;
         }
-        for (std::string& frame : kx::ReplayFrames(*content)) frames.push_back(std::move(frame));
+        for (std::string& frame : kx::ReplayFrames(content)) frames.push_back(std::move(frame));
     }
     if (frames.empty()) {
         std::cerr << "kestralix-kiss-server: no data frames in the files given\n";
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
                                 options.loop);
     if (!server.Listen(static_cast<quint16>(options.port))) {
         std::cerr << "kestralix-kiss-server: cannot listen on 127.0.0.1:" << options.port << ": "
-                  << server.ErrorText().toStdString() << "\n";
+                  << server.ErrorText() << "\n";
         return 1;
     }
     std::cout << "kestralix-kiss-server: serving " << frameCount

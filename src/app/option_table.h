@@ -135,8 +135,7 @@ ReadCommandLine<Options> ReadArguments(const ProgramOptions<Options>& program,
     ReadCommandLine<Options> read;
     read.mode = &ModeOf(program, args);
     if (detail::AsksForHelp(args)) {
-        read.answer = detail::UsageText(program.program, *read.mode->usage, detail::Texts(program),
-                                        program.modes);
+        read.answer = UsageText(program, read.mode->mode);
         return read;
     }
     bool optionsEnded = false;

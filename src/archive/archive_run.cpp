@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <ostream>
@@ -79,15 +81,17 @@ void AbandonOutputs(std::deque<Output>& outputs) {
     }
 }
 
-// "written: a, b; not written: c" when some outputs were written before a failure.
-std::string WhatWasWritten(const std::deque<Output>& outputs) {
+// After a failure, "written: a, b; not written: c", or "nothing was written". A single output
+// needs no such line: its failure said it was not written.
+void ReportWhatWasWritten(const std::deque<Output>& outputs, const Report& report) {
+    if (outputs.size() < 2) return;
     std::string written, notWritten;
     for (const Output& output : outputs) {
         std::string& list = output.written ? written : notWritten;
         list += (list.empty() ? "" : ", ") + OutputName(output.path);
     }
-    if (written.empty()) return "nothing was written";
-    return "written: " + written + "; not written: " + notWritten;
+    report(written.empty() ? "nothing was written"
+                           : "written: " + written + "; not written: " + notWritten);
 }
 
 }  // namespace
@@ -110,11 +114,6 @@ std::optional<TrackFormat> TrackFormatOf(OutputKind kind) {
     }
 }
 
-bool IsArchiveOutput(OutputKind kind) {
-    return kind == OutputKind::Sqlite || kind == OutputKind::Influx ||
-           kind == OutputKind::InfluxFile;
-}
-
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = "";
     if (::gethostname(name, sizeof name) != 0) return "localhost";
@@ -122,7 +121,7 @@ std::string HostName() {
     return name[0] ? name : "localhost";
 }
 
-int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
+int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     const std::string station = run.station.value_or(HostName());
     if (!IsValidStationName(station)) {
         throw UsageError{"--station needs a name without control characters and backslashes"};
@@ -140,8 +139,13 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
                 "ms, not " +
                 UrlForMessages(path)};
         }
+        // No file has an empty name; the rename at the end would fail without a word.
+        if (kind != OutputKind::Influx && path.empty()) {
+            report("cannot write : " + std::string(std::strerror(ENOENT)));
+            return 1;
+        }
         if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
-            err << "kestralix-decode: " << KeepLoadedFile(path).statusText << "\n";
+            report(KeepLoadedFile(path).statusText);
             return 1;
         }
     }
@@ -183,9 +187,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
         }
         if (output.sink) error = output.sink->Error();
         if (!error.empty()) {
-            err << "kestralix-decode: "
-                << (output.sink ? error : "cannot write " + output.text.Name() + ": " + error)
-                << "\n";
+            report(output.sink ? error : "cannot write " + output.text.Name() + ": " + error);
             AbandonOutputs(outputs);
             return 1;
         }
@@ -206,12 +208,15 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
     std::string failure = LoadSelection(router, reader);
     if (failure.empty()) failure = port.Error();
     if (!failure.empty()) {
-        err << "kestralix-decode: " << failure << "\n";
+        report(failure);
         AbandonOutputs(outputs);
-        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        ReportWhatWasWritten(outputs, report);
         return 1;
     }
 
+    if (session.Store.FramesNotStored > 0) {
+        report(StoreFullCountText(session.Store));
+    }
     const long records = port.Records();
     if (run.record && (*run.record < 1 || *run.record > records)) {
         AbandonOutputs(outputs);
@@ -221,38 +226,34 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err) {
 
     failure = FinishOutputs(outputs, session, out);
     if (!failure.empty()) {
-        err << "kestralix-decode: " << failure << "\n";
+        report(failure);
         AbandonOutputs(outputs);
-        err << "kestralix-decode: " << WhatWasWritten(outputs) << "\n";
+        ReportWhatWasWritten(outputs, report);
         return 1;
     }
 
-    if (session.Store.FramesNotStored > 0) {
-        err << "kestralix-decode: " << StoreFullCountText(session.Store) << "\n";
-    }
     if (port.Skipped() > 0) {
-        err << "kestralix-decode: " << port.Skipped()
-            << " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
-               "message\n";
+        report(std::to_string(port.Skipped()) +
+               " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
+               "message");
     }
     for (const ArchivePort::TornEnd& torn : port.TornEnds()) {
-        err << "kestralix-decode: " << torn.file << " ends inside a frame: its last " << torn.bytes
-            << " bytes were skipped\n";
+        report(torn.file + " ends inside a frame: its last " + std::to_string(torn.bytes) +
+               " bytes were skipped");
     }
     for (const Output& output : outputs) {
         const RecordSink* sink = output.sink.get();
         if (const auto* threaded = dynamic_cast<const ThreadedSink*>(sink))
             sink = &threaded->Inner();
         if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
-            err << "kestralix-decode: " << db->Added() << " of " << records << " records added to "
-                << output.path << "\n";
+            report(std::to_string(db->Added()) + " of " + std::to_string(records) +
+                   " records added to " + output.path);
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {
-            err << "kestralix-decode: " << influx->WithoutTime()
-                << " records have neither a reception nor an on-board time; not in "
-                << (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path)
-                << "\n";
+            report(std::to_string(influx->WithoutTime()) +
+                   " records have neither a reception nor an on-board time; not in " +
+                   (output.kind == OutputKind::Influx ? UrlForMessages(output.path) : output.path));
         }
     }
     return 0;

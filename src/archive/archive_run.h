@@ -1,7 +1,9 @@
 #pragma once
-// kestralix-decode with --all, or with a database as an output: the files are read frame by
-// frame and every record goes straight to the outputs, nothing is held.
+// kestralix-decode on files: the files are read frame by frame and every record goes straight
+// to the outputs, nothing is held; without --all only the first 10000 records are decoded, as
+// the window's store holds them.
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -31,9 +33,6 @@ enum class OutputKind {
 OutputKind TrackOutput(TrackFormat format);
 std::optional<TrackFormat> TrackFormatOf(OutputKind kind);
 
-// Whether `kind` needs the archive run (the exports of the store do not).
-bool IsArchiveOutput(OutputKind kind);
-
 struct ArchiveRun {
     std::vector<std::string> files;
     bool satnogs = false;
@@ -47,9 +46,13 @@ struct ArchiveRun {
 // The host's name, the default station of InfluxDB points.
 std::string HostName();
 
+// Takes each line the run reports (a failure with its path and the system's reason, a count);
+// the program adds its name.
+using Report = std::function<void(const std::string& line)>;
+
 // Runs the archive; returns the exit status (0 done, 1 an input or output failed). Throws
 // UsageError, having written nothing, for a --station or --influx value it cannot use and for
 // a --record beyond the last record read.
-int RunArchive(const ArchiveRun& run, std::ostream& out, std::ostream& err);
+int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report);
 
 }  // namespace kx

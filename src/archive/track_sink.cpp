@@ -65,17 +65,4 @@ std::unique_ptr<RecordSink> MakeTrackSink(const std::string& path, TrackFormat f
     return std::make_unique<TrackSink>(path, format, standardOutput);
 }
 
-bool WriteTrack(const RecordStore& store, TrackFormat format, const WriteBytes& write) {
-    TrackDocument document(format);
-    for (int n = 1; n <= store.RecordCount; ++n) {
-        if (auto fix = TrackFixOf(store.At(n), n)) document.Add(std::move(*fix));
-        if (document.Text().size() >= kPieceSize) {
-            if (!write(document.Text())) return false;
-            document.Text().clear();
-        }
-    }
-    document.Finish();
-    return write(document.Text());
-}
-
 }  // namespace kx

@@ -1,6 +1,6 @@
 #pragma once
 // The ground track as a file for other tools (GeoJSON, GPX, KML), written as the records come
-// in, or from a loaded store.
+// in.
 
 #include <iosfwd>
 #include <memory>
@@ -9,7 +9,6 @@
 
 #include "archive/record_sink.h"
 #include "track/track_writer.h"
-#include "util/file_io.h"
 
 namespace kx {
 
@@ -19,8 +18,5 @@ std::optional<TrackFix> TrackFixOf(const TelemetryRecord& record, long number);
 // Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
 std::unique_ptr<RecordSink> MakeTrackSink(const std::string& path, TrackFormat format,
                                           std::ostream* standardOutput);
-
-// The track of records 1 to RecordCount through `write`; false when a write failed.
-bool WriteTrack(const RecordStore& store, TrackFormat format, const WriteBytes& write);
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "decode_command_runner.h"
@@ -86,17 +87,30 @@ TEST_F(DecodeCommandTest, ReportsAnUnreadableInputWithStatusOne) {
 
 TEST_F(DecodeCommandTest, ReportsAnUnwritableOutputWithStatusOne) {
     const std::string bad = dir.File("no-such-folder/out.csv");
-    EXPECT_EQ(RunDecode({"--csv", bad, log}), 1);
-    EXPECT_EQ(err.str().rfind("kestralix-decode: cannot write " + bad + ": ", 0), 0u) << err.str();
+    for (const Args& args : {Args{"--csv", bad, log}, Args{"--all", "--csv", bad, log}}) {
+        EXPECT_EQ(RunDecode(args), 1);
+        EXPECT_EQ(err.str().rfind("kestralix-decode: cannot write " + bad + ": ", 0), 0u)
+            << err.str();
+    }
+    // An empty name is no file, with or without --all.
+    for (const Args& args : {Args{"--csv=", log}, Args{"--all", "--mag=", log}}) {
+        EXPECT_EQ(RunDecode(args), 1);
+        EXPECT_EQ(err.str(), "kestralix-decode: cannot write : No such file or directory\n");
+    }
+    EXPECT_EQ(dir.Entries(), Args{"pass.kss"});
 }
 
 TEST_F(DecodeCommandTest, WritesTheCsvBesideTheLastFileByDefault) {
     test::WriteBytes(dir.File("Z-last.kss"), test::KissDataFrame(test::ZeroFrame()));
-    EXPECT_EQ(RunDecode({dir.File("Z-last.kss"), log}), 0);
-    EXPECT_EQ(out.str(), dir.File("Z-last.csv") + " has been written\n");
-    const auto lines = test::LogLines(test::ReadBytes(dir.File("Z-last.csv")));
-    ASSERT_EQ(lines.size(), 4u);  // header and the three records of both files
-    EXPECT_EQ(lines[1].rfind("2023-04-01 08:15:30.125 UTC;1;", 0), 0u);
+    for (const Args& args :
+         {Args{dir.File("Z-last.kss"), log}, Args{"--all", dir.File("Z-last.kss"), log}}) {
+        EXPECT_EQ(RunDecode(args), 0);
+        EXPECT_EQ(out.str(), dir.File("Z-last.csv") + " has been written\n");
+        const auto lines = test::LogLines(test::ReadBytes(dir.File("Z-last.csv")));
+        ASSERT_EQ(lines.size(), 4u);  // header and the three records of both files
+        EXPECT_EQ(lines[1].rfind("2023-04-01 08:15:30.125 UTC;1;", 0), 0u);
+        std::filesystem::remove(dir.File("Z-last.csv"));
+    }
 }
 
 // The CSV export of a SatNOGS file "x.csv" is named "x.csv" too: it must not replace its input.

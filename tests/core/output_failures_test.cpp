@@ -81,16 +81,14 @@ TEST_F(OutputFailuresTest, AFullStandardOutputFailsTheCommand) {
     }
 }
 
-// When one output fails, the others already written are named, and so are those not written.
-TEST_F(OutputFailuresTest, AFailedOutputNamesWhatWasAndWasNotWritten) {
+// Every output is opened before the first frame is read: one that cannot be opened leaves
+// all of them unwritten.
+TEST_F(OutputFailuresTest, AnOutputThatCannotBeOpenedLeavesEveryOutputUnwritten) {
     const std::string a = dir.File("a.csv"), b = dir.File("no-such-folder/b.csv"),
                       c = dir.File("c.txt");
     EXPECT_EQ(RunDecode({"--csv", a, "--mag", b, "--log", c, log}), 1);
-    EXPECT_EQ(err.str(), "kestralix-decode: cannot write " + b +
-                             ": No such file or directory\n"
-                             "kestralix-decode: written: " +
-                             a + "; not written: " + b + ", " + c + "\n");
-    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_EQ(err.str(), "kestralix-decode: cannot write " + b + ": No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(a));
     EXPECT_FALSE(std::filesystem::exists(c));
 }
 

@@ -251,7 +251,7 @@ TEST_F(TrackFiles, KmlHasAPlacemarkPerPassAtAbsoluteAltitude) {
         "30,40,499000");
 }
 
-TEST_F(TrackFiles, AllWritesTheSameBytesAsTheStore) {
+TEST_F(TrackFiles, AllWritesTheSameBytesAsWithoutAll) {
     test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
     std::vector<std::string> withoutAll, withAll;
     for (std::vector<std::string>* files : {&withoutAll, &withAll}) {
