@@ -44,9 +44,9 @@ void PassSplitter::Add(TrackFix fix) {
     }
     ++fixes_;
     if (holding_) {
-        const bool crosses = AntimeridianCrossing(held_.back(), fix).has_value();
+        heldCrosses_ = heldCrosses_ || AntimeridianCrossing(held_.back(), fix).has_value();
         held_.push_back(std::move(fix));
-        if (crosses || held_.size() >= kHeldFixes) Release(PassShape::Lines, false);
+        if (held_.size() >= kHeldFixes) Release(PassShape::Lines, false);
         return;
     }
     Emit(&last_, fix);
@@ -61,6 +61,7 @@ void PassSplitter::StartPass(TrackFix fix) {
     ++passes_;
     inPass_ = true;
     holding_ = true;
+    heldCrosses_ = false;
     fixes_ = 1;
     first_ = fix;
     held_.clear();
@@ -68,7 +69,12 @@ void PassSplitter::StartPass(TrackFix fix) {
 }
 
 void PassSplitter::EndPass() {
-    if (holding_) Release(held_.size() == 1 ? PassShape::Point : PassShape::Line, true);
+    if (holding_) {
+        const PassShape shape = held_.size() == 1 ? PassShape::Point
+                                : heldCrosses_    ? PassShape::Lines
+                                                  : PassShape::Line;
+        Release(shape, true);
+    }
     listener_.EndPass({passes_, shape_, &first_, &last_, fixes_});
     inPass_ = false;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Splits the fixes of a run into passes and lines: a pass ends where two consecutive fixes
 // were received more than 10 minutes apart; a line ends where the track crosses the
-// antimeridian (±180°), so that no line runs across the whole map. The fixes are handed on as
-// they come; only the start of a pass is held back (up to kHeldFixes fixes) until its shape
-// is known, so memory does not grow with the run.
+// antimeridian (±180°), so that no line runs across the whole map. A pass is held back until
+// it ends, so that its shape and extent are known when it is announced; a pass longer than
+// kHeldFixes fixes is announced then and the rest handed on as it comes, so memory does not
+// grow with the run.
 
 #include <cstdint>
 #include <optional>
@@ -18,14 +19,14 @@ namespace kx {
 inline constexpr std::int64_t kPassGapMillis = 10 * 60 * 1000;
 
 // A pass with one fix is a point; one without an antimeridian crossing a single line.
-// A pass that reaches kHeldFixes fixes before it ends or crosses is announced as lines.
+// A pass that reaches kHeldFixes fixes before it ends is announced as lines.
 enum class PassShape { Point, Line, Lines };
 
 struct PassInfo {
     long number = 0;  // from 1
     PassShape shape = PassShape::Line;
     const TrackFix* first = nullptr;
-    // The last fix and the count are known at the start only when the whole pass was held;
+    // The last fix and the count are known at the start unless the pass outgrew kHeldFixes;
     // at the pass's end they always are.
     const TrackFix* last = nullptr;
     long fixes = 0;
@@ -83,7 +84,8 @@ private:
     TrackListener& listener_;
     long passes_ = 0;
     bool inPass_ = false;
-    bool holding_ = false;  // the pass's shape is not known yet
+    bool holding_ = false;      // the pass's shape is not known yet
+    bool heldCrosses_ = false;  // the held pass crosses the antimeridian
     PassShape shape_ = PassShape::Line;
     std::vector<TrackFix> held_;
     TrackFix first_;

@@ -242,6 +242,8 @@ TEST_F(TrackFiles, KmlHasAPlacemarkPerPassAtAbsoluteAltitude) {
     const test::Finished lint = XmlLint({QStringLiteral("--noout"), QString::fromStdString(kml)});
     ASSERT_EQ(lint.exitCode, 0) << lint.err;
     EXPECT_EQ(XPath(kml, "count(//*[local-name()='Placemark'])"), "3");
+    EXPECT_EQ(XPath(kml, "string((//*[local-name()='description'])[1])"),
+              "4 records, received 2022-11-09T07:00:00.000Z to 2022-11-09T07:03:00.000Z");
     EXPECT_EQ(XPath(kml, "count(//*[local-name()='MultiGeometry'])"), "2");
     EXPECT_EQ(XPath(kml, "count(//*[local-name()='LineString'])"), "4");
     EXPECT_EQ(XPath(kml, "count(//*[local-name()='Point'])"), "1");
