@@ -11,6 +11,7 @@ packages=(
     qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev shared-mime-info
     xvfb xauth fonts-dejavu-core
     libsqlite3-dev sqlite3 libcurl4-openssl-dev influxdb python3-construct
+    libshp-dev python-cartopy-data libxml2-utils
 )
 
 missing=()

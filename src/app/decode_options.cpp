@@ -26,6 +26,19 @@ void TakeFailOn(DecodeOptions& options, const std::string& value) {
     options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
 }
 
+// A ground track; its format is settled when all options are read.
+void TakeTrack(DecodeOptions& options, const std::string& path) {
+    options.trackOutputs.push_back(options.outputs.size());
+    options.outputs.emplace_back(OutputKind::GeoJsonTrack, path);
+}
+
+void TakeTrackFormat(DecodeOptions& options, const std::string& name) {
+    options.trackFormat = TrackFormatNamed(name);
+    if (!options.trackFormat) {
+        throw UsageError{"--track-format needs geojson, gpx or kml, not " + name};
+    }
+}
+
 // "host:port", "[v6 address]:port".
 void TakeServer(DecodeOptions& options, const std::string& text) {
     const auto colon = text.rfind(':');
@@ -70,6 +83,14 @@ constexpr Row kOptions[] = {
     {"--messages", "PATH", kDecodeFileModes, "the digipeater messages",
      TakeOutput<OutputKind::Messages>, "relayed messages go to standard error"},
     {"--calls", "PATH", kDecodeFileModes, "the unique calls", TakeOutput<OutputKind::Calls>},
+    {"--track", "PATH", kDecodeFileModes,
+     "the ground track: GeoJSON, GPX or KML by PATH's extension (.geojson,\n"
+     ".gpx, .kml); may be given more than once",
+     TakeTrack},
+    {"--track-format", "FORMAT", kDecodeFileModes,
+     "the format (geojson, gpx, kml) of a --track\n"
+     "PATH without one of those extensions, such as -",
+     TakeTrackFormat},
     {"--satnogs", "", kDecodeFileModes, "read the files as SatNOGS CSV exports",
      [](DecodeOptions& options, const std::string&) { options.satnogs = true; }},
     {"--all", "", kDecodeFileModes,

@@ -38,6 +38,11 @@ struct DecodeOptions {
     std::optional<std::string> limits;
     std::optional<AlarmLevel> failOn;
 
+    // The --track outputs (indices into outputs): their format is settled once all options are
+    // read, from the path's extension or --track-format.
+    std::vector<std::size_t> trackOutputs;
+    std::optional<TrackFormat> trackFormat;
+
     // --live.
     std::string host;
     int port = 0;

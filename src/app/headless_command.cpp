@@ -43,6 +43,22 @@ void CheckAlarmOptions(const Options& options, bool live) {
     }
 }
 
+// A track's format follows its path's extension; --track-format names it for the others.
+// Throws UsageError.
+void SettleTrackFormats(Options& options) {
+    for (const std::size_t index : options.trackOutputs) {
+        auto& [kind, path] = options.outputs[index];
+        const std::optional<TrackFormat> format = TrackFormatOfPath(path);
+        if (!format && !options.trackFormat) {
+            throw UsageError{
+                "--track needs a path ending in .geojson, .gpx or .kml, or "
+                "--track-format, not " +
+                path};
+        }
+        kind = TrackOutput(format ? *format : *options.trackFormat);
+    }
+}
+
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
     if (options.files.empty()) throw UsageError{"no FILE given"};
@@ -89,6 +105,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         options.files = std::move(read.operands);
         CheckAlarmOptions(options, mode == kDecodeLive);
         if (mode == kDecodeLive) return RunLiveCommand(options, out, err);
+        SettleTrackFormats(options);
         CheckFileOptions(options);
     } catch (const UsageError& error) {
         return ReportUsageError(err, program.program, error, Usage(mode));

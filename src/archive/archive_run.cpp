@@ -20,6 +20,7 @@
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
+#include "archive/track_sink.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
@@ -179,6 +180,24 @@ std::string HeardAgainText(long frames) {
     return std::to_string(frames) + " frames heard again by another station";
 }
 
+OutputKind TrackOutput(TrackFormat format) {
+    switch (format) {
+        case TrackFormat::GeoJson: return OutputKind::GeoJsonTrack;
+        case TrackFormat::Gpx: return OutputKind::GpxTrack;
+        case TrackFormat::Kml: return OutputKind::KmlTrack;
+    }
+    return OutputKind::GeoJsonTrack;
+}
+
+std::optional<TrackFormat> TrackFormatOf(OutputKind kind) {
+    switch (kind) {
+        case OutputKind::GeoJsonTrack: return TrackFormat::GeoJson;
+        case OutputKind::GpxTrack: return TrackFormat::Gpx;
+        case OutputKind::KmlTrack: return TrackFormat::Kml;
+        default: return std::nullopt;
+    }
+}
+
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = "";
     if (::gethostname(name, sizeof name) != 0) return "localhost";
@@ -300,6 +319,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::SuggestedLimits:
                 output.sink =
                     std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out);
+                break;
+            case OutputKind::GeoJsonTrack:
+            case OutputKind::GpxTrack:
+            case OutputKind::KmlTrack:
+                output.sink = MakeTrackSink(path, *TrackFormatOf(kind), &out);
                 break;
         }
         if (output.sink) error = output.sink->Error();

@@ -13,6 +13,7 @@
 
 #include "archive/pass_report.h"
 #include "limits/limits.h"
+#include "track/track_writer.h"
 
 namespace kx {
 
@@ -29,10 +30,17 @@ enum class OutputKind {
     Passes,
     Alarms,
     SuggestedLimits,
+    GeoJsonTrack,
+    GpxTrack,
+    KmlTrack,
 };
 
 // The exit status of a run in which a channel reached the --fail-on level.
 inline constexpr int kAlarmExitStatus = 3;
+
+// The ground-track output of `format`, and the format of a ground-track output (or nothing).
+OutputKind TrackOutput(TrackFormat format);
+std::optional<TrackFormat> TrackFormatOf(OutputKind kind);
 
 struct ArchiveRun {
     std::vector<std::string> files;

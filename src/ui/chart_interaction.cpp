@@ -6,33 +6,23 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QSvgGenerator>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "ui/channel_chart.h"
+#include "ui/picture_file.h"
 
 namespace kx {
 namespace {
 
 constexpr double kZoomPerNotch = 1.25;
-constexpr int kLargestScale = 8;
-
-// The magnification asked for by a name ending in "@<n>x" before its extension.
-int ScaleInName(const QString& path) {
-    static const QRegularExpression kScale(QStringLiteral("@([1-9])x$"));
-    const QRegularExpressionMatch match = kScale.match(QFileInfo(path).completeBaseName());
-    return match.hasMatch() ? std::min(match.captured(1).toInt(), kLargestScale) : 1;
-}
 
 }  // namespace
 
@@ -160,37 +150,10 @@ void ChannelChart::SaveChartAs() {
 }
 
 bool ChannelChart::SaveImage(const QString& path) {
-    QString name = path;
-    const QString suffix = QFileInfo(name).suffix().toLower();
-    bool written = false;
-    if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(name);
-        svg.setSize(size());
-        svg.setViewBox(rect());
-        svg.setTitle(LegendText(0));
-        QPainter painter;
-        if (painter.begin(&svg)) {
-            DrawChart(painter);
-            written = painter.end() && QFileInfo(name).size() > 0;
-        }
-    } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
-        if (suffix.isEmpty()) name += QStringLiteral(".png");
-        const int scale = ScaleInName(name);
-        QImage image(size() * scale, QImage::Format_RGB32);
-        image.setDevicePixelRatio(scale);
-        {
-            QPainter painter(&image);
-            DrawChart(painter);
-        }
-        written = image.save(name, "PNG");
-    } else {
-        emit StatusMessage(name + QStringLiteral(": the chart is saved as .png or .svg"));
-        return false;
-    }
-    emit StatusMessage(
-        name + (written ? QStringLiteral(" saved") : QStringLiteral(" could not be written")));
-    return written;
+    const SavedPicture saved = SavePicture(path, size(), LegendText(0), QStringLiteral("chart"),
+                                           [this](QPainter& painter) { DrawChart(painter); });
+    emit StatusMessage(saved.statusText);
+    return saved.written;
 }
 
 void ChannelChart::CopyImage() {

@@ -25,6 +25,7 @@
 #include "ui/form1_events.h"
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
+#include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/record_keys.h"
 #include "ui/window_look.h"
@@ -112,6 +113,8 @@ void Form1::ConnectControls() {
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &Form1::OnRecordScrolled);
     connect(chart_, &ChannelChart::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
     connect(chart_, &ChannelChart::StatusMessage, statusLine_, &QLineEdit::setText);
+    connect(mapView_, &MapView::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
+    connect(mapView_, &MapView::StatusMessage, statusLine_, &QLineEdit::setText);
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {

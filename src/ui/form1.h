@@ -46,6 +46,7 @@ class ChannelChart;
 class FormEvents;
 class KeyStateFilter;
 class LivePanel;
+class MapView;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -215,6 +216,8 @@ private:
     QGroupBox* chartFrame_ = nullptr;  // Frame1, titled with the selected channel
     ChannelChart* chart_ = nullptr;    // MSChart1
     QCheckBox* barsBox_ = nullptr;     // Check1, "B": bars or line
+
+    MapView* mapView_ = nullptr;  // the "Map" tab: the ground track, coloured as charted
 
     QProgressBar* progressBar_ = nullptr;  // ProgressBar1
 

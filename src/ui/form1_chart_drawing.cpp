@@ -11,6 +11,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
+#include "ui/map_view.h"
 #include "ui/option_button.h"
 
 namespace kx {
@@ -76,6 +77,7 @@ void Form1::HandChartData(const std::vector<int>& channels) {
         legend.push_back(channelButtons_[static_cast<std::size_t>(channel)]->text());
         units.push_back(unitLabels_[static_cast<std::size_t>(channel)]->text());
     }
+    mapView_->SetTrack(session_.Store, channels.front(), legend.front(), units.front());
     chart_->SetValueKind(KindOf(channels));
     chart_->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
                     std::move(legend), std::move(times));

@@ -25,6 +25,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/form1.h"
+#include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/window_look.h"
 
@@ -198,6 +199,9 @@ void Form1::BuildTabPanel(QWidget* inner) {
         }
     }
     alarms_ = new AlarmPanel(*panel, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
+    mapView_ = new MapView;
+    mapView_->setObjectName(QStringLiteral("MapView"));
+    panel->addTab(mapView_, QStringLiteral("Map"));
     panel->setCurrentIndex(0);
 }
 

@@ -11,6 +11,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
 #include "ui/window_look.h"
+#include "ui/map_view.h"
 
 namespace kx {
 namespace {
@@ -44,6 +45,7 @@ void SetLevelColour(QLineEdit& box, AlarmLevel level, bool selected) {
 void Form1::ShowRecord(int n) {
     if (!session_.Store.HasSlot(n)) return;
     const TelemetryRecord& record = session_.Store.At(n);
+    mapView_->MarkRecord(n);
     for (int i = 0; i < kChannelCount; ++i) {
         const double value = record.ChannelValues[static_cast<std::size_t>(i)];
         const std::optional<std::string> text = ChannelValueText(i, value);
@@ -79,6 +81,7 @@ void Form1::ClearRecordView() {
     }
     onBoardTime_->clear();
     receptionTime_->clear();
+    mapView_->MarkRecord(0);
 }
 
 int Form1::RecordOnScreen() const {

@@ -134,7 +134,7 @@ TEST_F(LiveWindowTest, ANewAlarmJoinsTheAlarmsTabAndShowsInTheStatusLine) {
     ASSERT_EQ(list->rowCount(), 1);
     EXPECT_EQ(list->item(0, 0)->text().toStdString(), time);
     EXPECT_EQ(list->item(0, 3)->text(), "critical (low)");
-    EXPECT_EQ(Find<QTabWidget>("SSTab1")->tabText(3), "Alarms (1)");
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->tabText(4), "Alarms (1)");
     EXPECT_EQ(ValueBox(14)->palette().color(QPalette::Base), kCriticalColour);
     delete peer;
 }

@@ -49,7 +49,7 @@ protected:
 
 TEST_F(AlarmWindowTest, WithoutALimitsFileTheWindowStaysAsItWas) {
     OpenSampleLog();
-    EXPECT_EQ(Tabs()->count(), 3);
+    EXPECT_EQ(Tabs()->count(), 4);
     EXPECT_EQ(ValueBox(kBatteryVolt)->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_FALSE(Chart()->Limits().has_value());
     EXPECT_EQ(form->alarmPanel().LimitsPath(), LimitsFile());
@@ -60,7 +60,7 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     test::WriteBytes(LimitsFile(), test::ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
     Command("MnuReloadLimits")->trigger();
     EXPECT_EQ(form->alarmPanel().LimitsState(), "read");
-    ASSERT_EQ(Tabs()->count(), 4);
+    ASSERT_EQ(Tabs()->count(), 5);
     OpenSampleLog();
 
     // The tab lists what kestralix-decode reports, and counts the channels in alarm now.
@@ -76,12 +76,12 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     for (const AlarmEvent& event : expected) last[event.channel] = event.level;
     const auto inAlarm = std::count_if(
         last.begin(), last.end(), [](AlarmLevel level) { return level != AlarmLevel::Normal; });
-    EXPECT_EQ(Tabs()->tabText(3),
+    EXPECT_EQ(Tabs()->tabText(4),
               inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
 
     // A click on a change shows its record.
     const int row = static_cast<int>(expected.size()) - 1;
-    Tabs()->setCurrentIndex(3);
+    Tabs()->setCurrentIndex(4);
     AlarmList()->scrollToItem(AlarmList()->item(row, 1));
     QTest::mouseClick(AlarmList()->viewport(), Qt::LeftButton, {},
                       AlarmList()->visualItemRect(AlarmList()->item(row, 1)).center());
@@ -132,7 +132,7 @@ TEST_F(AlarmWindowTest, ARefusedLimitsFileIsReportedAndUsesNoLimits) {
     EXPECT_EQ(form->alarmPanel().LimitsState(), "refused");
     EXPECT_EQ(StatusLine()->text().toStdString(),
               LimitsFile() + ":2: the low end 9 is above the high end 1");
-    EXPECT_EQ(Tabs()->count(), 3);
+    EXPECT_EQ(Tabs()->count(), 4);
 }
 
 }  // namespace

@@ -99,10 +99,11 @@ TEST_F(WindowTest, StartsWithTheLiveClientOffAndItsServerNamed) {
 
 TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
     const auto* tabs = Find<QTabWidget>("SSTab1");
-    ASSERT_EQ(tabs->count(), 3);
+    ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->tabText(0), "Telemetry");
     EXPECT_EQ(tabs->tabText(1), "Digipeater");
     EXPECT_EQ(tabs->tabText(2), "Info");
+    EXPECT_EQ(tabs->tabText(3), "Map");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Find<QLabel>("Label6")->text(), "Unique Calls:");
     EXPECT_EQ(BarsBox()->text(), "B");

@@ -1,0 +1,22 @@
+#pragma once
+// The ground track as a file for other tools (GeoJSON, GPX, KML), written as the records come
+// in.
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive/record_sink.h"
+#include "track/track_writer.h"
+
+namespace kx {
+
+// Record `number`'s point with its reception time read, or nothing when it has no fix.
+std::optional<TrackFix> TrackFixOf(const TelemetryRecord& record, long number);
+
+// Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
+std::unique_ptr<RecordSink> MakeTrackSink(const std::string& path, TrackFormat format,
+                                          std::ostream* standardOutput);
+
+}  // namespace kx

@@ -1,0 +1,111 @@
+#include "track/pass_splitter.h"
+
+#include <cmath>
+#include <utility>
+
+namespace kx {
+
+namespace {
+
+// Whether two consecutive fixes lie in different passes. Fixes whose reception time is not
+// known stay in the pass: there is nothing to split by.
+bool IsPassGap(const TrackFix& previous, const TrackFix& next) {
+    if (!previous.receptionMillis || !next.receptionMillis) return false;
+    const std::int64_t apart = *next.receptionMillis - *previous.receptionMillis;
+    // Files loaded out of time order step backwards: that is another pass too.
+    return apart > kPassGapMillis || apart < -kPassGapMillis;
+}
+
+TrackPoint PointOf(const TrackFix& fix) {
+    return {fix.longitude, fix.latitude, fix.altitudeKm, &fix};
+}
+
+}  // namespace
+
+std::optional<Crossing> AntimeridianCrossing(const TrackFix& from, const TrackFix& to) {
+    const double step = to.longitude - from.longitude;
+    if (std::fabs(step) <= 180) return std::nullopt;
+    // A step of more than half the world the one way is the short way round the other way:
+    // 179 -> -179 goes east over +180, -179 -> 179 west over -180.
+    const bool eastward = step < 0;
+    const double leavesAt = eastward ? 180 : -180;
+    const double unwrappedTo = to.longitude + (eastward ? 360 : -360);
+    const double span = unwrappedTo - from.longitude;
+    const double along = span == 0 ? 0 : (leavesAt - from.longitude) / span;
+    return Crossing{leavesAt, from.latitude + along * (to.latitude - from.latitude),
+                    from.altitudeKm + along * (to.altitudeKm - from.altitudeKm)};
+}
+
+void PassSplitter::Add(TrackFix fix) {
+    if (inPass_ && IsPassGap(holding_ ? held_.back() : last_, fix)) EndPass();
+    if (!inPass_) {
+        StartPass(std::move(fix));
+        return;
+    }
+    ++fixes_;
+    if (holding_) {
+        heldCrosses_ = heldCrosses_ || AntimeridianCrossing(held_.back(), fix).has_value();
+        held_.push_back(std::move(fix));
+        if (held_.size() >= kHeldFixes) Release(PassShape::Lines, false);
+        return;
+    }
+    Emit(&last_, fix);
+    last_ = std::move(fix);
+}
+
+void PassSplitter::Finish() {
+    if (inPass_) EndPass();
+}
+
+void PassSplitter::StartPass(TrackFix fix) {
+    ++passes_;
+    inPass_ = true;
+    holding_ = true;
+    heldCrosses_ = false;
+    fixes_ = 1;
+    first_ = fix;
+    held_.clear();
+    held_.push_back(std::move(fix));
+}
+
+void PassSplitter::EndPass() {
+    if (holding_) {
+        const PassShape shape = held_.size() == 1 ? PassShape::Point
+                                : heldCrosses_    ? PassShape::Lines
+                                                  : PassShape::Line;
+        Release(shape, true);
+    }
+    listener_.EndPass({passes_, shape_, &first_, &last_, fixes_});
+    inPass_ = false;
+}
+
+void PassSplitter::Release(PassShape shape, bool whole) {
+    holding_ = false;
+    shape_ = shape;
+    listener_.BeginPass(
+        {passes_, shape, &first_, whole ? &held_.back() : nullptr, whole ? fixes_ : 0});
+    for (std::size_t i = 0; i < held_.size(); ++i) Emit(i > 0 ? &held_[i - 1] : nullptr, held_[i]);
+    last_ = std::move(held_.back());
+    held_.clear();
+}
+
+void PassSplitter::Emit(const TrackFix* previous, const TrackFix& fix) {
+    if (previous) {
+        if (const auto crossing = AntimeridianCrossing(*previous, fix)) {
+            // The crossing point on both sides, unless the fix itself lies on the meridian.
+            if (crossing->leavesAt != previous->longitude ||
+                crossing->latitude != previous->latitude) {
+                listener_.AddPoint(
+                    {crossing->leavesAt, crossing->latitude, crossing->altitudeKm, nullptr});
+            }
+            listener_.BreakLine();
+            if (-crossing->leavesAt != fix.longitude || crossing->latitude != fix.latitude) {
+                listener_.AddPoint(
+                    {-crossing->leavesAt, crossing->latitude, crossing->altitudeKm, nullptr});
+            }
+        }
+    }
+    listener_.AddPoint(PointOf(fix));
+}
+
+}  // namespace kx

@@ -1,0 +1,306 @@
+// kestralix-decode --track: the GeoJSON read back holds the CSV export's positions, GPX and KML
+// are well-formed XML with a segment or placemark per pass, and --all writes the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "decode/channel_table.h"
+#include "decode_command_runner.h"
+#include "program_run.h"
+#include "test_support.h"
+#include "track/track_fix.h"
+
+namespace kx {
+namespace {
+
+using test::TempDir;
+
+// A position in the units the files use: degrees and metres.
+struct Position {
+    double longitude, latitude, altitudeMetres;
+    bool operator==(const Position&) const = default;
+};
+
+void Put32(std::string& frame, int firstByte, std::int64_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    test::SetFrameBytes(frame, firstByte,
+                        {static_cast<int>(bits >> 24), static_cast<int>((bits >> 16) & 0xFF),
+                         static_cast<int>((bits >> 8) & 0xFF), static_cast<int>(bits & 0xFF)});
+}
+
+// A telemetry frame received at `seconds` (since 1970) at the given position; channel values
+// in millionths, as the frame carries them.
+std::string PositionFrameInLog(std::int64_t seconds, std::int64_t latitude, std::int64_t longitude,
+                               std::int64_t altitude) {
+    std::string frame = test::ZeroFrame();
+    Put32(frame, 80, seconds - 5);  // the GPS fix, a little before the reception
+    Put32(frame, 84, latitude);
+    Put32(frame, 88, longitude);
+    Put32(frame, 92, altitude);
+    return test::BinaryTimestampFrame(static_cast<std::uint64_t>(seconds) * 1000) +
+           test::KissDataFrame(frame);
+}
+
+constexpr std::int64_t kStart = 1667977200;  // 2022-11-09 07:00:00 UTC
+
+// Three passes 20 minutes apart: eastward over +180 (with records without a fix between),
+// a single fix, and westward over -180 near the pole.
+std::string ThreePassLog() {
+    std::string log;
+    log += PositionFrameInLog(kStart, 10000000, 178500000, 500123456);
+    log += PositionFrameInLog(kStart + 30, 0, 0, 0);               // no fix
+    log += PositionFrameInLog(kStart + 40, 95000000, 1000000, 0);  // latitude out of range
+    log += PositionFrameInLog(kStart + 60, 11000000, 179500000, 500234567);
+    log += PositionFrameInLog(kStart + 120, 12000000, -179500000, 500345678);
+    log += PositionFrameInLog(kStart + 180, 13000000, -178500000, 500456789);
+    log += PositionFrameInLog(kStart + 1380, 40000000, 30000000, 499000000);
+    log += PositionFrameInLog(kStart + 2580, 85000000, -170000000, 501000000);
+    log += PositionFrameInLog(kStart + 2640, 86000000, 175000000, 501500000);
+    return log;
+}
+
+// The positions of the records that have a fix, from a CSV export.
+std::vector<Position> CsvPositions(const std::string& csv) {
+    std::vector<Position> positions;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ';');) fields.push_back(cell);
+        TelemetryRecord record;
+        for (int channel : {kGpsLatitudeChannel, kGpsLongitudeChannel, kGpsAltitudeChannel}) {
+            record.ChannelValues[static_cast<std::size_t>(channel)] =
+                std::stod(fields.at(static_cast<std::size_t>(channel) + 1));
+        }
+        if (!HasFix(record)) continue;
+        positions.push_back({record.ChannelValues[kGpsLongitudeChannel],
+                             record.ChannelValues[kGpsLatitudeChannel],
+                             std::round(record.ChannelValues[kGpsAltitudeChannel] * 1e6) / 1e3});
+    }
+    return positions;
+}
+
+Position PositionOf(const QJsonArray& coordinates) {
+    EXPECT_EQ(coordinates.size(), 3);
+    return {coordinates[0].toDouble(), coordinates[1].toDouble(), coordinates[2].toDouble()};
+}
+
+// A GeoJSON file read back: per feature its geometry type and its lines (a point is a line of
+// one position).
+struct Feature {
+    QString type;
+    std::vector<std::vector<Position>> lines;
+    QJsonObject properties;
+};
+
+std::vector<Feature> ReadGeoJson(const std::string& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(document.object()["type"].toString(), "FeatureCollection");
+    std::vector<Feature> features;
+    for (const QJsonValue value : document.object()["features"].toArray()) {
+        const QJsonObject geometry = value.toObject()["geometry"].toObject();
+        Feature feature{geometry["type"].toString(), {}, value.toObject()["properties"].toObject()};
+        const QJsonArray coordinates = geometry["coordinates"].toArray();
+        if (feature.type == "Point") {
+            feature.lines.push_back({PositionOf(coordinates)});
+        } else if (feature.type == "LineString") {
+            feature.lines.emplace_back();
+            for (const QJsonValue point : coordinates) {
+                feature.lines.back().push_back(PositionOf(point.toArray()));
+            }
+        } else {
+            for (const QJsonValue line : coordinates) {
+                feature.lines.emplace_back();
+                for (const QJsonValue point : line.toArray()) {
+                    feature.lines.back().push_back(PositionOf(point.toArray()));
+                }
+            }
+        }
+        features.push_back(std::move(feature));
+    }
+    return features;
+}
+
+// The positions of the fixes: all but the points added on the antimeridian, which begin or
+// end a line that continues on the other side.
+std::vector<Position> FixPositions(const std::vector<Feature>& features) {
+    std::vector<Position> positions;
+    for (const Feature& feature : features) {
+        for (std::size_t l = 0; l < feature.lines.size(); ++l) {
+            const auto& line = feature.lines[l];
+            for (std::size_t p = 0; p < line.size(); ++p) {
+                const bool added =
+                    (p == 0 && l > 0) || (p + 1 == line.size() && l + 1 < feature.lines.size());
+                if (!added) positions.push_back(line[p]);
+            }
+        }
+    }
+    return positions;
+}
+
+// xmllint's answer for `args`.
+test::Finished XmlLint(const QStringList& args) {
+    return test::RunProgram(QStringLiteral("xmllint"), args,
+                            QProcessEnvironment::systemEnvironment(), 30000);
+}
+
+std::string XPath(const std::string& path, const std::string& expression) {
+    std::string answer = XmlLint({QStringLiteral("--xpath"), QString::fromStdString(expression),
+                                  QString::fromStdString(path)})
+                             .out;
+    if (answer.ends_with('\n')) answer.pop_back();
+    return answer;
+}
+
+class TrackFiles : public ::testing::Test, protected test::DecodeCommandRunner {
+protected:
+    // Writes the CSV export and the three track files of `input`, with or without --all.
+    void Decode(const std::string& input, bool all) {
+        std::vector<std::string> args = {
+            "--csv",   dir.File("out.csv"), "--track", dir.File("out.geojson"),
+            "--track", dir.File("out.gpx"), "--track", dir.File("out.KML")};
+        if (all) args.insert(args.begin(), "--all");
+        args.push_back(input);
+        ASSERT_EQ(RunDecode(args), 0) << err.str();
+    }
+
+    TempDir dir;
+};
+
+TEST_F(TrackFiles, GeoJsonHoldsTheCsvPositionsOnePassPerFeature) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    Decode(dir.File("passes.kss"), false);
+    const std::vector<Feature> features = ReadGeoJson(test::ReadBytes(dir.File("out.geojson")));
+    ASSERT_EQ(features.size(), 3u);
+
+    EXPECT_EQ(FixPositions(features), CsvPositions(test::ReadBytes(dir.File("out.csv"))));
+    EXPECT_EQ(features[0].lines[0][0], (Position{178.5, 10, 500123.456}));
+
+    EXPECT_EQ(features[0].type, "MultiLineString");
+    ASSERT_EQ(features[0].lines.size(), 2u);
+    // The crossing lies halfway: latitude and altitude (to the millimetre) in between.
+    for (const Position& crossing : {features[0].lines[0].back(), features[0].lines[1].front()}) {
+        EXPECT_EQ(std::fabs(crossing.longitude), 180);
+        EXPECT_EQ(crossing.latitude, 11.5);
+        EXPECT_NEAR(crossing.altitudeMetres, 500290.1225, 0.001);
+    }
+    EXPECT_EQ(features[0].lines[0].back().longitude, 180);
+    EXPECT_EQ(features[0].properties["records"].toInt(), 4);
+    EXPECT_EQ(features[0].properties["first_reception"].toString(), "2022-11-09T07:00:00.000Z");
+    EXPECT_EQ(features[0].properties["last_reception"].toString(), "2022-11-09T07:03:00.000Z");
+
+    EXPECT_EQ(features[1].type, "Point");
+    EXPECT_EQ(features[1].properties["records"].toInt(), 1);
+
+    EXPECT_EQ(features[2].type, "MultiLineString");
+    ASSERT_EQ(features[2].lines.size(), 2u);
+    EXPECT_EQ(features[2].lines[0].back().longitude, -180);
+    EXPECT_EQ(features[2].lines[1].front().longitude, 180);
+}
+
+TEST_F(TrackFiles, GeoJsonOfTheSampleLogEqualsItsCsvPositions) {
+    Decode(KX_SAMPLE_LOG, true);
+    const std::vector<Position> csv = CsvPositions(test::ReadBytes(dir.File("out.csv")));
+    ASSERT_GT(csv.size(), 100u);
+    EXPECT_EQ(FixPositions(ReadGeoJson(test::ReadBytes(dir.File("out.geojson")))), csv);
+}
+
+TEST_F(TrackFiles, GpxHasASegmentPerPassAndSideOfTheAntimeridian) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    Decode(dir.File("passes.kss"), false);
+    const std::string gpx = dir.File("out.gpx");
+    const test::Finished lint = XmlLint({QStringLiteral("--noout"), QString::fromStdString(gpx)});
+    ASSERT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(XPath(gpx, "string(/*/@version)"), "1.1");
+    EXPECT_EQ(XPath(gpx, "count(//*[local-name()='trk'])"), "1");
+    EXPECT_EQ(XPath(gpx, "count(//*[local-name()='trkseg'])"), "5");
+    EXPECT_EQ(XPath(gpx, "count(//*[local-name()='trkpt'])"), "7");  // no crossing points
+    EXPECT_EQ(XPath(gpx, "string((//*[local-name()='trkpt'])[1]/@lon)"), "178.5");
+    EXPECT_EQ(XPath(gpx, "string((//*[local-name()='trkpt'])[1]/*[local-name()='ele'])"),
+              "500123.456");
+    EXPECT_EQ(XPath(gpx, "string((//*[local-name()='trkpt'])[1]/*[local-name()='time'])"),
+              "2022-11-09T06:59:55Z");
+}
+
+TEST_F(TrackFiles, KmlHasAPlacemarkPerPassAtAbsoluteAltitude) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    Decode(dir.File("passes.kss"), false);
+    const std::string kml = dir.File("out.KML");
+    const test::Finished lint = XmlLint({QStringLiteral("--noout"), QString::fromStdString(kml)});
+    ASSERT_EQ(lint.exitCode, 0) << lint.err;
+    EXPECT_EQ(XPath(kml, "count(//*[local-name()='Placemark'])"), "3");
+    EXPECT_EQ(XPath(kml, "string((//*[local-name()='description'])[1])"),
+              "4 records, received 2022-11-09T07:00:00.000Z to 2022-11-09T07:03:00.000Z");
+    EXPECT_EQ(XPath(kml, "count(//*[local-name()='MultiGeometry'])"), "2");
+    EXPECT_EQ(XPath(kml, "count(//*[local-name()='LineString'])"), "4");
+    EXPECT_EQ(XPath(kml, "count(//*[local-name()='Point'])"), "1");
+    EXPECT_EQ(XPath(kml, "count(//*[local-name()='altitudeMode'][.!='absolute'])"), "0");
+    EXPECT_EQ(
+        XPath(kml, "normalize-space(//*[local-name()='Point']/*[local-name()='coordinates'])"),
+        "30,40,499000");
+}
+
+TEST_F(TrackFiles, AllWritesTheSameBytesAsWithoutAll) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    std::vector<std::string> withoutAll, withAll;
+    for (std::vector<std::string>* files : {&withoutAll, &withAll}) {
+        Decode(dir.File("passes.kss"), files == &withAll);
+        for (const char* name : {"out.geojson", "out.gpx", "out.KML"}) {
+            files->push_back(test::ReadBytes(dir.File(name)));
+        }
+    }
+    EXPECT_EQ(withAll, withoutAll);
+}
+
+TEST_F(TrackFiles, WithoutAFixTheFilesAreValidAndEmpty) {
+    std::string log;
+    for (int i = 0; i < 3; ++i) log += PositionFrameInLog(kStart + i, 0, 0, 0);
+    test::WriteBytes(dir.File("nofix.kss"), log);
+    Decode(dir.File("nofix.kss"), true);
+    EXPECT_TRUE(ReadGeoJson(test::ReadBytes(dir.File("out.geojson"))).empty());
+    for (const char* name : {"out.gpx", "out.KML"}) {
+        EXPECT_EQ(
+            XmlLint({QStringLiteral("--noout"), QString::fromStdString(dir.File(name))}).exitCode,
+            0)
+            << name;
+    }
+}
+
+TEST_F(TrackFiles, StandardOutputTakesTheFormatFromTrackFormat) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    ASSERT_EQ(RunDecode({"--track", "-", "--track-format", "gpx", dir.File("passes.kss")}), 0)
+        << err.str();
+    EXPECT_TRUE(out.str().starts_with("<?xml")) << out.str().substr(0, 60);
+    EXPECT_NE(out.str().find("<gpx version=\"1.1\""), std::string::npos);
+}
+
+TEST_F(TrackFiles, RefusesTracksWithoutAKnownFormat) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    const std::string input = dir.File("passes.kss");
+    const std::vector<std::vector<std::string>> cases = {
+        {"--track", "-", input},
+        {"--track", dir.File("track.json"), input},
+        {"--track", "-", "--track-format", "svg", input},
+        {"--track", "-", "--csv", "-", "--track-format", "kml", input},
+    };
+    for (const auto& args : cases) {
+        EXPECT_EQ(RunDecode(args), 2) << args[1];
+        EXPECT_TRUE(dir.Entries() == std::vector<std::string>{"passes.kss"}) << args[1];
+    }
+}
+
+}  // namespace
+}  // namespace kx
