@@ -5,10 +5,12 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 #include <QSvgGenerator>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/channel_chart.h"
@@ -26,6 +29,8 @@ namespace {
 
 constexpr double kZoomPerNotch = 1.25;
 constexpr int kLargestScale = 8;
+// The share of the view an arrow key pans by.
+constexpr double kPanShare = 0.1;
 
 // The magnification asked for by a name ending in "@<n>x" before its extension.
 int ScaleInName(const QString& path) {
@@ -34,7 +39,54 @@ int ScaleInName(const QString& path) {
     return match.hasMatch() ? std::min(match.captured(1).toInt(), kLargestScale) : 1;
 }
 
+// SVG renderers that lack the window's font pick any font; after it the SVG names common
+// metric twins and the generic family. Returns whether the file holds a drawing.
+bool NameFallbackFonts(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    static const QRegularExpression kFamily(QStringLiteral("font-family=\"([^\",]*)\""));
+    text.replace(kFamily, QStringLiteral("font-family=\"\\1, Arial, Liberation Sans, DejaVu Sans, "
+                                         "sans-serif\""));
+    const QByteArray bytes = text.toUtf8();
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
 }  // namespace
+
+QString ChannelChart::PictureTitle() const {
+    QStringList names;
+    for (int s = 0; s < series_; ++s) names << legendTexts_[static_cast<std::size_t>(s)];
+    QString title = names.join(QStringLiteral(", "));
+    // The unit once when all series share it (a group of one kind), else none.
+    const bool oneUnit = series_ > 0 && !units_.front().isEmpty() &&
+                         std::all_of(units_.begin(), units_.end(),
+                                     [&](const QString& unit) { return unit == units_.front(); });
+    if (oneUnit) title += QStringLiteral(" (%1)").arg(units_.front());
+    if (timeAxis_) title += QStringLiteral(", time in UTC");
+    return title;
+}
+
+int ChannelChart::PictureTitleHeight() const {
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).height() + 6;
+}
+
+void ChannelChart::DrawPicture(QPainter& painter) const {
+    const int titleHeight = PictureTitleHeight();
+    painter.fillRect(QRect(0, 0, width(), titleHeight), Qt::white);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(4, 0, width() - 8, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     PictureTitle());
+    painter.translate(0, titleHeight);
+    DrawChart(painter);
+}
 
 bool ChannelChart::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
@@ -111,6 +163,29 @@ void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {
 void ChannelChart::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     ResetZoom();
+    emit ZoomResetByDoubleClick();
+}
+
+void ChannelChart::keyPressEvent(QKeyEvent* event) {
+    const QRect plot = PlotArea();
+    const double middle = plot.left() + plot.width() / 2.0;
+    const double panStep = (viewHi_ - viewLo_) * kPanShare;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: ZoomAt(kZoomPerNotch, middle); break;
+        case Qt::Key_Minus: ZoomAt(1 / kZoomPerNotch, middle); break;
+        case Qt::Key_Left: SetView(viewLo_ - panStep, viewHi_ - panStep); break;
+        case Qt::Key_Right: SetView(viewLo_ + panStep, viewHi_ + panStep); break;
+        case Qt::Key_0: ResetZoom(); break;
+        case Qt::Key_Menu: {
+            const QPoint at = plot.center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+            contextMenuEvent(&menu);
+            break;
+        }
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void ChannelChart::leaveEvent(QEvent* /*event*/) {
@@ -166,22 +241,22 @@ bool ChannelChart::SaveImage(const QString& path) {
     if (suffix == QLatin1String("svg")) {
         QSvgGenerator svg;
         svg.setFileName(name);
-        svg.setSize(size());
-        svg.setViewBox(rect());
-        svg.setTitle(LegendText(0));
+        svg.setSize(PictureSize());
+        svg.setViewBox(QRect(QPoint(), PictureSize()));
+        svg.setTitle(PictureTitle());
         QPainter painter;
         if (painter.begin(&svg)) {
-            DrawChart(painter);
-            written = painter.end() && QFileInfo(name).size() > 0;
+            DrawPicture(painter);
+            written = painter.end() && NameFallbackFonts(name);
         }
     } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
         if (suffix.isEmpty()) name += QStringLiteral(".png");
         const int scale = ScaleInName(name);
-        QImage image(size() * scale, QImage::Format_RGB32);
+        QImage image(PictureSize() * scale, QImage::Format_RGB32);
         image.setDevicePixelRatio(scale);
         {
             QPainter painter(&image);
-            DrawChart(painter);
+            DrawPicture(painter);
         }
         written = image.save(name, "PNG");
     } else {
@@ -194,11 +269,11 @@ bool ChannelChart::SaveImage(const QString& path) {
 }
 
 void ChannelChart::CopyImage() {
-    QImage image(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    QImage image(PictureSize() * devicePixelRatioF(), QImage::Format_RGB32);
     image.setDevicePixelRatio(devicePixelRatioF());
     {
         QPainter painter(&image);
-        DrawChart(painter);
+        DrawPicture(painter);
     }
     QByteArray png;
     QBuffer buffer(&png);

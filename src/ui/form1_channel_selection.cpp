@@ -55,6 +55,7 @@ void Form1::SelectChannel(int channel) {
     for (std::size_t k = 0; k < valueBoxes_.size(); ++k) {
         if (k == index) {
             SetBackColour(*valueBoxes_[k], kHighlightColour);
+            channelButtons_[k]->setChecked(true);  // also when the program charts it
         } else {
             SetBackColour(*valueBoxes_[k], kPlainColour);
             channelButtons_[k]->setChecked(false);
