@@ -179,7 +179,9 @@ TEST(ShownValueText, RoundsToTheChannelsPlaces) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.channel);
         EXPECT_EQ(ShownValueText(c.channel, c.value), c.shown);
-        if (c.exact != nullptr) EXPECT_EQ(ChannelValueText(c.channel, c.value), c.exact);
+        if (c.exact != nullptr) {
+            EXPECT_EQ(ChannelValueText(c.channel, c.value), c.exact);
+        }
     }
     EXPECT_EQ(ShownValueText(51, 3), std::nullopt);
 }
