@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     qt6-svg-dev desktop-file-utils appstream man-db dpkg-dev shared-mime-info
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core fonts-liberation2
     libsqlite3-dev sqlite3 libcurl4-openssl-dev influxdb python3-construct
     libshp-dev python-cartopy-data libxml2-utils
 )

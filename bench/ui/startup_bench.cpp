@@ -28,6 +28,7 @@
 #include "config/window_config.h"
 #include "decode/session.h"
 #include "ui/channel_chart.h"
+#include "ui/control_names.h"
 #include "ui/form1.h"
 
 extern char** environ;
@@ -82,10 +83,10 @@ int RunChild(long long startNs, int argc, char** argv) {
     kx::Form1 form(*session, config);
     const QStringList files = QCoreApplication::arguments().mid(3);
     PaintWatch shown(&form, startNs, "shown", [] { return true; });
-    auto* channelChart = form.findChild<kx::ChannelChart*>(QStringLiteral("MSChart1"));
+    auto* channelChart = form.findChild<kx::ChannelChart*>(kx::control_names::kChart);
     PaintWatch chart(channelChart, startNs, "chart",
                      [&] { return !files.isEmpty() && channelChart->RowCount() > 0; });
-    form.CentreOnScreen();
+    form.PlaceOnScreen();
     form.show();
     QTimer::singleShot(0, &form, [&form, files] { form.OpenStartupFiles(files); });
     QTimer quit;

@@ -25,6 +25,7 @@
 #include "config/app_config.h"
 #include "decode/session.h"
 #include "ui/channel_chart.h"
+#include "ui/control_names.h"
 #include "ui/form1.h"
 
 namespace {
@@ -109,12 +110,12 @@ int main(int argc, char** argv) {
     ShowOnScreen();
     form.Chooser = kx::FixedFileChooser({log});
     // The controls a user clicks, found as outside tools find them: by their object names.
-    auto* openKissFile = form.findChild<QAction*>(QStringLiteral("MnuOpenKISSFile"));
-    auto* chart = form.findChild<kx::ChannelChart*>(QStringLiteral("MSChart1"));
+    auto* openKissFile = form.findChild<QAction*>(kx::control_names::kOpenKissFile);
+    auto* chart = form.findChild<kx::ChannelChart*>(kx::control_names::kChart);
     std::vector<QRadioButton*> channelButtons;
     for (int i = 0; i < kx::kChannelCount; ++i) {
-        channelButtons.push_back(
-            form.findChild<QRadioButton*>(QStringLiteral("Option1_%1").arg(i)));
+        channelButtons.push_back(form.findChild<QRadioButton*>(
+            kx::control_names::ChannelControl(kx::control_names::kChannelButtonPrefix, i)));
     }
 
     const Timing load = Measure(1, [&](int) {

@@ -1,12 +1,17 @@
 // kestralix: the telemetry decoder's window. Files named on the command line are opened at
 // start as "Open KISS File" (or "Open SatNOGS CSV" for .csv files) would open them.
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +38,21 @@ std::optional<std::string> AnswerWithoutWindow(int argc, char** argv) {
     return std::nullopt;
 }
 
+// Started from a console without a session, there is no XDG_RUNTIME_DIR and Qt says so three
+// times at every start. A private folder of this user's (made with mode 0700, or one that
+// already is) is named instead; anything else is left to Qt and its warning.
+void NameRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const std::string folder = "/tmp/kestralix-runtime-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 0777) != 0700) {
+        return;
+    }
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +60,7 @@ int main(int argc, char** argv) {
         std::cout << *answer;
         return 0;
     }
+    NameRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kestralix"));
     // Lets the desktop match the window to its menu entry and icon.
@@ -48,7 +69,7 @@ int main(int argc, char** argv) {
     const kx::AppConfig config = kx::ReadWindowConfig(kx::ProgramFolder());
     auto session = std::make_unique<kx::Session>();
     kx::Form1 form(*session, config);
-    form.CentreOnScreen();
+    form.PlaceOnScreen();
     form.show();
 
     const QStringList files = QCoreApplication::arguments().mid(1);

@@ -27,27 +27,13 @@ inline double ReadRaw(const FrameBufferBytes& f, const ChannelDef& channel) {
     return 2;
 }
 
-inline double Scale(double raw, const ChannelDef& channel) {
-    switch (channel.scaling) {
-        case Scaling::Raw: return raw;
-        case Scaling::Hundredths: return raw / 100;
-        case Scaling::Magnetometer: {
-            double t = raw / 10;
-            t = t - channel.offset;
-            return 100 * t;
-        }
-        case Scaling::Millionths: return raw / 1000000;
-    }
-    return raw;
-}
-
 // Channel I of the table, read and scaled. The table is known when compiling, so each
 // channel becomes the few instructions of its own reader and scaling, without a branch on
 // the kind of field.
 template <std::size_t I>
 double DecodeChannel(const FrameBufferBytes& f) {
     constexpr ChannelDef channel = kChannelTable[I];
-    return Scale(ReadRaw(f, channel), channel);
+    return ScaleRaw(ReadRaw(f, channel), channel);
 }
 
 template <std::size_t... I>

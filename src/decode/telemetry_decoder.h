@@ -1,8 +1,24 @@
 #pragma once
 
+#include "decode/channel_table.h"
 #include "decode/session.h"
 
 namespace kx {
+
+// The stored value of channel `channel` whose field holds `raw`.
+inline double ScaleRaw(double raw, const ChannelDef& channel) {
+    switch (channel.scaling) {
+        case Scaling::Raw: return raw;
+        case Scaling::Hundredths: return raw / 100;
+        case Scaling::Magnetometer: {
+            double t = raw / 10;
+            t = t - channel.offset;
+            return 100 * t;
+        }
+        case Scaling::Millionths: return raw / 1000000;
+    }
+    return raw;
+}
 
 // Status-line text when a telemetry frame finds every slot of the store taken.
 std::string RecordStoreFullText();

@@ -1,5 +1,7 @@
 #include "decode/value_text.h"
 
+#include <cmath>
+
 #include "decode/channel_table.h"
 #include "decode/clock.h"
 #include "decode/number_text.h"
@@ -17,6 +19,26 @@ std::optional<std::string> ChannelValueText(int channel, double value) {
         case ShownAs::Number: break;
     }
     return DefaultNumberText(value);
+}
+
+int ChannelDecimalPlaces(int channel) {
+    switch (kChannelTable.at(static_cast<std::size_t>(channel)).scaling) {
+        case Scaling::Hundredths: return 2;
+        case Scaling::Millionths: return 6;
+        case Scaling::Raw:
+        case Scaling::Magnetometer: break;
+    }
+    return 0;
+}
+
+std::optional<std::string> ShownValueText(int channel, double value) {
+    if (kChannelTable.at(static_cast<std::size_t>(channel)).shownAs != ShownAs::Number) {
+        return ChannelValueText(channel, value);
+    }
+    const double scale = std::pow(10.0, ChannelDecimalPlaces(channel));
+    const double rounded = std::round(value * scale) / scale;
+    // -0.0 would show as "-0".
+    return DefaultNumberText(rounded == 0 ? 0.0 : rounded);
 }
 
 }  // namespace kx

@@ -14,4 +14,12 @@ inline constexpr const char* kStateWordTexts[] = {"OFF", "ON", "UNDEF"};
 // the default number text otherwise.
 std::optional<std::string> ChannelValueText(int channel, double value);
 
+// The same text as the window shows it: numbers rounded to the decimal places the channel's
+// scaling can carry, so that 689.999999999998 shows as 690. The files keep the exact text.
+std::optional<std::string> ShownValueText(int channel, double value);
+
+// The decimal places a value of channel `channel` can carry: 2 for hundredths, 6 for
+// millionths, 0 for whole numbers (the magnetometer's scaling gives multiples of 10).
+int ChannelDecimalPlaces(int channel);
+
 }  // namespace kx

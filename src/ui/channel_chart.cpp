@@ -15,7 +15,8 @@ using namespace chart;
 
 ChannelChart::ChannelChart(QWidget* parent) : QWidget(parent) {
     std::copy(std::begin(kSeriesColours), std::end(kSeriesColours), colours_);
-    setMouseTracking(true);  // the cursor line follows the mouse
+    setMouseTracking(true);           // the cursor line follows the mouse
+    setFocusPolicy(Qt::StrongFocus);  // zoom, pan and its menu work from the keyboard too
 }
 
 ChannelChart::~ChannelChart() = default;

@@ -88,7 +88,9 @@ public:
     int SeriesCount() const { return series_; }
     double Value(int row, int series) const;  // row and series from 0
     QString RowLabel(int row) const;
-    QString LegendText(int series) const;   // series from 0
+    QString LegendText(int series) const;  // series from 0
+    // The title line of saved and copied pictures, e.g. "Magn X, Magn Y, Magn Z (nT)".
+    QString SavedTitle() const { return PictureTitle(); }
     QColor SeriesColour(int series) const;  // series from 1
     int LabelSpacing() const { return labelSpacing_; }
     Style ChartStyle() const { return style_; }
@@ -146,6 +148,8 @@ signals:
     void RecordClicked(int record);
     // The outcome of saving or copying, for the status line.
     void StatusMessage(const QString& text);
+    // A double click reset the zoom; its first click had already picked a record.
+    void ZoomResetByDoubleClick();
 
 protected:
     bool event(QEvent* event) override;
@@ -156,6 +160,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // With the focus: + and - zoom at the middle, the arrows pan, 0 resets the zoom, the menu
+    // key opens the chart's menu.
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -189,6 +196,12 @@ private:
     bool BarPainted(double lo, double hi) const {
         return !paintBeyond_ || lo < paintBeyond_->first || hi > paintBeyond_->second;
     }
+    // The chart as saved or copied: a title line above the drawing, which names the series
+    // with their unit and, with the time axis, its time zone, so that the picture reads alone.
+    QString PictureTitle() const;
+    int PictureTitleHeight() const;
+    QSize PictureSize() const { return size() + QSize(0, PictureTitleHeight()); }
+    void DrawPicture(QPainter& painter) const;
 
     // Rebuilds the drawing order, the gaps and the summaries after the data or the axis changed.
     void BuildOrder();

@@ -5,15 +5,18 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/channel_chart.h"
@@ -23,8 +26,42 @@ namespace kx {
 namespace {
 
 constexpr double kZoomPerNotch = 1.25;
+// The share of the view an arrow key pans by.
+constexpr double kPanShare = 0.1;
 
 }  // namespace
+
+QString ChannelChart::PictureTitle() const {
+    QStringList names;
+    for (int s = 0; s < series_; ++s) names << legendTexts_[static_cast<std::size_t>(s)];
+    QString title = names.join(QStringLiteral(", "));
+    // The unit once when all series share it (a group of one kind), else none.
+    const bool oneUnit = series_ > 0 && !units_.front().isEmpty() &&
+                         std::all_of(units_.begin(), units_.end(),
+                                     [&](const QString& unit) { return unit == units_.front(); });
+    if (oneUnit) title += QStringLiteral(" (%1)").arg(units_.front());
+    if (timeAxis_) title += QStringLiteral(", time in UTC");
+    return title;
+}
+
+int ChannelChart::PictureTitleHeight() const {
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).height() + 6;
+}
+
+void ChannelChart::DrawPicture(QPainter& painter) const {
+    const int titleHeight = PictureTitleHeight();
+    painter.fillRect(QRect(0, 0, width(), titleHeight), Qt::white);
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(4, 0, width() - 8, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     PictureTitle());
+    painter.translate(0, titleHeight);
+    DrawChart(painter);
+}
 
 bool ChannelChart::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
@@ -101,6 +138,29 @@ void ChannelChart::mouseReleaseEvent(QMouseEvent* event) {
 void ChannelChart::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     ResetZoom();
+    emit ZoomResetByDoubleClick();
+}
+
+void ChannelChart::keyPressEvent(QKeyEvent* event) {
+    const QRect plot = PlotArea();
+    const double middle = plot.left() + plot.width() / 2.0;
+    const double panStep = (viewHi_ - viewLo_) * kPanShare;
+    switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: ZoomAt(kZoomPerNotch, middle); break;
+        case Qt::Key_Minus: ZoomAt(1 / kZoomPerNotch, middle); break;
+        case Qt::Key_Left: SetView(viewLo_ - panStep, viewHi_ - panStep); break;
+        case Qt::Key_Right: SetView(viewLo_ + panStep, viewHi_ + panStep); break;
+        case Qt::Key_0: ResetZoom(); break;
+        case Qt::Key_Menu: {
+            const QPoint at = plot.center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, mapToGlobal(at));
+            contextMenuEvent(&menu);
+            break;
+        }
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void ChannelChart::leaveEvent(QEvent* /*event*/) {
@@ -150,18 +210,19 @@ void ChannelChart::SaveChartAs() {
 }
 
 bool ChannelChart::SaveImage(const QString& path) {
-    const SavedPicture saved = SavePicture(path, size(), LegendText(0), QStringLiteral("chart"),
-                                           [this](QPainter& painter) { DrawChart(painter); });
+    const SavedPicture saved =
+        SavePicture(path, PictureSize(), PictureTitle(), QStringLiteral("chart"),
+                    [this](QPainter& painter) { DrawPicture(painter); });
     emit StatusMessage(saved.statusText);
     return saved.written;
 }
 
 void ChannelChart::CopyImage() {
-    QImage image(size() * devicePixelRatioF(), QImage::Format_RGB32);
+    QImage image(PictureSize() * devicePixelRatioF(), QImage::Format_RGB32);
     image.setDevicePixelRatio(devicePixelRatioF());
     {
         QPainter painter(&image);
-        DrawChart(painter);
+        DrawPicture(painter);
     }
     QByteArray png;
     QBuffer buffer(&png);

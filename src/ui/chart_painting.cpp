@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointF>
 #include <cmath>
+#include <utility>
 
 #include "ui/channel_chart.h"
 #include "ui/chart_layout.h"
@@ -14,6 +15,14 @@
 namespace kx {
 
 using namespace chart;
+
+namespace {
+
+int Pixel(double x) {
+    return static_cast<int>(std::lround(x));
+}
+
+}  // namespace
 
 void ChannelChart::paintEvent(QPaintEvent* /*event*/) {
     const qreal ratio = devicePixelRatioF();
@@ -28,6 +37,12 @@ void ChannelChart::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, drawing_);
     DrawCursor(painter);
+    if (hasFocus()) {
+        // Over the drawing, not in it: saved and copied pictures never show it.
+        painter.setPen(QPen(kAxisColour, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void ChannelChart::resizeEvent(QResizeEvent* /*event*/) {
@@ -104,6 +119,12 @@ void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
         double slot = plot.width() / (layout.hi - layout.lo);
         if (timeAxis_) slot = std::min(double(plot.width()) / shown, medianSpacing_ * slot);
         const double groupWidth = slot >= 4 ? slot * 0.8 : slot;
+        // Bars without gaps share their edges: each edge is worked out once from its position,
+        // so that neighbours touch and a solid run shows no hairline.
+        const bool touching = groupWidth == slot && !timeAxis_;
+        const auto edge = [&](double position) {
+            return Pixel(plot.left() + (position - layout.lo) * slot);
+        };
         // One more on each side: a bar cut by the edge of a zoomed view.
         const int from = std::max(first - 1, 0);
         const int to = std::min(end + 1, static_cast<int>(order_.size()));
@@ -115,9 +136,11 @@ void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
             for (int s = 0; s < series_; ++s) {
                 const double v = ValueAt(i, s);
                 if (!std::isfinite(v) || !BarPainted(v, v)) continue;
-                const int x0 = static_cast<int>(std::lround(groupLeft + s * groupWidth / series_));
-                const int x1 =
-                    static_cast<int>(std::lround(groupLeft + (s + 1) * groupWidth / series_));
+                const auto [x0, x1] =
+                    touching ? std::pair(edge(x - 0.5 + double(s) / series_),
+                                         edge(x - 0.5 + double(s + 1) / series_))
+                             : std::pair(Pixel(groupLeft + s * groupWidth / series_),
+                                         Pixel(groupLeft + (s + 1) * groupWidth / series_));
                 fillBar(x0, std::max(1, x1 - x0), layout.baseline, v, s);
             }
         }
@@ -308,6 +331,7 @@ void ChannelChart::DrawTimeAxis(QPainter& painter, const Layout& layout) const {
     const int axisY = layout.AxisY();
     painter.setPen(kAxisColour);
     painter.drawLine(plot.left(), axisY, plot.left() + plot.width(), axisY);
+    if (rows_ == 0) return;  // no times to name: no 00:00:00 of 1970
     painter.setFont(layout.axisFont);
     const QFontMetrics metrics(layout.axisFont);
     const int labelTop = axisY + kTickLength + 3;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,14 +14,16 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTimer>
 
 #include "ui/about_box.h"
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
+#include "ui/control_names.h"
 #include "ui/export_commands.h"
 #include "ui/form1_events.h"
 #include "ui/key_state.h"
@@ -31,6 +34,9 @@
 #include "ui/window_look.h"
 
 namespace kx {
+
+namespace names = control_names;
+
 namespace {
 
 QString Latin1(const std::string& bytes) {
@@ -47,9 +53,10 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       port_(std::make_unique<FormEvents>(*this)),
       router_(session, *port_),
       keyState_(new KeyStateFilter(this)) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));
-    // Opens at the layout's size, which is also the smallest; larger sizes go to the chart.
+    // Opens at its natural size; larger sizes go to the chart, smaller ones (small screens)
+    // take height from the chart first and then scroll.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -59,22 +66,32 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     setFont(SansFont(8.25));
 
     BuildMenus();
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("InnerArea"));
-    inner->setAutoFillBackground(true);
-    inner->setMinimumSize(kInnerWidth, kInnerHeight);
-    setCentralWidget(inner);
-    BuildTopStrip(inner);
-    BuildTabPanel(inner);
-    BuildTimestampLine(inner);
-    BuildChartFrame(inner);
-    BuildBottomStrip(inner);
-    StretchChartWithWindow(inner);
-    setMinimumSize(kInnerWidth, kInnerHeight + menuBar()->sizeHint().height());
-    resize(minimumSize());
+    inner_ = new QWidget;
+    inner_->setObjectName(names::kInnerArea);
+    inner_->setAutoFillBackground(true);
+    BuildTopStrip(inner_);
+    BuildTabPanel(inner_);
+    BuildTimestampLine(inner_);
+    BuildChartFrame(inner_);
+    BuildBottomStrip(inner_);
+    ApplyChannelCatalogue();  // the captions the grid is fitted to
+    const int gridGrowth = FitChannelGridToFont();
+    tabPanel_->resize(tabPanel_->width() + gridGrowth, tabPanel_->height());
+    FitTimestampLineToFont();
+    FitChartInsideItsFrame();
+    innerLayoutSize_ = QSize(kInnerWidth + gridGrowth, kInnerHeight);
+    const int chartGivesUp = chartFrame_->height() - kChartFrameMinimumHeight;
+    inner_->setMinimumSize(innerLayoutSize_ - QSize(0, chartGivesUp));
+    StretchChartWithWindow(inner_);
+    auto* scroller = new QScrollArea;
+    scroller->setObjectName(QStringLiteral("InnerScroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(inner_);
+    setCentralWidget(scroller);
+    resize(NaturalSize());
     ConnectControls();
 
-    ApplyChannelCatalogue();
     ApplyConfig(config);
     livePanel_ =
         new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
@@ -110,18 +127,29 @@ void Form1::ConnectControls() {
                 [this, i] { SelectChannel(i); });
     }
     connect(barsBox_, &QCheckBox::clicked, this, &Form1::OnBarsBoxClicked);
+    connect(tabPanel_, &QTabWidget::currentChanged, this, [this] {
+        if (tabPanel_->currentWidget() == sessionLog_->parentWidget()) ShowPendingSessionLog();
+    });
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &Form1::OnRecordScrolled);
-    connect(chart_, &ChannelChart::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
-    connect(chart_, &ChannelChart::StatusMessage, statusLine_, &QLineEdit::setText);
+    // The first click of a double click picks a record; the zoom reset that the double click
+    // means puts back the record that was on screen before it.
+    connect(chart_, &ChannelChart::RecordClicked, this, [this](int record) {
+        recordBeforeChartClick_ = recordScrollBar_->value();
+        recordScrollBar_->setValue(record);
+    });
+    connect(chart_, &ChannelChart::ZoomResetByDoubleClick, this,
+            [this] { recordScrollBar_->setValue(recordBeforeChartClick_); });
+    connect(chart_, &ChannelChart::StatusMessage, this,
+            qOverload<const QString&>(&Form1::SetStatus));
     connect(mapView_, &MapView::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
-    connect(mapView_, &MapView::StatusMessage, statusLine_, &QLineEdit::setText);
+    connect(mapView_, &MapView::StatusMessage, this, qOverload<const QString&>(&Form1::SetStatus));
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {
     connectionText_->setText(Latin1(config.ServerLabelText));
     screenshotButton_->setVisible(config.ScreenshotVisible);
     configWarnings_ = IgnoredSettingsText(config);
-    statusLine_->setText(Latin1(configWarnings_));
+    SetStatus(Latin1(configWarnings_), StatusKind::Warning);
 }
 
 void Form1::ListConfigWarningsOnce() {
@@ -154,14 +182,24 @@ void Form1::FinishLoad() {
 }
 
 void Form1::AppendSessionLogView(const QString& lines) {
+    // The text view grows only while its tab is on screen: laying out the 10000 lines of a
+    // large load would otherwise take longer than decoding it.
+    sessionLogNotShown_ += lines;
+    if (tabPanel_->currentWidget() == sessionLog_->parentWidget()) ShowPendingSessionLog();
+}
+
+void Form1::ShowPendingSessionLog() {
+    if (sessionLogNotShown_.isEmpty()) return;
     // Insert at the end only: rewriting the whole text would cost time that grows with the
     // square of the log.
     QTextCursor end(sessionLog_->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(lines);
+    end.insertText(sessionLogNotShown_);
+    sessionLogNotShown_.clear();
 }
 
 void Form1::ClearSessionLogView() {
+    sessionLogNotShown_.clear();
     sessionLog_->clear();
 }
 
@@ -182,7 +220,7 @@ void Form1::ShowStatus(const std::string& text) {
     // Status texts name paths, which are in the file system's encoding. A full store reports
     // every further frame of a file: the same text is not set again.
     const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
-    if (statusLine_->text() != shown) statusLine_->setText(shown);
+    if (statusLine_->text() != shown) SetStatus(shown, KindOfStatus(text));
 }
 
 QString Form1::statusText() const {
@@ -190,7 +228,11 @@ QString Form1::statusText() const {
 }
 
 void Form1::SetStatus(const QString& text) {
-    statusLine_->setText(text);
+    SetStatus(text, KindOfStatus(text.toStdString()));
+}
+
+void Form1::SetStatus(const QString& text, StatusKind kind) {
+    ShowOnStatusLine(*statusLine_, *statusMark_, text, kind);
 }
 
 void Form1::ShowDigipeaterLists() {
@@ -230,11 +272,6 @@ void Form1::ReloadLimits() {
         aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,
                                config_.ImagePath, alarms_->LimitsPath(), alarms_->LimitsState());
     }
-}
-
-void Form1::CentreOnScreen() {
-    const QRect available = screen()->availableGeometry();
-    move(available.center() - QPoint(width() / 2, height() / 2));
 }
 
 void Form1::EndProgram() {

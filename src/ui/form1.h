@@ -25,6 +25,7 @@
 #include "ui/form1_open_commands.h"
 #include "ui/option_button.h"
 #include "ui/screenshot.h"
+#include "ui/status_line.h"
 
 class QAction;
 class QCheckBox;
@@ -37,6 +38,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QTabWidget;
 class QTimer;
 
 namespace kx {
@@ -56,8 +58,13 @@ public:
     Form1(Session& session, const AppConfig& config, QWidget* parent = nullptr);
     ~Form1() override;
 
+    // The inner area's layout size. The window opens at its natural size: this, widened
+    // where the font's captions or values need more room, plus the menu bar.
     static constexpr int kInnerWidth = 735;   // 11025 twips
     static constexpr int kInnerHeight = 775;  // 11625 twips
+    // How low the chart frame goes when the screen is smaller than the layout; below that the
+    // inner area scrolls.
+    static constexpr int kChartFrameMinimumHeight = 150;
 
     // The settings of start-up: the folders in use and the KISS server among them.
     const AppConfig& config() const { return config_; }
@@ -73,8 +80,11 @@ public:
     FrameRouter& router() { return router_; }
     LivePanel& livePanel() { return *livePanel_; }  // the "TCP client" and its state display
     AlarmPanel& alarmPanel() { return *alarms_; }   // limits.ini and the "Alarms" tab
-    // The inner area below the menu bar.
-    QWidget* innerArea() const { return centralWidget(); }
+    // The inner area below the menu bar (inside a scroll area that scrolls only on screens
+    // smaller than the window's smallest size).
+    QWidget* innerArea() const { return inner_; }
+    // The window's size when the screen has room: the inner area's natural size and the menu bar.
+    QSize NaturalSize() const;
 
     // Record n (1 to 10000) into the value boxes and the timestamp lines; 0 shows nothing.
     void ShowRecord(int n);
@@ -106,9 +116,14 @@ public:
     // Opens files named on the command line as the matching open command would.
     void OpenStartupFiles(const QStringList& paths);
 
-    // The session log tab: `lines` appended at the end (line ends "\n"), or emptied.
+    // The session log tab: `lines` appended at the end (line ends "\n"), or emptied. Lines
+    // wait until the tab is shown.
     void AppendSessionLogView(const QString& lines);
     void ClearSessionLogView();
+
+    // Adds a page to the tab panel, after the others; its controls are placed by their
+    // creator (in the panel's coordinates, or by a layout of the page).
+    QWidget* AddTabPage(const QString& title);
     // The progress bar of a load: shown, its number of steps, the step reached.
     void ShowLoadProgress();
     void SetLoadSteps(int steps);
@@ -116,10 +131,12 @@ public:
 
     // Brings the digipeater tab up to date with the session's digipeater lists.
     void ShowDigipeaterLists();
-    // Puts `text` (a byte string in the file system's encoding) in the status line.
+    // Puts `text` (a byte string in the file system's encoding) in the status line, marked
+    // as a warning or an error when its wording says so (KindOfStatus).
     void ShowStatus(const std::string& text);
     QString statusText() const;
     void SetStatus(const QString& text);
+    void SetStatus(const QString& text, StatusKind kind);
 
     // The inner area as the screenshot shows it: without "B" and "S". Nothing when the window
     // began to close while it repainted.
@@ -128,7 +145,9 @@ public:
     // The About box while it is open.
     Info* aboutBox() const { return aboutBox_; }
 
-    void CentreOnScreen();
+    // Sizes the window to its natural size or, on a smaller screen, to the screen's available
+    // area, and places it inside that area, centred where there is room.
+    void PlaceOnScreen();
 
     // Set once Exit or the window's close began: window updates stop and the load in
     // progress, if any, runs to its end without yielding.
@@ -136,6 +155,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // The scroll bar's maximum before anything sets it.
@@ -173,8 +193,16 @@ private:
     void BuildTimestampLine(QWidget* inner);
     void BuildChartFrame(QWidget* inner);
     void BuildBottomStrip(QWidget* inner);
+    // Widens the grid's columns where a caption, a value or a unit of the font in use would
+    // not fit the layout's places; returns how much wider the grid became.
+    int FitChannelGridToFont();
+    // Widens the timestamp labels leftwards to hold the longest timestamps in their font.
+    void FitTimestampLineToFont();
+    // Moves the chart's top below the border of its titled frame.
+    void FitChartInsideItsFrame();
     // When the window grows, the chart frame takes the extra room and the controls below it
-    // move down; the channel grid stays as laid out.
+    // move down; when it is lower than the layout, the chart frame gives up height first. The
+    // channel grid stays as laid out.
     void StretchChartWithWindow(QWidget* inner);
     void ConnectControls();
     void ShowAboutBox();
@@ -200,6 +228,7 @@ private:
     QLabel* connectionText_ = nullptr;   // Label2: server or connection state
 
     // Tab panel.
+    QTabWidget* tabPanel_ = nullptr;                             // SSTab1
     std::array<OptionButton*, kChannelCount> channelButtons_{};  // Option1_i
     std::array<QLineEdit*, kChannelCount> valueBoxes_{};         // Text1_i
     std::array<QLabel*, kChannelCount> unitLabels_{};            // Label1_i
@@ -224,11 +253,20 @@ private:
     // Bottom strip.
     QPushButton* screenshotButton_ = nullptr;  // Command1, "S"
     QLineEdit* statusLine_ = nullptr;          // Text4
+    QAction* statusMark_ = nullptr;            // the warning or error icon in front of it
     QLineEdit* recordCounter_ = nullptr;       // Text2
     QScrollBar* recordScrollBar_ = nullptr;    // HScroll1
 
     // Timer1: connection-state refresh, 1000 ms, running from start-up.
     QTimer* connectionTimer_ = nullptr;
+
+    // Puts the session log lines that waited for the Info tab into its text view.
+    void ShowPendingSessionLog();
+
+    QWidget* inner_ = nullptr;    // InnerArea
+    QString sessionLogNotShown_;  // lines for the Info tab while it is not on screen
+    QSize innerLayoutSize_;       // the inner area's natural size in the font in use
+    bool placeAgainWhenShown_ = false;
 
     Session& session_;
     AppConfig config_;
@@ -239,8 +277,9 @@ private:
     AlarmPanel* alarms_ = nullptr;
     QPointer<Info> aboutBox_;
     int scrollMaximum_ = kInitialScrollMaximum;
-    int selectedChannel_ = 0;     // the channel charted alone, 0 before the first load
-    std::string configWarnings_;  // listed by the first load, then empty
+    int selectedChannel_ = 0;         // the channel charted alone, 0 before the first load
+    int recordBeforeChartClick_ = 1;  // where a double click on the chart returns to
+    std::string configWarnings_;      // listed by the first load, then empty
     bool ending_ = false;
 };
 

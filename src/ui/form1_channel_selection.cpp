@@ -53,6 +53,7 @@ void Form1::SelectChannel(int channel) {
     for (std::size_t k = 0; k < valueBoxes_.size(); ++k) {
         if (k == index) {
             SetBackColour(*valueBoxes_[k], kSelectedValueColour);
+            channelButtons_[k]->setChecked(true);  // also when the program charts it
         } else {
             SetBackColour(*valueBoxes_[k], kPlainValueColour);
             channelButtons_[k]->setChecked(false);

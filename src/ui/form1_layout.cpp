@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,18 +19,23 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
+#include "ui/control_names.h"
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/window_look.h"
 
 namespace kx {
+
+namespace names = control_names;
+
 namespace {
 
 // The tab panel places its pages below the tab strip; the controls of a page are laid out
@@ -68,10 +74,6 @@ QLineEdit* StripTextBox(QWidget* parent, const QColor& textColour) {
     return box;
 }
 
-QString IndexedName(const char* name, int index) {
-    return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
-}
-
 // Moves and stretches controls from their places in the layout as the inner area grows
 // beyond its layout size. Each control keeps its layout rectangle; a resize applies the growth
 // (dx, dy) to it by one of the rules below.
@@ -94,9 +96,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Resize) {
             if (placeControls_) std::exchange(placeControls_, nullptr)(*this);
+            // The area is never smaller than its minimum size, which leaves the chart frame
+            // its smallest height: dy may be negative down to that.
             const QSize size = static_cast<QWidget*>(watched)->size();
             Apply(std::max(0, size.width() - layoutSize_.width()),
-                  std::max(0, size.height() - layoutSize_.height()));
+                  size.height() - layoutSize_.height());
         }
         return false;
     }
@@ -127,6 +131,54 @@ private:
     std::vector<Control> controls_;
 };
 
+// The keyboard in the channel grid. The grid is one stop of the Tab key: the button that had
+// the focus last takes Tab, the others only clicks; Up and Down move to the previous and next
+// channel (Left and Right stay the record keys), Space selects. A value box that loses the
+// focus shows its value from the start again.
+class ChannelGridKeys : public QObject {
+public:
+    ChannelGridKeys(const std::array<OptionButton*, kChannelCount>& buttons,
+                    const std::array<QLineEdit*, kChannelCount>& boxes, QObject* parent)
+        : QObject(parent), buttons_(buttons) {
+        for (OptionButton* button : buttons_) {
+            button->setFocusPolicy(Qt::ClickFocus);
+            button->installEventFilter(this);
+        }
+        buttons_[0]->setFocusPolicy(Qt::StrongFocus);
+        for (QLineEdit* box : boxes) {
+            box->setFocusPolicy(Qt::ClickFocus);  // selectable for copying, not a Tab stop
+            box->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) {
+            if (auto* box = qobject_cast<QLineEdit*>(watched)) box->setCursorPosition(0);
+            return false;
+        }
+        const auto found = std::find(buttons_.begin(), buttons_.end(), watched);
+        if (found == buttons_.end()) return false;
+        const auto index = static_cast<int>(found - buttons_.begin());
+        if (event->type() == QEvent::FocusIn) {
+            for (OptionButton* button : buttons_) button->setFocusPolicy(Qt::ClickFocus);
+            (*found)->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+        const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+        if (step == 0) return false;
+        const int next = std::clamp(index + step, 0, kChannelCount - 1);
+        buttons_[static_cast<std::size_t>(next)]->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+private:
+    std::array<OptionButton*, kChannelCount> buttons_;
+};
+
 // A menu command named `name`.
 QAction* AddCommand(QMenu* menu, const QString& text, const QString& name) {
     QAction* action = menu->addAction(text);
@@ -137,72 +189,72 @@ QAction* AddCommand(QMenu* menu, const QString& text, const QString& name) {
 }  // namespace
 
 void Form1::BuildMenus() {
-    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("File"));
-    fileMenu->setObjectName(QStringLiteral("MnuFile"));
+    QMenu* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu->setObjectName(names::kFileMenu);
     openKissFileAction_ =
-        AddCommand(fileMenu, QStringLiteral("Open KISS File"), QStringLiteral("MnuOpenKISSFile"));
-    openSatnogsCsvAction_ = AddCommand(fileMenu, QStringLiteral("Open SatNOGS CSV"),
-                                       QStringLiteral("MnuOpenServerLog"));
+        AddCommand(fileMenu, QStringLiteral("&Open KISS File"), names::kOpenKissFile);
+    openSatnogsCsvAction_ =
+        AddCommand(fileMenu, QStringLiteral("Open &SatNOGS CSV"), names::kOpenSatnogsCsv);
     reloadLimitsAction_ =
-        AddCommand(fileMenu, QStringLiteral("Reload Limits"), QStringLiteral("MnuReloadLimits"));
-    exitAction_ = AddCommand(fileMenu, QStringLiteral("Exit"), QStringLiteral("MenuFileExit"));
+        AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
+    exitAction_ = AddCommand(fileMenu, QStringLiteral("E&xit"), names::kExit);
 
-    QMenu* tlmFileMenu = menuBar()->addMenu(QStringLiteral("TLM File"));
-    tlmFileMenu->setObjectName(QStringLiteral("MnuTLMFile"));
-    writeCsvAction_ =
-        AddCommand(tlmFileMenu, QStringLiteral("Write CSV File"), QStringLiteral("WriteCSVFile"));
-    writeTlmAction_ =
-        AddCommand(tlmFileMenu, QStringLiteral("Write TLM File"), QStringLiteral("WriteTLMFile"));
-    writeMagAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write Mag File"),
-                                 QStringLiteral("MnuWriteMagFile"));
+    QMenu* tlmFileMenu = menuBar()->addMenu(QStringLiteral("&TLM File"));
+    tlmFileMenu->setObjectName(names::kTlmFileMenu);
+    writeCsvAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &CSV File"), names::kWriteCsv);
+    writeTlmAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &TLM File"), names::kWriteTlm);
+    writeMagAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &Mag File"), names::kWriteMag);
 
-    infoAction_ = menuBar()->addAction(QStringLiteral("Info"));
-    infoAction_->setObjectName(QStringLiteral("MnuInfo"));
+    infoAction_ = menuBar()->addAction(QStringLiteral("&Info"));
+    infoAction_->setObjectName(names::kInfo);
 }
 
 void Form1::BuildTopStrip(QWidget* inner) {
-    tcpClientBox_ = Place(new QCheckBox(QStringLiteral("TCP client"), inner),
-                          QStringLiteral("Check5"), Twips(120, 120, 1335, 255));
-    connectionLamp_ =
-        Place(new QFrame(inner), QStringLiteral("Shape10"), Twips(1560, 180, 255, 135));
+    tcpClientBox_ = Place(new QCheckBox(QStringLiteral("TCP client"), inner), names::kTcpClient,
+                          Twips(120, 120, 1335, 255));
+    connectionLamp_ = Place(new QFrame(inner), names::kConnectionLamp, Twips(1560, 180, 255, 135));
     connectionLamp_->setFrameShape(QFrame::Box);
     connectionLamp_->setAutoFillBackground(true);
     SetColour(*connectionLamp_, QPalette::Window, kLampSilver);
-    connectionText_ =
-        Place(new QLabel(inner), QStringLiteral("Label2"), Twips(1920, 120, 5175, 255));
+    connectionText_ = Place(new QLabel(inner), names::kConnectionText, Twips(1920, 120, 5175, 255));
     SetColour(*connectionText_, QPalette::WindowText, kGreyText);
-    auto* label5 = Place(new QLabel(inner), QStringLiteral("Label5"), Twips(7200, 120, 3735, 255));
+    auto* label5 = Place(new QLabel(inner), names::kTopRightLabel, Twips(7200, 120, 3735, 255));
     label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label5->setFont(SansFont(8.25, true));
     SetColour(*label5, QPalette::WindowText, QColor(0, 0, 255));
 }
 
 void Form1::BuildTabPanel(QWidget* inner) {
-    auto* panel =
-        Place(new TabPanel(inner), QStringLiteral("SSTab1"), Twips(120, 480, 10815, 5175));
-    const QString titles[] = {QStringLiteral("Telemetry"), QStringLiteral("Digipeater"),
-                              QStringLiteral("Info")};
-    QWidget* pages[3];
-    for (int i = 0; i < 3; ++i) {
-        pages[i] = new QWidget;
-        pages[i]->setObjectName(QStringLiteral("SSTab1_Page%1").arg(i));
-        panel->addTab(pages[i], titles[i]);
-    }
-    // Pages take the panel's coordinates: each page's origin lies below the tab strip.
-    const QPoint origin = panel->PageOrigin();
-    BuildChannelGrid(pages[0]);
-    BuildDigipeaterTab(pages[1]);
-    BuildInfoTab(pages[2]);
-    for (QWidget* page : pages) {
-        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    tabPanel_ = Place(new TabPanel(inner), names::kTabPanel, Twips(120, 480, 10815, 5175));
+    const struct {
+        const char* title;
+        void (Form1::*build)(QWidget*);
+    } pages[] = {{"Telemetry", &Form1::BuildChannelGrid},
+                 {"Digipeater", &Form1::BuildDigipeaterTab},
+                 {"Info", &Form1::BuildInfoTab}};
+    std::vector<QWidget*> added;
+    for (const auto& page : pages) added.push_back(AddTabPage(QString::fromLatin1(page.title)));
+    // The layout's pages place their controls in the panel's coordinates: each page's origin
+    // lies below the tab strip, known once the tabs are there.
+    const QPoint origin = static_cast<TabPanel*>(tabPanel_)->PageOrigin();
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        (this->*pages[i].build)(added[i]);
+        for (QWidget* child : added[i]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->move(child->pos() - origin);
         }
     }
-    alarms_ = new AlarmPanel(*panel, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
+    alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
     mapView_ = new MapView;
     mapView_->setObjectName(QStringLiteral("MapView"));
-    panel->addTab(mapView_, QStringLiteral("Map"));
-    panel->setCurrentIndex(0);
+    tabPanel_->addTab(mapView_, QStringLiteral("Map"));
+    tabPanel_->setCurrentIndex(0);
+}
+
+QWidget* Form1::AddTabPage(const QString& title) {
+    auto* page = new QWidget;
+    page->setObjectName(names::kTabPagePrefix + QString::number(tabPanel_->count()));
+    tabPanel_->addTab(page, title);
+    return page;
 }
 
 void Form1::BuildChannelGrid(QWidget* page) {
@@ -211,40 +263,41 @@ void Form1::BuildChannelGrid(QWidget* page) {
         const int top = i == kTransponderChannel ? 4680 : 480 + 240 * (i / 3);
         const int left = 3480 * column;
         const auto index = static_cast<std::size_t>(i);
-        channelButtons_[index] = Place(new OptionButton(page), IndexedName("Option1", i),
-                                       Twips(120 + left, top, 1815, 255));
+        channelButtons_[index] =
+            Place(new OptionButton(page), names::ChannelControl(names::kChannelButtonPrefix, i),
+                  Twips(120 + left, top, 1815, 255));
         QLineEdit* box =
-            Place(new QLineEdit(page), IndexedName("Text1", i), Twips(2040 + left, top, 735, 285));
+            Place(new QLineEdit(page), names::ChannelControl(names::kValueBoxPrefix, i),
+                  Twips(2040 + left, top, 735, 285));
         valueBoxes_[index] = box;
         unitLabels_[index] =
-            Place(new QLabel(page), IndexedName("Label1", i), Twips(2880 + left, top, 495, 255));
+            Place(new QLabel(page), names::ChannelControl(names::kUnitLabelPrefix, i),
+                  Twips(2880 + left, top, 495, 255));
         // Values are shown, not entered: selectable and copyable, never edited.
         box->setReadOnly(true);
         SetColour(*box, QPalette::Base, QColor(255, 255, 255));
     }
     channelButtons_[0]->setChecked(true);
     valueBoxes_[kTransponderChannel]->setFont(SansFont(8.25, true));
+    new ChannelGridKeys(channelButtons_, valueBoxes_, page);
 }
 
 void Form1::BuildDigipeaterTab(QWidget* page) {
-    auto* frame =
-        Place(new QGroupBox(page), QStringLiteral("Frame3"), Twips(120, 480, 10575, 4575));
+    auto* frame = Place(new QGroupBox(page), names::kDigipeaterFrame, Twips(120, 480, 10575, 4575));
     digipeaterMessages_ =
-        Place(new QListWidget(frame), QStringLiteral("List2"), Twips(120, 240, 7815, 4215));
+        Place(new QListWidget(frame), names::kDigipeaterMessages, Twips(120, 240, 7815, 4215));
     digipeaterMessages_->setFont(MonoFont(8.25));
-    Place(new QLabel(QStringLiteral("Unique Calls:"), frame), QStringLiteral("Label6"),
+    Place(new QLabel(QStringLiteral("Unique Calls:"), frame), names::kUniqueCallsCaption,
           Twips(8055, 240, 2400, 255));
-    uniqueCalls_ =
-        Place(new QListWidget(frame), QStringLiteral("List4"), Twips(8055, 480, 2400, 3735));
+    uniqueCalls_ = Place(new QListWidget(frame), names::kUniqueCalls, Twips(8055, 480, 2400, 3735));
     uniqueCalls_->setFont(SansFont(8.25, true));
     uniqueCallCount_ =
-        Place(new QLabel(frame), QStringLiteral("Label8"), Twips(8055, 4260, 2400, 255));
+        Place(new QLabel(frame), names::kUniqueCallCount, Twips(8055, 4260, 2400, 255));
     uniqueCallCount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void Form1::BuildInfoTab(QWidget* page) {
-    sessionLog_ =
-        Place(new QPlainTextEdit(page), QStringLiteral("Text5"), Twips(120, 480, 10575, 4575));
+    sessionLog_ = Place(new QPlainTextEdit(page), names::kSessionLog, Twips(120, 480, 10575, 4575));
     sessionLog_->setFont(MonoFont(8.25));
     sessionLog_->setReadOnly(true);
     sessionLog_->setUndoRedoEnabled(false);  // a log: nothing to undo, and undo steps cost memory
@@ -254,12 +307,11 @@ void Form1::BuildInfoTab(QWidget* page) {
 }
 
 void Form1::BuildTimestampLine(QWidget* inner) {
-    auto* label7 = Place(new QLabel(inner), QStringLiteral("Label7"), Twips(120, 5760, 2295, 255));
+    auto* label7 = Place(new QLabel(inner), names::kTimestampCaption, Twips(120, 5760, 2295, 255));
     label7->setFont(SansFont(8.25, true));
     SetColour(*label7, QPalette::WindowText, QColor(192, 0, 192));
-    onBoardTime_ = Place(new QLabel(inner), QStringLiteral("Label3"), Twips(2520, 5760, 3975, 255));
-    receptionTime_ =
-        Place(new QLabel(inner), QStringLiteral("Label4"), Twips(6600, 5760, 4215, 255));
+    onBoardTime_ = Place(new QLabel(inner), names::kOnBoardTime, Twips(2520, 5760, 3975, 255));
+    receptionTime_ = Place(new QLabel(inner), names::kReceptionTime, Twips(6600, 5760, 4215, 255));
     for (QLabel* label : {onBoardTime_, receptionTime_}) {
         label->setFont(SansFont(8.25, true));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -267,14 +319,12 @@ void Form1::BuildTimestampLine(QWidget* inner) {
 }
 
 void Form1::BuildChartFrame(QWidget* inner) {
-    chartFrame_ =
-        Place(new QGroupBox(inner), QStringLiteral("Frame1"), Twips(120, 6000, 10815, 4935));
+    chartFrame_ = Place(new QGroupBox(inner), names::kChartFrame, Twips(120, 6000, 10815, 4935));
     chartFrame_->setFont(SansFont(9.75, true));
-    chart_ = Place(new ChannelChart(chartFrame_), QStringLiteral("MSChart1"),
-                   Twips(120, 240, 10575, 4575));
+    chart_ = Place(new ChannelChart(chartFrame_), names::kChart, Twips(120, 240, 10575, 4575));
     chart_->setFont(font());
     chart_->setToolTip(QStringLiteral("graphical value"));
-    barsBox_ = Place(new QCheckBox(QStringLiteral("B"), chartFrame_), QStringLiteral("Check1"),
+    barsBox_ = Place(new QCheckBox(QStringLiteral("B"), chartFrame_), names::kBarsBox,
                      Twips(10080, 4560, 495, 255));
     barsBox_->setFont(font());
     barsBox_->setChecked(true);
@@ -284,20 +334,22 @@ void Form1::BuildChartFrame(QWidget* inner) {
 void Form1::BuildBottomStrip(QWidget* inner) {
     // In the gap between the chart frame and the bottom strip, so that it hides neither the
     // "S" button nor the scroll bar.
-    progressBar_ = Place(new QProgressBar(inner), QStringLiteral("ProgressBar1"),
-                         Twips(120, 10965, 10815, 150));
+    progressBar_ =
+        Place(new QProgressBar(inner), names::kProgressBar, Twips(120, 10965, 10815, 150));
     progressBar_->setTextVisible(false);
     progressBar_->hide();
 
-    screenshotButton_ = Place(new QPushButton(QStringLiteral("S"), inner),
-                              QStringLiteral("Command1"), Twips(120, 11160, 495, 315));
+    screenshotButton_ = Place(new QPushButton(QStringLiteral("S"), inner), names::kScreenshotButton,
+                              Twips(120, 11160, 495, 315));
     // The counter takes room from the status line so that "#10000 / 10000 (full)" fits whole.
-    statusLine_ = Place(StripTextBox(inner, kGreyText), QStringLiteral("Text4"),
+    statusLine_ = Place(StripTextBox(inner, StatusColour(StatusKind::Routine)), names::kStatusLine,
                         Twips(720, 11160, 6480, 285));
+    statusMark_ = statusLine_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    statusMark_->setVisible(false);
     recordCounter_ = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
-                           QStringLiteral("Text2"), Twips(7320, 11160, 2175, 285));
+                           names::kRecordCounter, Twips(7320, 11160, 2175, 285));
     recordCounter_->setAlignment(Qt::AlignRight);
-    recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, inner), QStringLiteral("HScroll1"),
+    recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, inner), names::kRecordScrollBar,
                              Twips(9600, 11160, 1335, 375));
     recordScrollBar_->setRange(1, kInitialScrollMaximum);
     recordScrollBar_->setValue(1);
@@ -305,7 +357,7 @@ void Form1::BuildBottomStrip(QWidget* inner) {
     recordScrollBar_->setFocusPolicy(Qt::StrongFocus);
 
     connectionTimer_ = new QTimer(this);
-    connectionTimer_->setObjectName(QStringLiteral("Timer1"));
+    connectionTimer_->setObjectName(names::kConnectionTimer);
     connectionTimer_->setInterval(1000);
 }
 
@@ -314,7 +366,7 @@ void Form1::BuildBottomStrip(QWidget* inner) {
 namespace kx {
 
 void Form1::StretchChartWithWindow(QWidget* inner) {
-    new GrowWithArea(inner, inner->minimumSize(), [this, inner](GrowWithArea& grow) {
+    new GrowWithArea(inner, QSize(kInnerWidth, kInnerHeight), [this, inner](GrowWithArea& grow) {
         using Rule = GrowWithArea::Rule;
         grow.Add(chartFrame_, Rule::Stretch);
         grow.Add(chart_, Rule::Stretch);

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <algorithm>
 
 #include "sources/open_files.h"
+#include "ui/empty_load_text.h"
 #include "ui/form1.h"
 
 namespace kx {
@@ -88,6 +90,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
 
     ApplyChannelCatalogue();
     ResetForLoad(session_, events());
+    SetStatus(QString());  // the previous load's messages are not this one's
     // Nothing of the previous load stays on screen, even when this one loads nothing.
     SetScrollMaximum(0);
     DrawChannelChart(selectedChannel_);
@@ -103,8 +106,19 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
         }
         SetSelection(session_, LocalPaths(*chosen), reader);
     }
+    recordCounter_->setText(QStringLiteral("loading\u2026"));
+    const std::size_t messagesBefore = session_.Digipeater.Messages.size();
     const std::string error = LoadSelection(router_, reader);
-    if (!error.empty()) ShowStatus(error);
+    OnRecordScrolled();
+    if (!error.empty()) {
+        ShowStatus(error);
+    } else if (session_.Store.RecordCount() == 0 &&
+               session_.Digipeater.Messages.size() == messagesBefore) {
+        if (const std::string empty = EmptyLoadText(session_.SelectionList, reader);
+            !empty.empty()) {
+            ShowStatus(empty);
+        }
+    }
 }
 
 void Form1::OpenStartupFiles(const QStringList& paths) {

@@ -48,7 +48,7 @@ void Form1::ShowRecord(int n) {
     mapView_->MarkRecord(n);
     for (int i = 0; i < kChannelCount; ++i) {
         const double value = record.ChannelValues[static_cast<std::size_t>(i)];
-        const std::optional<std::string> text = ChannelValueText(i, value);
+        const std::optional<std::string> text = ShownValueText(i, value);
         if (!text) continue;  // a state value outside 0 to 2 leaves the box as it was
         QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
         SetLevelColour(box, alarms_->LevelOf(i, value).level, i == selectedChannel_);
@@ -57,8 +57,8 @@ void Form1::ShowRecord(int n) {
         }
         const QString shown =
             QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size()));
-        // Only boxes whose text changes are repainted; a text wider than the box shows its
-        // beginning, and the whole of it as the tool tip.
+        // Only boxes whose text changes are repainted. The boxes are as wide as the widest
+        // value of their channel; the tool tip repeats the value for copying by eye.
         if (box.text() != shown) {
             box.setText(shown);
             box.setCursorPosition(0);
@@ -100,8 +100,11 @@ void Form1::ShowRecordOnScreen() {
 void Form1::OnRecordScrolled() {
     // A full store takes no more records: live frames then only go to the day's log.
     const QString full = session_.Store.IsFull() ? QStringLiteral(" (full)") : QString();
-    recordCounter_->setText(
-        QStringLiteral("#%1 / %2%3").arg(recordScrollBar_->value()).arg(scrollMaximum_).arg(full));
+    recordCounter_->setText(scrollMaximum_ > 0 ? QStringLiteral("#%1 / %2%3")
+                                                     .arg(recordScrollBar_->value())
+                                                     .arg(scrollMaximum_)
+                                                     .arg(full)
+                                               : QStringLiteral("no records"));
     if (scrollMaximum_ > 0) ShowRecord(recordScrollBar_->value());
 }
 

@@ -55,6 +55,11 @@ void LivePanel::OnClientBoxToggled(bool ticked) {
         return;
     }
     client_.Close();
+    // The status line's "connected to …" or the last frame's report would stay as if the
+    // client still ran.
+    form_.SetStatus(QStringLiteral("TCP client off: disconnected from ") +
+                        QString::fromStdString(client_.ServerText()),
+                    StatusKind::Routine);
     controls_.stateText->setText(StateTextShown());
     controls_.refreshTimer->stop();
 }
@@ -70,7 +75,9 @@ QString LivePanel::StateTextShown() {
         palette.setColor(QPalette::Window, QColor(lamp->red, lamp->green, lamp->blue));
         controls_.lamp->setPalette(palette);
     }
-    return QString::fromStdString(StateText(code));
+    // The server stays named while frames arrive, whatever the status line reports.
+    const std::string server = code == kStateConnected ? " to " + client_.ServerText() : "";
+    return QString::fromStdString(StateText(code) + server);
 }
 
 }  // namespace kx

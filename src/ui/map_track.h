@@ -29,7 +29,7 @@ struct MapTrack {
     }
 };
 
-// The track of records 1 to `store.RecordCount`, coloured by `channel`.
+// The track of records 1 to `store.RecordCount()`, coloured by `channel`.
 MapTrack BuildMapTrack(const RecordStore& store, int channel);
 
 }  // namespace kx

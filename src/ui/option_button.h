@@ -1,6 +1,6 @@
 #pragma once
 // A channel's option button. The buttons of the grid are not exclusive among themselves:
-// SelectChannel unmarks the others, and after a load no button is marked at all. A click
+// SelectChannel marks the selected channel's button and unmarks the others. A click
 // always marks the clicked button, also when it is marked already, so that clicking the
 // selected channel again (with Shift, say) selects it again.
 

@@ -1,5 +1,6 @@
 #include "ui/picture_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +21,22 @@ int ScaleInName(const QString& path) {
     return match.hasMatch() ? std::min(match.captured(1).toInt(), kLargestScale) : 1;
 }
 
+
+// SVG renderers that lack the window's font pick any font; after it the SVG names common
+// metric twins and the generic family. Returns whether the file holds a drawing.
+bool NameFallbackFonts(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    static const QRegularExpression kFamily(QStringLiteral("font-family=\"([^\",]*)\""));
+    text.replace(kFamily, QStringLiteral("font-family=\"\\1, Arial, Liberation Sans, DejaVu Sans, "
+                                         "sans-serif\""));
+    const QByteArray bytes = text.toUtf8();
+    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
 }  // namespace
 
 SavedPicture SavePicture(const QString& path, QSize size, const QString& title, const QString& what,
@@ -36,7 +53,7 @@ SavedPicture SavePicture(const QString& path, QSize size, const QString& title, 
         QPainter painter;
         if (painter.begin(&svg)) {
             draw(painter);
-            written = painter.end() && QFileInfo(name).size() > 0;
+            written = painter.end() && NameFallbackFonts(name);
         }
     } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
         if (suffix.isEmpty()) name += QStringLiteral(".png");

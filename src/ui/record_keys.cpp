@@ -10,6 +10,8 @@
 #include <QTextEdit>
 #include <optional>
 
+#include "ui/channel_chart.h"
+
 namespace kx {
 namespace {
 
@@ -55,6 +57,8 @@ bool RecordKeys::eventFilter(QObject* watched, QEvent* event) {
     // With a modifier the keys keep their usual meaning (Shift+arrows select text).
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (TakesTypedText(QApplication::focusWidget())) return false;
+    // The chart takes the arrows for panning while it has the focus.
+    if (qobject_cast<const ChannelChart*>(QApplication::focusWidget()) != nullptr) return false;
     const std::optional<int> record = TargetRecord(key->key(), bar_);
     if (!record) return false;
     bar_.setValue(*record);  // kept within the bar's range

@@ -11,6 +11,7 @@
 #include <regex>
 #include <vector>
 
+#include "decode/channel_table.h"
 #include "decode/clock.h"
 #include "decode/number_text.h"
 #include "decode/value_text.h"
@@ -197,6 +198,33 @@ TEST(ChannelValueText, ShowsDatesStateWordsAndNumbers) {
     EXPECT_EQ(ChannelValueText(51, 2), "UNDEF");
     EXPECT_EQ(ChannelValueText(51, 3), std::nullopt);
     EXPECT_EQ(ChannelValueText(28, -1.25), "-1.25");
+}
+
+// The window rounds to what the channel's scaling can carry; the files keep the exact text.
+TEST(ShownValueText, RoundsToTheChannelsPlaces) {
+    const struct {
+        int channel;
+        double value;
+        const char* shown;
+        const char* exact;
+    } cases[] = {
+        {kMagnZChannel, 689.999999999998, "690", "689.999999999998"},
+        {28, 1.2300000000000002, "1.23", "1.23"},
+        {28, -0.004, "0", "-0.004"},
+        {44, 29.850766000000004, "29.850766", "29.850766"},
+        {46, -0.0000004, "0", nullptr},
+        {0, 171, "171", "171"},
+        {43, 86400, "1970-01-02 00:00:00", "1970-01-02 00:00:00"},
+        {51, 1, "ON", "ON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channel);
+        EXPECT_EQ(ShownValueText(c.channel, c.value), c.shown);
+        if (c.exact != nullptr) {
+            EXPECT_EQ(ChannelValueText(c.channel, c.value), c.exact);
+        }
+    }
+    EXPECT_EQ(ShownValueText(51, 3), std::nullopt);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ protected:
             return nullptr;
         }
         QTcpSocket* peer = server.nextPendingConnection();
-        if (!QTest::qWaitFor([this] { return ShownAfterTick() == "Connected"; }, kWaitMs)) {
+        if (!QTest::qWaitFor([this] { return ShownAfterTick().startsWith("Connected"); },
+                             kWaitMs)) {
             delete peer;
             return nullptr;
         }
@@ -220,7 +221,7 @@ TEST_F(LiveWindowTest, ReconnectsWithTcpReconnectUntilUnticked) {
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hasPendingConnections(); }, kWaitMs));
     peer = server.nextPendingConnection();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAfterTick() == "Connected"; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownAfterTick().startsWith("Connected"); }, kWaitMs));
     EXPECT_EQ(StatusLine()->text().toStdString(), "connected to " + where);
     const std::string frame = test::KissDataFrame(Telemetry(3));
     peer->write(frame.data(), static_cast<qint64>(frame.size()));

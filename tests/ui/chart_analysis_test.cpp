@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
@@ -382,12 +383,13 @@ TEST_F(ChartSavingTest, SavesPngAtTheChartsSizeOrTwice) {
     const QString png = temp.filePath("chart.png");
     ASSERT_TRUE(chart_->SaveImage(png));
     QImage image(png);
-    EXPECT_EQ(image.size(), chart_->size());
+    EXPECT_EQ(image.width(), chart_->width());
+    EXPECT_GT(image.height(), chart_->height());  // with the title line above the chart
     EXPECT_EQ(image.pixelColor(chart_->PlotArea().center()).isValid(), true);
     EXPECT_EQ(messages.back(), png + " saved");
 
     ASSERT_TRUE(chart_->SaveImage(temp.filePath("chart@2x.png")));
-    EXPECT_EQ(QImage(temp.filePath("chart@2x.png")).size(), chart_->size() * 2);
+    EXPECT_EQ(QImage(temp.filePath("chart@2x.png")).size(), image.size() * 2);
 
     ASSERT_TRUE(chart_->SaveImage(temp.filePath("plain")));
     EXPECT_FALSE(QImage(temp.filePath("plain.png")).isNull());
@@ -420,6 +422,24 @@ TEST_F(ChartSavingTest, SavesSvgWithItsShapesAndLegend) {
     EXPECT_EQ(messages.back(), svgPath + " saved");
 }
 
+// Saved pictures read alone: their title names the series with its unit and, with the time
+// axis, the time zone; the SVG names generic fonts after the window's.
+TEST_F(ChartSavingTest, SavedPicturesNameUnitTimeZoneAndFallbackFonts) {
+    chart_->SetSeriesUnits({QStringLiteral("V")});
+    EXPECT_EQ(chart_->SavedTitle(), "Battery Volt (V)");
+    chart_->SetTimeAxis(true);
+    EXPECT_EQ(chart_->SavedTitle(), "Battery Volt (V), time in UTC");
+    const QString svgPath = temp.filePath("titled.svg");
+    ASSERT_TRUE(chart_->SaveImage(svgPath));
+    QFile svg(svgPath);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(svg.readAll());
+    EXPECT_TRUE(text.contains("Battery Volt (V), time in UTC"));
+    EXPECT_TRUE(text.contains("sans-serif\""));
+    EXPECT_FALSE(text.contains(QRegularExpression("font-family=\"[^\",]*\"")));
+    chart_->SetTimeAxis(false);
+}
+
 TEST_F(ChartSavingTest, RefusesOtherFormatsAndReportsWhatCouldNotBeWritten) {
     EXPECT_FALSE(chart_->SaveImage(temp.filePath("chart.bmp")));
     EXPECT_FALSE(QFile::exists(temp.filePath("chart.bmp")));
@@ -432,7 +452,7 @@ TEST_F(ChartSavingTest, CopiesAPngToTheClipboard) {
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
     ASSERT_TRUE(copied->hasFormat("image/png"));
-    EXPECT_EQ(QImage::fromData(copied->data("image/png"), "PNG").size(), chart_->size());
+    EXPECT_EQ(QImage::fromData(copied->data("image/png"), "PNG").width(), chart_->width());
     EXPECT_EQ(messages.back(), "chart copied to the clipboard");
 }
 

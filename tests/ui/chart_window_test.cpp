@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -98,7 +99,7 @@ TEST_F(ChartWindowTest, CheckBoxCoversNoLabel) {
         form->resize(1100, 950);
         QApplication::processEvents();
         EXPECT_EQ(InkUnderCheckBox(), 0) << timeAxis;
-        form->resize(form->minimumSize());
+        form->resize(form->NaturalSize());
         QApplication::processEvents();
     }
     Chart()->SetTimeAxis(false);
@@ -130,10 +131,54 @@ TEST_F(ChartWindowTest, ChartTakesTheRoomOfALargerWindow) {
     EXPECT_GE(Chart()->width(), chart.width());
 
     form->showNormal();
-    form->resize(form->minimumSize());
+    form->resize(form->NaturalSize());
     QApplication::processEvents();
     EXPECT_EQ(ChartFrame()->geometry(), frame);
     EXPECT_EQ(RecordScrollBar()->geometry(), scroll);
+}
+
+// A double click resets the zoom; its first click does not leave the view on another record.
+TEST_F(ChartWindowTest, DoubleClickResetsTheZoomAndKeepsTheRecord) {
+    form->MoveToRecord(RecordCount());
+    ChannelChart* chart = Chart();
+    chart->ZoomAt(4, chart->PlotArea().center().x());
+    ASSERT_TRUE(chart->IsZoomed());
+    const double x = chart->PlotArea().left() + 20;
+    Click(x, x);
+    ASSERT_NE(RecordScrollBar()->value(), RecordCount());  // the first click picks a record
+    const QPointF point(x, chart->PlotArea().center().y());
+    QMouseEvent twice(QEvent::MouseButtonDblClick, point, chart->mapToGlobal(point), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &twice);
+    EXPECT_FALSE(chart->IsZoomed());
+    EXPECT_EQ(RecordScrollBar()->value(), RecordCount());
+}
+
+// With the focus the chart zooms, pans and resets from the keyboard; the arrows then pan
+// instead of moving the record.
+TEST_F(ChartWindowTest, ChartTakesTheFocusAndItsKeys) {
+    ChannelChart* chart = Chart();
+    EXPECT_EQ(chart->focusPolicy(), Qt::StrongFocus);
+    form->MoveToRecord(50);
+    QApplication::setActiveWindow(form.get());
+    chart->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), chart);
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(chart, &event);
+    };
+    press(Qt::Key_Plus);
+    ASSERT_TRUE(chart->IsZoomed());
+    const double start = chart->ViewStart();
+    press(Qt::Key_Right);
+    EXPECT_GT(chart->ViewStart(), start);
+    press(Qt::Key_Left);
+    EXPECT_DOUBLE_EQ(chart->ViewStart(), start);
+    EXPECT_EQ(RecordScrollBar()->value(), 50);
+    press(Qt::Key_Minus);
+    press(Qt::Key_Plus);
+    press(Qt::Key_0);
+    EXPECT_FALSE(chart->IsZoomed());
 }
 
 // The GPS fix time on a date axis, the transponder state as OFF/ON/UNDEF; other channels and

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "decode/value_text.h"
 #include "export/tlm_report.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
@@ -66,7 +67,11 @@ protected:
         const RecordViewTexts view = ViewOfRecord(record);
         for (int i = 0; i < kChannelCount; ++i) {
             const QLineEdit& box = *ValueBox(i);
-            EXPECT_EQ(box.text().toLatin1().toStdString(), view.values[i]) << "channel " << i;
+            // The view rounds to the channel's places; the files keep the exact text.
+            EXPECT_EQ(box.text().toLatin1().toStdString(),
+                      ShownValueText(i, record.ChannelValues[static_cast<std::size_t>(i)])
+                          .value_or(view.values[i]))
+                << "channel " << i;
             EXPECT_EQ(box.toolTip(), box.text()) << "channel " << i;
         }
         EXPECT_EQ(OnBoardTime()->text().toStdString(), view.obcTimestampLine);
@@ -79,7 +84,7 @@ protected:
         for (int i = 0; i < kChannelCount; ++i) EXPECT_TRUE(ValueBox(i)->text().isEmpty()) << i;
         EXPECT_TRUE(OnBoardTime()->text().isEmpty());
         EXPECT_TRUE(ReceptionTime()->text().isEmpty());
-        EXPECT_EQ(RecordCounter()->text(), "#1 / 0");
+        EXPECT_EQ(RecordCounter()->text(), "no records");
         EXPECT_EQ(RecordScrollBar()->maximum(), 1);
     }
 };
@@ -277,7 +282,7 @@ TEST_F(ConsistencyTest, KeysBrowseTheRecords) {
         {"scroll bar", RecordScrollBar()},
         {"option button", ChannelButton(3)},
         {"read-only value box", ValueBox(3)},
-        {"session log", SessionLogBox()},
+        {"session log", Find<QPlainTextEdit>("Text5")},
         {"typing field", typing},
     };
     for (const auto& [name, widget] : focused) {

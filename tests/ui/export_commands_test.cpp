@@ -264,7 +264,7 @@ TEST_F(ScreenshotTest, SavesTheInnerAreaWithoutBAndSThenStartsTheConverter) {
 
     QImage saved;
     ASSERT_TRUE(saved.load(QString::fromStdString(bitmap), "BMP"));
-    EXPECT_EQ(saved.size(), QSize(Form1::kInnerWidth, Form1::kInnerHeight));
+    EXPECT_EQ(saved.size(), form->innerArea()->size());
     for (const QRect& place : ButtonPlaces()) {
         SCOPED_TRACE(place.x());
         EXPECT_TRUE(Part(saved, place) == Part(withoutButtons, place));
@@ -299,8 +299,7 @@ TEST_F(ScreenshotTest, WithoutInputAndConverterTheDefaultBitmapStaysWithTheMessa
     EXPECT_EQ(seenTitle, "Error");
     EXPECT_EQ(seenIcon, QMessageBox::Warning);
     EXPECT_EQ(session->CurrentInputPath, kDefaultScreenshotInputPath);
-    EXPECT_EQ(QImage(QString::fromStdString(bitmap)).size(),
-              QSize(Form1::kInnerWidth, Form1::kInnerHeight));
+    EXPECT_EQ(QImage(QString::fromStdString(bitmap)).size(), form->innerArea()->size());
     ExpectButtonsShown();
 }
 

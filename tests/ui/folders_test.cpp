@@ -117,7 +117,8 @@ TEST_F(PerUserFoldersTest, WindowReadsUserSettingsLogsAndSavesScreenshotsInUserF
     ASSERT_TRUE(QTest::qWaitFor([&server] { return server.hasPendingConnections(); }, kWaitMs));
     QTcpSocket* peer = server.nextPendingConnection();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&form] { return test::Find<QLabel>(form, "Label2")->text() == "Connected"; }, kWaitMs));
+        [&form] { return test::Find<QLabel>(form, "Label2")->text().startsWith("Connected"); },
+        kWaitMs));
     const std::string chunk = test::KissDataFrame(test::ZeroFrame(101));
     peer->write(chunk.data(), static_cast<qint64>(chunk.size()));
     ASSERT_TRUE(QTest::qWaitFor([&session] { return session.Store.RecordCount() == 1; }, kWaitMs));

@@ -37,14 +37,14 @@ protected:
     }
 };
 
-TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndNoOptionMarked) {
+TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndMarked) {
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
     EXPECT_EQ(BackColour(1), kYellow);
     for (int k = 0; k < kChannelCount; ++k) {
         if (k != 1) {
             EXPECT_EQ(BackColour(k), kWhite) << k;
         }
-        EXPECT_FALSE(ChannelButton(k)->isChecked()) << k;
+        EXPECT_EQ(ChannelButton(k)->isChecked(), k == 1) << k;  // the charted channel's
     }
     EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
     EXPECT_EQ(RecordScrollBar()->maximum(), RecordCount());

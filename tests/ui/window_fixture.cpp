@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTabWidget>
+
+#include "ui/control_names.h"
 
 namespace kx::test {
 
@@ -39,19 +42,26 @@ QString WindowTest::CopyOfSample(const QString& name) const {
 
 void WindowTest::OpenSampleLog() {
     form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
-    Command("MnuOpenKISSFile")->trigger();
+    Command(control_names::kOpenKissFile)->trigger();
 }
 
 QRadioButton* WindowTest::ChannelButton(int channel) const {
-    return Find<QRadioButton>(QStringLiteral("Option1_%1").arg(channel));
+    return Find<QRadioButton>(
+        control_names::ChannelControl(control_names::kChannelButtonPrefix, channel));
 }
 
 QLineEdit* WindowTest::ValueBox(int channel) const {
-    return Find<QLineEdit>(QStringLiteral("Text1_%1").arg(channel));
+    return Find<QLineEdit>(control_names::ChannelControl(control_names::kValueBoxPrefix, channel));
 }
 
 QLabel* WindowTest::UnitLabel(int channel) const {
-    return Find<QLabel>(QStringLiteral("Label1_%1").arg(channel));
+    return Find<QLabel>(control_names::ChannelControl(control_names::kUnitLabelPrefix, channel));
+}
+
+QPlainTextEdit* WindowTest::SessionLogBox() const {
+    auto* box = Find<QPlainTextEdit>(control_names::kSessionLog);
+    Find<QTabWidget>(control_names::kTabPanel)->setCurrentWidget(box->parentWidget());
+    return box;
 }
 
 QStringList WindowTest::Legend() const {

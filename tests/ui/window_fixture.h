@@ -22,6 +22,7 @@
 #include "config/app_config.h"
 #include "decode/session.h"
 #include "ui/channel_chart.h"
+#include "ui/control_names.h"
 #include "ui/form1.h"
 
 namespace kx::test {
@@ -67,18 +68,25 @@ protected:
     QRadioButton* ChannelButton(int channel) const;  // Option1_<channel>
     QLineEdit* ValueBox(int channel) const;          // Text1_<channel>
     QLabel* UnitLabel(int channel) const;            // Label1_<channel>
-    QLineEdit* StatusLine() const { return Find<QLineEdit>("Text4"); }
-    QLineEdit* RecordCounter() const { return Find<QLineEdit>("Text2"); }
-    QScrollBar* RecordScrollBar() const { return Find<QScrollBar>("HScroll1"); }
-    QLabel* OnBoardTime() const { return Find<QLabel>("Label3"); }
-    QLabel* ReceptionTime() const { return Find<QLabel>("Label4"); }
-    QGroupBox* ChartFrame() const { return Find<QGroupBox>("Frame1"); }
-    ChannelChart* Chart() const { return Find<ChannelChart>("MSChart1"); }
-    QCheckBox* BarsBox() const { return Find<QCheckBox>("Check1"); }
-    QPushButton* ScreenshotButton() const { return Find<QPushButton>("Command1"); }
-    QPlainTextEdit* SessionLogBox() const { return Find<QPlainTextEdit>("Text5"); }
-    QListWidget* DigipeaterMessages() const { return Find<QListWidget>("List2"); }
-    QListWidget* UniqueCalls() const { return Find<QListWidget>("List4"); }
+    QLineEdit* StatusLine() const { return Find<QLineEdit>(control_names::kStatusLine); }
+    QLineEdit* RecordCounter() const { return Find<QLineEdit>(control_names::kRecordCounter); }
+    QScrollBar* RecordScrollBar() const {
+        return Find<QScrollBar>(control_names::kRecordScrollBar);
+    }
+    QLabel* OnBoardTime() const { return Find<QLabel>(control_names::kOnBoardTime); }
+    QLabel* ReceptionTime() const { return Find<QLabel>(control_names::kReceptionTime); }
+    QGroupBox* ChartFrame() const { return Find<QGroupBox>(control_names::kChartFrame); }
+    ChannelChart* Chart() const { return Find<ChannelChart>(control_names::kChart); }
+    QCheckBox* BarsBox() const { return Find<QCheckBox>(control_names::kBarsBox); }
+    QPushButton* ScreenshotButton() const {
+        return Find<QPushButton>(control_names::kScreenshotButton);
+    }
+    // The session log's text view, with the Info tab brought up as a user would to read it.
+    QPlainTextEdit* SessionLogBox() const;
+    QListWidget* DigipeaterMessages() const {
+        return Find<QListWidget>(control_names::kDigipeaterMessages);
+    }
+    QListWidget* UniqueCalls() const { return Find<QListWidget>(control_names::kUniqueCalls); }
     // The chart's legend: one caption per series.
     QStringList Legend() const;
 

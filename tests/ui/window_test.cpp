@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include "sources/digipeater_log.h"
 #include "test_support.h"
 #include "ui/about_box.h"
+#include "ui/status_line.h"
 #include "window_fixture.h"
 
 namespace kx::test {
@@ -116,11 +118,12 @@ TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
 
 TEST_F(WindowTest, MenuBarOffersTheCommands) {
     const QList<QAction*> bar = form->menuBar()->actions();
-    ASSERT_EQ(Texts(bar), (QStringList{"File", "TLM File", "Info"}));
+    // Each with its mnemonic (Alt+F opens "File"), unique within its menu.
+    ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
-              (QStringList{"Open KISS File", "Open SatNOGS CSV", "Reload Limits", "Exit"}));
+              (QStringList{"&Open KISS File", "Open &SatNOGS CSV", "&Reload Limits", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
-              (QStringList{"Write CSV File", "Write TLM File", "Write Mag File"}));
+              (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
     EXPECT_EQ(bar[2]->menu(), nullptr);  // a command of its own
 }
 
@@ -144,12 +147,16 @@ TEST_F(WindowTest, ControlsAndCommandsKeepTheirLayoutNames) {
     }
 }
 
-TEST_F(WindowTest, OpensAtItsSmallestSizeWithTheInnerAreaBelowTheMenuBar) {
+// The layout's size, wider only where the font needs it; the window may shrink below it.
+TEST_F(WindowTest, OpensAtItsNaturalSizeWithTheInnerAreaBelowTheMenuBar) {
     form->show();
     QWidget* inner = form->innerArea();
-    EXPECT_EQ(form->size(), form->minimumSize());
-    EXPECT_EQ(inner->size(), QSize(Form1::kInnerWidth, Form1::kInnerHeight));
+    EXPECT_EQ(form->size(), form->NaturalSize());
+    EXPECT_EQ(inner->height(), Form1::kInnerHeight);
+    EXPECT_GE(inner->width(), Form1::kInnerWidth);
+    EXPECT_EQ(inner->width(), form->width());
     EXPECT_EQ(inner->mapTo(form.get(), QPoint(0, 0)).y(), form->menuBar()->height());
+    EXPECT_LT(form->minimumSizeHint().height(), form->height());
 }
 
 // Every control lies inside what holds it, and none hides another: rows of the channel grid
@@ -250,11 +257,53 @@ TEST_F(WindowTest, CaptionsAndLongestTextsFitTheirControls) {
         RecordCounter()->width());
 }
 
+// The fit tests run once more under each font set the tests name (FONTCONFIG_FILE); the font
+// set asked for must be the one in use, or they would prove nothing.
+TEST_F(WindowTest, FitTestsRunInTheFontSetAsked) {
+    const QString family = qEnvironmentVariable("KX_EXPECTED_FONT_FAMILY");
+    if (family.isEmpty()) GTEST_SKIP() << "the system's fonts";
+    EXPECT_EQ(QFontInfo(ChannelButton(0)->font()).family(), family);
+    EXPECT_EQ(QFontInfo(ValueBox(0)->font()).family(), family);
+}
+
+// The widest values of the channels' fields show whole, from their first character, also
+// after the box had the focus and was left with the cursor at the end.
+TEST_F(WindowTest, WidestValuesFitTheirBoxes) {
+    form->show();
+    QApplication::setActiveWindow(form.get());  // focus changes reach the boxes
+    const struct {
+        int channel;
+        const char* text;
+    } cases[] = {
+        {43, "2106-02-07 06:28:15"},
+        {44, "-2147.483648"},
+        {45, "-2147.483648"},
+        {46, "-2147.483648"},
+        {31, "-376080"},
+        {32, "-434280"},
+        {28, "-327.68"},
+        {0, "-32768"},
+        {14, "65535"},
+        {51, "UNDEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        QLineEdit* box = ValueBox(c.channel);
+        box->setText(c.text);
+        box->setFocus();
+        box->end(false);  // the text scrolls now if it is wider than the box
+        const int left = box->contentsRect().left() + 3;
+        EXPECT_EQ(box->cursorPositionAt(QPoint(left, box->height() / 2)), 0);
+        box->clearFocus();
+        EXPECT_EQ(box->cursorPosition(), 0);
+    }
+}
+
 TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
     auto& store = session->Store;
     store.At(1).ChannelValues[51] = 1;
     store.At(1).ChannelValues[43] = 86400;
-    store.At(1).ChannelValues[3] = 12.5;
+    store.At(1).ChannelValues[28] = 12.5;
     store.At(1).RxTimestamp = "2023-04-01 08:15:30.125 UTC";
     store.At(1).ObcTimestamp = "2023-04-01 08:15:29";
     store.At(2).ChannelValues[51] = 0;
@@ -266,7 +315,7 @@ TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
     EXPECT_EQ(state->text(), "ON");
     EXPECT_EQ(TextColour(state), QColor(0, 100, 0));
     EXPECT_EQ(ValueBox(43)->text(), "1970-01-02 00:00:00");
-    EXPECT_EQ(ValueBox(3)->text(), QString::fromStdString(DefaultNumberText(12.5)));
+    EXPECT_EQ(ValueBox(28)->text(), QString::fromStdString(DefaultNumberText(12.5)));
     EXPECT_EQ(OnBoardTime()->text(), "OBC Timestamp: 2023-04-01 08:15:29");
     EXPECT_EQ(ReceptionTime()->text(), "RX Timestamp: 2023-04-01 08:15:30.125 UTC");
 
@@ -302,11 +351,11 @@ TEST_F(WindowTest, ScrollBarShowsTheRecordUnderIt) {
     EXPECT_EQ(RecordCounter()->text(), "#12 / 340");
     EXPECT_EQ(ValueBox(0)->text(), "4711");
 
-    // A load without records: the counter ends in / 0 and no record is shown.
+    // A load without records: the counter says so and no record is shown.
     ValueBox(0)->clear();
     session->Store.Reset();
     form->SelectChannel(1);
-    EXPECT_EQ(RecordCounter()->text(), "#1 / 0");
+    EXPECT_EQ(RecordCounter()->text(), "no records");
     EXPECT_TRUE(ValueBox(0)->text().isEmpty());
     EXPECT_EQ(RecordScrollBar()->minimum(), 1);
 }
@@ -381,7 +430,7 @@ TEST_F(WindowTest, ConfigDecidesScreenshotButtonAndReportsWhatWasIgnored) {
     EXPECT_TRUE(Find<QLabel>("Label2")->text().isEmpty());
     EXPECT_TRUE(StatusLine()->text().contains("TCP_PORT \"abc\" is not a port number"))
         << StatusLine()->text().toStdString();
-    EXPECT_EQ(StatusLine()->palette().color(QPalette::Text), QColor(128, 128, 128));
+    EXPECT_EQ(StatusLine()->palette().color(QPalette::Text), StatusColour(StatusKind::Warning));
 }
 
 }  // namespace

@@ -1,0 +1,207 @@
+// The window on the screen it opens on, its status line, what it says about empty and wrong
+// inputs, and the keyboard. WindowScreenTest runs on the offscreen platform (an 800 x 600
+// screen) and again under Xvfb at 1366 x 768 and at scale 2 on 2560 x 1440.
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cmath>
+
+#include "ui/control_names.h"
+#include "ui/status_line.h"
+#include "window_fixture.h"
+
+namespace kx::test {
+namespace {
+
+namespace names = control_names;
+
+// The contrast ratio of two colours by the WCAG formula.
+double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+using WindowScreenTest = WindowTest;
+
+// The window lies on the screen's available area, and each control of the bottom strip can
+// be brought into view; where the screen is at least as large as the window's smallest size,
+// they are in view without scrolling.
+TEST_F(WindowScreenTest, FitsTheScreenItOpensOnWithEveryControlReachable) {
+    form->PlaceOnScreen();
+    form->show();
+    QApplication::processEvents();
+    const QRect available = form->screen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("screen %1 x %2")
+                     .arg(available.width())
+                     .arg(available.height())
+                     .toStdString());
+    // Without a window manager there is no frame; with one, the frame is the manager's.
+    EXPECT_TRUE(available.contains(form->geometry()));
+    EXPECT_TRUE(available.contains(form->menuBar()->mapToGlobal(QPoint(0, 0))));
+
+    auto* scroller = form->findChild<QScrollArea*>();
+    ASSERT_NE(scroller, nullptr);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ScreenshotButton(), StatusLine(), RecordCounter(), RecordScrollBar(), BarsBox()}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const auto inView = [&] {
+            const QRect place(control->mapTo(scroller->viewport(), QPoint()), control->size());
+            return scroller->viewport()->rect().contains(place);
+        };
+        if (available.height() - form->menuBar()->height() >= form->innerArea()->minimumHeight() &&
+            available.width() >= form->innerArea()->minimumWidth()) {
+            EXPECT_TRUE(inView()) << "without scrolling";
+        }
+        scroller->ensureWidgetVisible(control, 0, 0);
+        EXPECT_TRUE(inView() || control->width() > scroller->viewport()->width());
+    }
+}
+
+// On a screen lower than the layout, the chart gives up height before anything scrolls.
+TEST_F(WindowScreenTest, ChartGivesUpHeightFirst) {
+    form->show();
+    const int chartHeight = ChartFrame()->height();
+    const QRect status = StatusLine()->geometry();
+    form->resize(form->width(), form->height() - 100);
+    QApplication::processEvents();
+    EXPECT_EQ(ChartFrame()->height(), chartHeight - 100);
+    EXPECT_EQ(StatusLine()->geometry(), status.translated(0, -100));
+    form->resize(form->width(), 300);
+    QApplication::processEvents();
+    EXPECT_EQ(ChartFrame()->height(), Form1::kChartFrameMinimumHeight);
+}
+
+TEST(StatusLineTest, ErrorsAndWarningsAreMarkedByTheirWording) {
+    const struct {
+        const char* text;
+        StatusKind kind;
+    } cases[] = {
+        {"/data/a.kss", StatusKind::Routine},
+        {"105 bytes has been added to /x/2023-04-01_.kss", StatusKind::Routine},
+        {"connected to 127.0.0.1:8071", StatusKind::Routine},
+        {"cannot read /data/a.kss: No such file or directory", StatusKind::Error},
+        {"lost the connection to 127.0.0.1:8071: the network is down", StatusKind::Error},
+        {"the server 127.0.0.1:8071 closed the connection", StatusKind::Error},
+        {"a.bmp saved; converting it failed: nconvert crashed", StatusKind::Error},
+        {"record store full: 10000 records", StatusKind::Warning},
+        {"no KISS frames in /data/a.csv", StatusKind::Warning},
+    };
+    for (const auto& c : cases) EXPECT_EQ(KindOfStatus(c.text), c.kind) << c.text;
+}
+
+// Every kind reads at 4.5:1 or more on the window's grey; errors and warnings carry an icon.
+TEST_F(WindowTest, StatusLineIsReadableAndMarksErrors) {
+    form->show();
+    const QColor background = StatusLine()->palette().color(QPalette::Base);
+    const QList<QAction*> marks = StatusLine()->actions();
+    ASSERT_EQ(marks.size(), 1);
+    for (const auto& [text, marked] :
+         {std::pair{"routine", false}, std::pair{"cannot write /x.csv: Permission denied", true},
+          std::pair{"record store full: 10000 records", true}}) {
+        form->ShowStatus(text);
+        SCOPED_TRACE(text);
+        EXPECT_GE(Contrast(StatusLine()->palette().color(QPalette::Text), background), 4.5);
+        EXPECT_EQ(marks[0]->isVisible(), marked);
+        EXPECT_EQ(StatusLine()->toolTip(), text);
+    }
+    EXPECT_NE(StatusColour(StatusKind::Error), StatusColour(StatusKind::Routine));
+}
+
+// A file of the other kind gives no frames: the status line says so and names the command
+// that opens it; the counter says that nothing is loaded.
+TEST_F(WindowTest, AFileOfTheOtherKindIsNamedWithItsCommand) {
+    form->show();
+    const struct {
+        const char* sample;
+        const char* command;
+        const char* expected;
+    } cases[] = {
+        {"sample_satnogs.csv", names::kOpenKissFile,
+         "no KISS frames in %1: it looks like a SatNOGS CSV file; open it with File > Open "
+         "SatNOGS CSV"},
+        {"sample.kss", names::kOpenSatnogsCsv,
+         "no SatNOGS frames in %1: it looks like a KISS log; open it with File > Open KISS File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        const QString path = CopyOfSample(c.sample);
+        form->Chooser = FixedFileChooser({path});
+        Command(c.command)->trigger();
+        EXPECT_EQ(RecordCount(), 0);
+        EXPECT_EQ(StatusLine()->text(), QString::fromLatin1(c.expected).arg(path));
+        EXPECT_EQ(RecordCounter()->text(), "no records");
+    }
+    // An empty file gives no frames either.
+    const QString empty = temp.filePath(QStringLiteral("empty.kss"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    form->Chooser = FixedFileChooser({empty});
+    Command(names::kOpenKissFile)->trigger();
+    EXPECT_EQ(StatusLine()->text(), "no KISS frames in " + empty);
+}
+
+// A load starts with a clean status line and a counter that says it is loading; afterwards
+// the charted channel's button is ticked.
+TEST_F(WindowTest, ALoadClearsTheOldStatusAndTicksTheChartedChannel) {
+    form->show();
+    form->ShowStatus("record store full: 10000 records");
+    QString statusDuringLoad;
+    QString counterDuringLoad;
+    const QString log = CopyOfSample(QStringLiteral("sample.kss"));
+    form->Chooser = [&](ReaderKind) {
+        statusDuringLoad = StatusLine()->text();
+        counterDuringLoad = RecordCounter()->text();
+        return std::optional<QStringList>(QStringList{log});
+    };
+    Command(names::kOpenKissFile)->trigger();
+    EXPECT_TRUE(statusDuringLoad.isEmpty()) << statusDuringLoad.toStdString();
+    EXPECT_FALSE(counterDuringLoad.contains("#1 / 0"));
+    EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
+    EXPECT_TRUE(ChannelButton(1)->isChecked());
+    EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
+}
+
+// Tab walks the main areas, the grid once; Up and Down walk the grid's channels.
+TEST_F(WindowTest, TabMovesBetweenTheMainAreasAndArrowsThroughTheGrid) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    Find<QCheckBox>(names::kTcpClient)->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 20; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (!stops.isEmpty() && focus->objectName() == stops.front()) break;
+        stops << focus->objectName();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+    }
+    EXPECT_LE(stops.size(), 10) << stops.join(' ').toStdString();
+    EXPECT_TRUE(stops.contains(names::kChart)) << stops.join(' ').toStdString();
+    EXPECT_TRUE(stops.contains(names::kRecordScrollBar));
+    EXPECT_EQ(stops.filter(names::kChannelButtonPrefix).size(), 1);
+
+    ChannelButton(4)->setFocus();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(ChannelButton(4), &down);
+    EXPECT_TRUE(ChannelButton(5)->hasFocus());
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(ChannelButton(5), &up);
+    EXPECT_TRUE(ChannelButton(4)->hasFocus());
+    EXPECT_EQ(ChannelButton(4)->focusPolicy(), Qt::StrongFocus);  // Tab comes back here
+    EXPECT_EQ(ChannelButton(5)->focusPolicy(), Qt::ClickFocus);
+}
+
+}  // namespace
+}  // namespace kx::test
