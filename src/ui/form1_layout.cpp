@@ -226,20 +226,17 @@ void Form1::BuildTopStrip(QWidget* inner) {
 
 void Form1::BuildTabPanel(QWidget* inner) {
     tabPanel_ = Place(new TabPanel(inner), names::kTabPanel, Twips(120, 480, 10815, 5175));
-    const struct {
-        const char* title;
-        void (Form1::*build)(QWidget*);
-    } pages[] = {{"Telemetry", &Form1::BuildChannelGrid},
-                 {"Digipeater", &Form1::BuildDigipeaterTab},
-                 {"Info", &Form1::BuildInfoTab}};
-    std::vector<QWidget*> added;
-    for (const auto& page : pages) added.push_back(AddTabPage(QString::fromLatin1(page.title)));
+    QWidget* const telemetry = AddTabPage(QStringLiteral("Telemetry"));
+    QWidget* const digipeater = AddTabPage(QStringLiteral("Digipeater"));
+    QWidget* const info = AddTabPage(QStringLiteral("Info"));
+    BuildChannelGrid(telemetry);
+    BuildDigipeaterTab(digipeater);
+    BuildInfoTab(info);
     // The layout's pages place their controls in the panel's coordinates: each page's origin
     // lies below the tab strip, known once the tabs are there.
     const QPoint origin = static_cast<TabPanel*>(tabPanel_)->PageOrigin();
-    for (std::size_t i = 0; i < added.size(); ++i) {
-        (this->*pages[i].build)(added[i]);
-        for (QWidget* child : added[i]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* page : {telemetry, digipeater, info}) {
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->move(child->pos() - origin);
         }
     }
