@@ -14,11 +14,11 @@
 namespace kx::fuzz {
 
 // The session, emptied as for a new run. It is reused because building one allocates the
-// whole record store, which would dominate each run; slots above RecordCount may hold older
+// whole record store, which would dominate each run; slots above RecordCount() may hold older
 // records, as they may in the program.
 inline Session& EmptySession() {
     static Session session;
-    session.Store.RecordCount() = 0;
+    session.Store.Reset();
     session.SessionLog.clear();
     session.Digipeater = DigipeaterLists{};
     session.SelectionList.clear();
