@@ -182,7 +182,7 @@ const UsagePage kLiveUsage{
     "happens and appended to the --alarms file at once; --fail-on makes the exit status 3\n"
     "when a channel reached that level and nothing else failed.\n"};
 
-const ModeSpec kModes[] = {
+const ModeEntry kModes[] = {
     {kDecodeFiles, "", "", &kFilesUsage},
     {kDecodeLive, "--live", "no FILE can be given with --live", &kLiveUsage},
     {kDecodeAll, "--all", "", &kFilesUsage},

@@ -41,7 +41,7 @@ const UsagePage kUsage{
     "connection is closed. The port in use is printed at start.\n",
     "--help shows this text, --version the version.\n"};
 
-const ModeSpec kModes[] = {{kServe, "", "", &kUsage}};
+const ModeEntry kModes[] = {{kServe, "", "", &kUsage}};
 
 }  // namespace
 

@@ -57,9 +57,9 @@ std::string OptionLines(const OptionText& option) {
     return text;
 }
 
-std::string_view SelectorOf(std::span<const ModeSpec> modes, ModeSet mode) {
-    for (const ModeSpec& spec : modes) {
-        if (spec.mode == mode) return spec.selector;
+std::string_view SelectorOf(std::span<const ModeEntry> modes, ModeSet mode) {
+    for (const ModeEntry& entry : modes) {
+        if (entry.mode == mode) return entry.selector;
     }
     return {};
 }
@@ -67,7 +67,7 @@ std::string_view SelectorOf(std::span<const ModeSpec> modes, ModeSet mode) {
 }  // namespace
 
 std::string UsageText(std::string_view program, const UsagePage& page,
-                      const std::vector<OptionText>& options, std::span<const ModeSpec> modes) {
+                      const std::vector<OptionText>& options, std::span<const ModeEntry> modes) {
     std::string text;
     for (std::size_t i = 0; i < page.forms.size(); ++i) {
         text += FormLines(program, page.forms[i], options, SelectorOf(modes, page.forms[i].mode),
@@ -82,8 +82,8 @@ std::string UsageText(std::string_view program, const UsagePage& page,
     return text + std::string(page.outro);
 }
 
-const ModeSpec& ChosenMode(std::span<const ModeSpec> modes, const std::vector<std::string>& args) {
-    for (const ModeSpec& mode : modes) {
+const ModeEntry& ChosenMode(std::span<const ModeEntry> modes, const std::vector<std::string>& args) {
+    for (const ModeEntry& mode : modes) {
         if (mode.selector.empty()) continue;
         for (const std::string& arg : args) {
             if (arg == "--") break;
@@ -101,15 +101,15 @@ bool AsksForHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-std::string NotTakenMessage(const OptionText& option, const ModeSpec& mode,
-                            std::span<const ModeSpec> modes, std::string_view because) {
+std::string NotTakenMessage(const OptionText& option, const ModeEntry& mode,
+                            std::span<const ModeEntry> modes, std::string_view because) {
     std::string message = std::string(option.name);
     if (!mode.selector.empty() && (modes.front().mode & option.modes) != 0) {
         message += " is not used with " + std::string(mode.selector);
     } else {
         // Named by the modes that take it.
         std::string takers;
-        for (const ModeSpec& other : modes) {
+        for (const ModeEntry& other : modes) {
             if ((other.mode & option.modes) == 0 || other.selector.empty()) continue;
             takers += (takers.empty() ? "" : " or ") + std::string(other.selector);
         }

@@ -48,7 +48,7 @@ struct UsagePage {
     std::string_view outro;
 };
 
-struct ModeSpec {
+struct ModeEntry {
     ModeSet mode;
     // The option that selects the mode when it is given before any "--", such as "--live";
     // empty for the default mode.
@@ -64,7 +64,7 @@ template <class Options>
 struct ProgramOptions {
     std::string_view program;  // "kestralix-decode"
     std::span<const OptionSpec<Options>> options;
-    std::span<const ModeSpec> modes;
+    std::span<const ModeEntry> modes;
 };
 
 // What reading a command line gives.
@@ -73,7 +73,7 @@ struct ReadCommandLine {
     Options options;
     std::vector<std::string> operands;
     std::string answer;  // what --help or --version print; empty for a run
-    const ModeSpec* mode = nullptr;
+    const ModeEntry* mode = nullptr;
 };
 
 namespace option_table_detail {
@@ -87,12 +87,12 @@ struct OptionText {
 };
 
 std::string UsageText(std::string_view program, const UsagePage& page,
-                      const std::vector<OptionText>& options, std::span<const ModeSpec> modes);
-const ModeSpec& ChosenMode(std::span<const ModeSpec> modes, const std::vector<std::string>& args);
+                      const std::vector<OptionText>& options, std::span<const ModeEntry> modes);
+const ModeEntry& ChosenMode(std::span<const ModeEntry> modes, const std::vector<std::string>& args);
 bool AsksForHelp(const std::vector<std::string>& args);
 // "--for is used only with --live", "--csv is not used with --live; <because>".
-std::string NotTakenMessage(const OptionText& option, const ModeSpec& mode,
-                            std::span<const ModeSpec> modes, std::string_view because);
+std::string NotTakenMessage(const OptionText& option, const ModeEntry& mode,
+                            std::span<const ModeEntry> modes, std::string_view because);
 
 template <class Options>
 std::vector<OptionText> Texts(const ProgramOptions<Options>& program) {
@@ -108,10 +108,10 @@ std::vector<OptionText> Texts(const ProgramOptions<Options>& program) {
 // The usage text of `mode` (a mode's bits).
 template <class Options>
 std::string UsageText(const ProgramOptions<Options>& program, ModeSet mode) {
-    for (const ModeSpec& spec : program.modes) {
-        if (spec.mode == mode) {
+    for (const ModeEntry& entry : program.modes) {
+        if (entry.mode == mode) {
             return option_table_detail::UsageText(
-                program.program, *spec.usage, option_table_detail::Texts(program), program.modes);
+                program.program, *entry.usage, option_table_detail::Texts(program), program.modes);
         }
     }
     return {};
@@ -120,7 +120,7 @@ std::string UsageText(const ProgramOptions<Options>& program, ModeSet mode) {
 // The mode of `args`: the first of the program's modes whose selector is given before any
 // "--", else the default one.
 template <class Options>
-const ModeSpec& ModeOf(const ProgramOptions<Options>& program,
+const ModeEntry& ModeOf(const ProgramOptions<Options>& program,
                        const std::vector<std::string>& args) {
     return option_table_detail::ChosenMode(program.modes, args);
 }

@@ -19,7 +19,7 @@ const UsagePage kUsage{
     "--help shows this text, --version the version.\n",
     ""};
 
-const ModeSpec kModes[] = {{1, "", "", &kUsage}};
+const ModeEntry kModes[] = {{1, "", "", &kUsage}};
 
 }  // namespace
 

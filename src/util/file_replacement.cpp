@@ -17,8 +17,8 @@ std::string ErrnoText() {
     return std::strerror(errno);
 }
 
-// The path's parts from the last to the first, so that the next one is at the back.
-void PushParts(const std::string& path, std::vector<std::string>& parts) {
+// The path's components from the last to the first, so that the next one is at the back.
+void PushComponents(const std::string& path, std::vector<std::string>& components) {
     std::vector<std::string> forward;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -27,7 +27,7 @@ void PushParts(const std::string& path, std::vector<std::string>& parts) {
         if (end > start) forward.push_back(path.substr(start, end - start));
         start = end + 1;
     }
-    parts.insert(parts.end(), forward.rbegin(), forward.rend());
+    components.insert(components.end(), forward.rbegin(), forward.rend());
 }
 
 // Whether the link `link` (its lstat in `info`) in `folder` may be followed.
@@ -67,7 +67,7 @@ bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
 }  // namespace
 
 std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
-    // Walks the path part by part as the kernel does, so that each link is checked in the
+    // Walks the path component by component as the kernel does, so that each link is checked in the
     // folder that holds it. `current` is the resolved folder so far ("" for the root).
     std::string current;
     if (path.empty() || path[0] != '/') {
@@ -76,12 +76,12 @@ std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
         current = cwd;
         if (current == "/") current.clear();
     }
-    std::vector<std::string> parts;
-    PushParts(path, parts);
+    std::vector<std::string> components;
+    PushComponents(path, components);
     int links = 0;
-    while (!parts.empty()) {
-        const std::string part = parts.back();
-        parts.pop_back();
+    while (!components.empty()) {
+        const std::string part = components.back();
+        components.pop_back();
         if (part == ".") continue;
         if (part == "..") {
             current.erase(std::min(current.size(), current.rfind('/')));
@@ -94,9 +94,9 @@ std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
             current = candidate;
             // A missing part is left to open() to report; the rest is taken as it is.
             if (!found) {
-                while (!parts.empty()) {
-                    current += "/" + parts.back();
-                    parts.pop_back();
+                while (!components.empty()) {
+                    current += "/" + components.back();
+                    components.pop_back();
                 }
             }
             continue;
@@ -112,7 +112,7 @@ std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
         if (n < 0) return ErrnoText();
         target.resize(static_cast<std::size_t>(n));
         if (!target.empty() && target[0] == '/') current.clear();
-        PushParts(target, parts);
+        PushComponents(target, components);
     }
     resolved = current.empty() ? "/" : current;
     return {};

@@ -153,8 +153,8 @@ void ExpectManualListsTheTable(const std::string& page, const ProgramOptions<Opt
     std::vector<std::vector<std::string>> expectedForms;
     for (const ModeSet mode : forms) {
         std::string selector;
-        for (const ModeSpec& spec : program.modes) {
-            if (spec.mode == mode) selector = spec.selector;
+        for (const ModeEntry& entry : program.modes) {
+            if (entry.mode == mode) selector = entry.selector;
         }
         auto& names = expectedForms.emplace_back();
         for (const auto& option : program.options) {
