@@ -50,6 +50,20 @@ bool IsOtherFile(const std::string& path) {
                      std::memcmp(start, kHeader, sizeof kHeader) != 0);
 }
 
+// Keeps the first failure of a row's bind calls: a value that cannot be bound would be stored
+// as NULL, so the row must not be written.
+class BindResult {
+public:
+    void operator()(int result) {
+        if (first_ == SQLITE_OK) first_ = result;
+    }
+    bool Failed() const { return first_ != SQLITE_OK; }
+    const char* Reason() const { return sqlite3_errstr(first_); }
+
+private:
+    int first_ = SQLITE_OK;
+};
+
 constexpr const char* kInsertAlarmSql =
     "INSERT OR IGNORE INTO alarms (rx_time, rx_unix_ms, channel, value, level, bound) "
     "VALUES (?, ?, ?, ?, ?, ?)";
@@ -153,11 +167,7 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     const TelemetryRecord& record = archived.record;
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
-    // A value that cannot be bound would be stored as NULL: the first failure ends the run.
-    int bound = SQLITE_OK;
-    const auto check = [&bound](int result) {
-        if (bound == SQLITE_OK) bound = result;
-    };
+    BindResult check;  // the first failure ends the run
     check(sqlite3_bind_text(s, 1, record.RxTimestamp.data(),
                             static_cast<int>(record.RxTimestamp.size()), SQLITE_STATIC));
     const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp);
@@ -172,8 +182,8 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
         check(sqlite3_bind_double(s, kTimeColumns + 1 + i,
                                   record.ChannelValues[static_cast<std::size_t>(i)]));
     }
-    if (bound != SQLITE_OK) {
-        return Fail("cannot add a record to database " + path_ + ": " + sqlite3_errstr(bound));
+    if (check.Failed()) {
+        return Fail("cannot add a record to database " + path_ + ": " + check.Reason());
     }
     if (sqlite3_step(s) != SQLITE_DONE) {
         FailWithDatabaseError("cannot add a record to");
@@ -194,23 +204,19 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
     for (const AlarmEvent& event : archived.alarms) {
         const char* key = kChannelTable[static_cast<std::size_t>(event.channel)].key;
         const std::string_view level = AlarmLevelText(event.level);
-        const std::string_view boundText = AlarmBoundText(event.bound);
+        const std::string_view bound = AlarmBoundText(event.bound);
         sqlite3_reset(s);
-        // As for the record: a value that cannot be bound would be stored as NULL.
-        int bound = SQLITE_OK;
-        const auto check = [&bound](int result) {
-            if (bound == SQLITE_OK) bound = result;
-        };
+        BindResult check;
         check(sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()),
                                 SQLITE_STATIC));
         check(rxMillis ? sqlite3_bind_int64(s, 2, *rxMillis) : sqlite3_bind_null(s, 2));
         check(sqlite3_bind_text(s, 3, key, -1, SQLITE_STATIC));
         check(sqlite3_bind_double(s, 4, event.value));
         check(sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC));
-        check(sqlite3_bind_text(s, 6, boundText.data(), static_cast<int>(boundText.size()),
+        check(sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()),
                                 SQLITE_STATIC));
-        if (bound != SQLITE_OK) {
-            return Fail("cannot add an alarm to database " + path_ + ": " + sqlite3_errstr(bound));
+        if (check.Failed()) {
+            return Fail("cannot add an alarm to database " + path_ + ": " + check.Reason());
         }
         if (sqlite3_step(s) != SQLITE_DONE) {
             FailWithDatabaseError("cannot add an alarm to");
