@@ -82,7 +82,8 @@ std::string UsageText(std::string_view program, const UsagePage& page,
     return text + std::string(page.outro);
 }
 
-const ModeEntry& ChosenMode(std::span<const ModeEntry> modes, const std::vector<std::string>& args) {
+const ModeEntry& ChosenMode(std::span<const ModeEntry> modes,
+                            const std::vector<std::string>& args) {
     for (const ModeEntry& mode : modes) {
         if (mode.selector.empty()) continue;
         for (const std::string& arg : args) {

@@ -121,7 +121,7 @@ std::string UsageText(const ProgramOptions<Options>& program, ModeSet mode) {
 // "--", else the default one.
 template <class Options>
 const ModeEntry& ModeOf(const ProgramOptions<Options>& program,
-                       const std::vector<std::string>& args) {
+                        const std::vector<std::string>& args) {
     return option_table_detail::ChosenMode(program.modes, args);
 }
 

@@ -207,14 +207,13 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
         const std::string_view bound = AlarmBoundText(event.bound);
         sqlite3_reset(s);
         BindResult check;
-        check(sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()),
-                                SQLITE_STATIC));
+        check(
+            sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()), SQLITE_STATIC));
         check(rxMillis ? sqlite3_bind_int64(s, 2, *rxMillis) : sqlite3_bind_null(s, 2));
         check(sqlite3_bind_text(s, 3, key, -1, SQLITE_STATIC));
         check(sqlite3_bind_double(s, 4, event.value));
         check(sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC));
-        check(sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()),
-                                SQLITE_STATIC));
+        check(sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC));
         if (check.Failed()) {
             return Fail("cannot add an alarm to database " + path_ + ": " + check.Reason());
         }
