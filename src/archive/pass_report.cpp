@@ -6,16 +6,17 @@
 
 namespace kx {
 
-namespace {
-
-// "551.586": milliseconds as seconds with three decimals.
-std::string SecondsText(std::int64_t millis) {
+std::string PassSecondsText(std::int64_t millis) {
     std::string fraction = std::to_string(millis % 1000);
     fraction.insert(0, 3 - fraction.size(), '0');
     return std::to_string(millis / 1000) + "." + fraction;
 }
 
-}  // namespace
+std::optional<PassReception> PassReceptionOf(std::string_view rxTimestamp, bool isRecord) {
+    const auto millis = TimeTextUnixMillis(rxTimestamp);
+    if (!millis) return std::nullopt;
+    return PassReception(*millis, FormOfReceptionText(rxTimestamp), isRecord);
+}
 
 std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis) {
     // Equal times are ordered by the rest of the entry, so that the report does not depend on
@@ -31,18 +32,20 @@ std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::in
         std::sort(receptions.begin(), receptions.end(), earlier);
     }
     std::vector<Pass> passes;
-    for (const PassReception& reception : receptions) {
-        const std::int64_t gap =
-            passes.empty() ? 0 : reception.rxMillis - passes.back().last.rxMillis;
-        if (passes.empty() || gap > gapMillis) {
-            passes.push_back({reception, reception, 0, 0});
-        } else {
-            passes.back().last = reception;
-            passes.back().maxGapMillis = std::max(passes.back().maxGapMillis, gap);
-        }
-        if (reception.record) ++passes.back().records;
-    }
+    for (const PassReception& reception : receptions) AddToPasses(passes, reception, gapMillis);
     return passes;
+}
+
+void AddToPasses(std::vector<Pass>& passes, const PassReception& reception,
+                 std::int64_t gapMillis) {
+    const std::int64_t gap = passes.empty() ? 0 : reception.rxMillis - passes.back().last.rxMillis;
+    if (passes.empty() || gap > gapMillis) {
+        passes.push_back({reception, reception, 0, 0});
+    } else {
+        passes.back().last = reception;
+        passes.back().maxGapMillis = std::max(passes.back().maxGapMillis, gap);
+    }
+    if (reception.record) ++passes.back().records;
 }
 
 std::string PassHeaderLine() {
@@ -53,8 +56,8 @@ std::string PassLine(long number, const Pass& pass, int stations) {
     return std::to_string(number) + ";" +
            ReceptionTextInForm(pass.first.rxMillis, pass.first.Form()) + ";" +
            ReceptionTextInForm(pass.last.rxMillis, pass.last.Form()) + ";" +
-           SecondsText(pass.last.rxMillis - pass.first.rxMillis) + ";" +
-           std::to_string(pass.records) + ";" + SecondsText(pass.maxGapMillis) + ";" +
+           PassSecondsText(pass.last.rxMillis - pass.first.rxMillis) + ";" +
+           std::to_string(pass.records) + ";" + PassSecondsText(pass.maxGapMillis) + ";" +
            std::to_string(stations) + "\r\n";
 }
 
@@ -73,8 +76,8 @@ PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
 }
 
 void PassReportSink::Add(std::string_view rxTimestamp, bool record) {
-    if (const auto millis = TimeTextUnixMillis(rxTimestamp)) {
-        receptions_.push_back({*millis, FormOfReceptionText(rxTimestamp), record});
+    if (const auto reception = PassReceptionOf(rxTimestamp, record)) {
+        receptions_.push_back(*reception);
     } else if (record) {
         ++withoutTime_;
     }

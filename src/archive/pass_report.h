@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/record_sink.h"
@@ -42,6 +44,9 @@ struct PassReception {
 };
 static_assert(sizeof(PassReception) == 8);
 
+// The reception at `rxTimestamp`, in that text's form; nothing when the text is no time.
+std::optional<PassReception> PassReceptionOf(std::string_view rxTimestamp, bool isRecord);
+
 struct Pass {
     PassReception first, last;
     long records = 0;
@@ -51,6 +56,13 @@ struct Pass {
 // Sorts `receptions` by time and splits them into passes: a new pass begins when a reception
 // is more than `gapMillis` after the one before it.
 std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis);
+// One step of that split, for receptions that come in time order (live reception): `reception`,
+// no earlier than those before it, extends the last pass or begins a new one.
+void AddToPasses(std::vector<Pass>& passes, const PassReception& reception, std::int64_t gapMillis);
+
+// "551.586": milliseconds as seconds with three decimals, as the report writes durations and
+// gaps.
+std::string PassSecondsText(std::int64_t millis);
 
 // "pass;start;end;duration_s;records;max_gap_s;stations" with its CR LF.
 std::string PassHeaderLine();
