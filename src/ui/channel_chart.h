@@ -121,6 +121,9 @@ public:
     // Zooms by `factor` (above 1 magnifies) keeping x under the pixel column `pixelX` in place.
     void ZoomAt(double factor, double pixelX);
     void ResetZoom();
+    // Zooms to the records whose x lies from `first` to `last` (a pass's times on the time
+    // axis), with the room of half a record's spacing at both ends as the full view has.
+    void ShowSpan(double first, double last);
 
     // The data area at the current size, in the widget's coordinates.
     QRect PlotArea() const;

@@ -163,6 +163,13 @@ void ChannelChart::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
+void ChannelChart::ShowSpan(double first, double last) {
+    if (order_.empty() || !(last >= first)) return;
+    const double pad = medianSpacing_ > 0 ? medianSpacing_ / 2 : 30;  // as BuildOrder pads
+    if (last - first + 2 * pad >= fullHi_ - fullLo_) return ResetZoom();
+    SetView(first - pad, last + pad);
+}
+
 void ChannelChart::leaveEvent(QEvent* /*event*/) {
     SetHover(-1);
 }

@@ -30,6 +30,7 @@
 #include "ui/live_panel.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
+#include "ui/pass_list.h"
 #include "ui/record_keys.h"
 #include "ui/window_look.h"
 
@@ -143,6 +144,7 @@ void Form1::ConnectControls() {
             qOverload<const QString&>(&Form1::SetStatus));
     connect(mapView_, &MapView::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
     connect(mapView_, &MapView::StatusMessage, this, qOverload<const QString&>(&Form1::SetStatus));
+    passList_->ZoomsIn(*chart_, *mapView_);
 }
 
 void Form1::ApplyConfig(const AppConfig& config) {
@@ -172,6 +174,7 @@ void Form1::FinishLoad() {
     port_->Flush();
     port_->OnLoadBusy(false);
     alarms_->EvaluateStore(session_.Store);
+    passList_->ShowStore(session_.Store);
     if (!channelButtons_[0]->isChecked()) {
         channelButtons_[0]->setChecked(true);
         SelectChannel(0);  // what the option button's own click does

@@ -49,6 +49,7 @@ class FormEvents;
 class KeyStateFilter;
 class LivePanel;
 class MapView;
+class PassList;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -247,6 +248,8 @@ private:
     QCheckBox* barsBox_ = nullptr;     // Check1, "B": bars or line
 
     MapView* mapView_ = nullptr;  // the "Map" tab: the ground track, coloured as charted
+
+    PassList* passList_ = nullptr;  // the "Passes" tab: the passes of the records
 
     QProgressBar* progressBar_ = nullptr;  // ProgressBar1
 

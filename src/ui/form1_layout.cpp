@@ -30,6 +30,7 @@
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
+#include "ui/pass_list.h"
 #include "ui/window_look.h"
 
 namespace kx {
@@ -240,10 +241,15 @@ void Form1::BuildTabPanel(QWidget* inner) {
             child->move(child->pos() - origin);
         }
     }
-    alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
     mapView_ = new MapView;
     mapView_->setObjectName(QStringLiteral("MapView"));
     tabPanel_->addTab(mapView_, QStringLiteral("Map"));
+    passList_ = new PassList;
+    passList_->setObjectName(QStringLiteral("PassList"));
+    tabPanel_->addTab(passList_, QStringLiteral("Passes"));
+    // The "Alarms" tab, while limits are in use, comes after all the others: made last, it
+    // takes the same place at start as after "Reload Limits".
+    alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
     tabPanel_->setCurrentIndex(0);
 }
 

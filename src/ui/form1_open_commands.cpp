@@ -11,6 +11,7 @@
 #include "sources/open_files.h"
 #include "ui/empty_load_text.h"
 #include "ui/form1.h"
+#include "ui/pass_list.h"
 
 namespace kx {
 
@@ -93,6 +94,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     SetStatus(QString());  // the previous load's messages are not this one's
     // Nothing of the previous load stays on screen, even when this one loads nothing.
     SetScrollMaximum(0);
+    passList_->ShowStore(session_.Store);
     DrawChannelChart(selectedChannel_);
     OnRecordScrolled();
     ListConfigWarningsOnce();

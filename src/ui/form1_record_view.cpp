@@ -10,8 +10,9 @@
 #include "decode/value_text.h"
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
-#include "ui/window_look.h"
 #include "ui/map_view.h"
+#include "ui/pass_list.h"
+#include "ui/window_look.h"
 
 namespace kx {
 namespace {
@@ -120,6 +121,7 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
     }
     const int newest = session_.Store.RecordCount();
     alarms_->AddRecord(session_.Store, newest);
+    passList_->AddRecord(session_.Store, newest);
     if (followNewest) {
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.

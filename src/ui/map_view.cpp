@@ -122,6 +122,18 @@ void MapView::ResetView() {
     ViewChanged();
 }
 
+void MapView::ShowArea(double west, double south, double east, double north) {
+    // A tenth of the area's size beyond each edge, and a few degrees at least for a short pass.
+    constexpr double kRoomAround = 1.2;
+    constexpr double kSmallestArea = 5;
+    const double width = std::max((east - west) * kRoomAround, kSmallestArea);
+    const double height = std::max((north - south) * kRoomAround, kSmallestArea);
+    // At zoom z the map shows at least 360/z by 180/z degrees, whatever its shape.
+    zoom_ = std::clamp(std::min(360 / width, 180 / height), 1.0, kLargestZoom);
+    centre_ = {(west + east) / 2, (south + north) / 2};
+    ViewChanged();
+}
+
 void MapView::ViewChanged() {
     // Keep the world in view: the centre moves no further than the edge allows.
     const QRectF area = MapArea();

@@ -52,6 +52,9 @@ public:
     QPointF Centre() const { return centre_; }
     void ZoomAt(double factor, QPointF pixel);
     void ResetView();
+    // Centres the view on the area from `west` to `east` and `south` to `north` (degrees) and
+    // zooms in as far as the area, with a margin, stays in view at any size of the map.
+    void ShowArea(double west, double south, double east, double north);
 
     // The track point (index into Track().points) of a fix within a few pixels of `pixel`,
     // the nearest one; -1 when there is none.

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 
 #include "limits/alarm_evaluator.h"
 #include "test_support.h"
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(AlarmWindowTest, WithoutALimitsFileTheWindowStaysAsItWas) {
     OpenSampleLog();
-    EXPECT_EQ(Tabs()->count(), 4);
+    EXPECT_EQ(Tabs()->count(), 5);
     EXPECT_EQ(ValueBox(kBatteryVolt)->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_FALSE(Chart()->Limits().has_value());
     EXPECT_EQ(form->alarmPanel().LimitsPath(), LimitsFile());
@@ -60,7 +61,7 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     test::WriteBytes(LimitsFile(), test::ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
     Command("MnuReloadLimits")->trigger();
     EXPECT_EQ(form->alarmPanel().LimitsState(), "read");
-    ASSERT_EQ(Tabs()->count(), 5);
+    ASSERT_EQ(Tabs()->count(), 6);
     OpenSampleLog();
 
     // The tab lists what kestralix-decode reports, and counts the channels in alarm now.
@@ -76,12 +77,12 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     for (const AlarmEvent& event : expected) last[event.channel] = event.level;
     const auto inAlarm = std::count_if(
         last.begin(), last.end(), [](AlarmLevel level) { return level != AlarmLevel::Normal; });
-    EXPECT_EQ(Tabs()->tabText(4),
+    EXPECT_EQ(Tabs()->tabText(5),
               inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
 
     // A click on a change shows its record.
     const int row = static_cast<int>(expected.size()) - 1;
-    Tabs()->setCurrentIndex(4);
+    Tabs()->setCurrentIndex(5);
     AlarmList()->scrollToItem(AlarmList()->item(row, 1));
     QTest::mouseClick(AlarmList()->viewport(), Qt::LeftButton, {},
                       AlarmList()->visualItemRect(AlarmList()->item(row, 1)).center());
@@ -132,7 +133,31 @@ TEST_F(AlarmWindowTest, ARefusedLimitsFileIsReportedAndUsesNoLimits) {
     EXPECT_EQ(form->alarmPanel().LimitsState(), "refused");
     EXPECT_EQ(StatusLine()->text().toStdString(),
               LimitsFile() + ":2: the low end 9 is above the high end 1");
-    EXPECT_EQ(Tabs()->count(), 4);
+    EXPECT_EQ(Tabs()->count(), 5);
+}
+
+// The "Alarms" tab is the last one, whether the limits were there at start or came with
+// "Reload Limits" later; a reload without them takes it away.
+TEST_F(AlarmWindowTest, TheAlarmsTabIsLastAtStartAndAfterAReload) {
+    const auto alarmsTab = [this] {
+        for (int i = 0; i < Tabs()->count(); ++i) {
+            if (Tabs()->tabText(i).startsWith(QStringLiteral("Alarms"))) return i;
+        }
+        return -1;
+    };
+    test::WriteBytes(LimitsFile(), test::ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
+    Restart("TCP_SERVER=kiss.example.org\r\nTCP_PORT=8001\r\n");
+    ASSERT_EQ(form->alarmPanel().LimitsState(), "read");
+    const int atStart = alarmsTab();
+    EXPECT_EQ(atStart, Tabs()->count() - 1);
+    EXPECT_EQ(Tabs()->tabText(atStart - 1), "Passes");
+
+    std::filesystem::remove(LimitsFile());
+    Command("MnuReloadLimits")->trigger();
+    EXPECT_EQ(alarmsTab(), -1);
+    test::WriteBytes(LimitsFile(), test::ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
+    Command("MnuReloadLimits")->trigger();
+    EXPECT_EQ(alarmsTab(), atStart);
 }
 
 }  // namespace

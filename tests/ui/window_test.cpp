@@ -101,11 +101,12 @@ TEST_F(WindowTest, StartsWithTheLiveClientOffAndItsServerNamed) {
 
 TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
     const auto* tabs = Find<QTabWidget>("SSTab1");
-    ASSERT_EQ(tabs->count(), 4);
+    ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(0), "Telemetry");
     EXPECT_EQ(tabs->tabText(1), "Digipeater");
     EXPECT_EQ(tabs->tabText(2), "Info");
     EXPECT_EQ(tabs->tabText(3), "Map");
+    EXPECT_EQ(tabs->tabText(4), "Passes");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Find<QLabel>("Label6")->text(), "Unique Calls:");
     EXPECT_EQ(BarsBox()->text(), "B");
@@ -177,6 +178,8 @@ TEST_F(WindowTest, EveryControlLiesInsideItsContainerAndNoneCoversAnother) {
     for (int page = 0; page < tabs->count(); ++page)
         containers.push_back({tabs->widget(page), tabs});
     for (const auto& [container, bounds] : containers) {
+        // A page whose controls a layout places is laid out when it is first shown.
+        if (bounds == tabs) tabs->setCurrentWidget(container);
         const QList<QWidget*> controls = Controls(container);
         for (const QWidget* control : controls) {
             const QRect place(control->mapTo(bounds, QPoint()), control->size());

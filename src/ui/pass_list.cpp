@@ -1,0 +1,176 @@
+#include "ui/pass_list.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "decode/clock.h"
+#include "track/track_fix.h"
+#include "ui/channel_chart.h"
+#include "ui/map_view.h"
+
+namespace kx {
+namespace {
+
+enum Column { kNumber, kStart, kDuration, kRecords, kLargestGap, kColumns };
+
+QString Latin1(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The start in its source's form, without the " UTC" that the column's title names: a KISS
+// log's passes and live ones then read alike.
+ReceptionTextForm StartForm(const PassReception& first) {
+    ReceptionTextForm form = first.Form();
+    form.utcSuffix = false;
+    return form;
+}
+
+double Seconds(std::int64_t millis) {
+    return static_cast<double>(millis) / 1000;
+}
+
+// The west, south, east and north ends of the fixes received from `from` to `to`.
+struct FixArea {
+    double west = 180, south = 90, east = -180, north = -90;
+    bool empty = true;
+};
+
+FixArea FixAreaBetween(const RecordStore& store, std::int64_t from, std::int64_t to) {
+    FixArea area;
+    for (int n = 1; n <= store.RecordCount(); ++n) {
+        const TelemetryRecord& record = store.At(n);
+        const auto millis = TimeTextUnixMillis(record.RxTimestamp);
+        if (!millis || *millis < from || *millis > to || !HasFix(record)) continue;
+        const double latitude = record.ChannelValues[kGpsLatitudeChannel];
+        const double longitude = record.ChannelValues[kGpsLongitudeChannel];
+        area.west = std::min(area.west, longitude);
+        area.east = std::max(area.east, longitude);
+        area.south = std::min(area.south, latitude);
+        area.north = std::max(area.north, latitude);
+        area.empty = false;
+    }
+    return area;
+}
+
+}  // namespace
+
+PassList::PassList(QWidget* parent) : QWidget(parent) {
+    list_ = new QTableWidget(0, kColumns, this);
+    list_->setObjectName(QStringLiteral("PassTable"));
+    list_->setHorizontalHeaderLabels({QStringLiteral("Pass"), QStringLiteral("Start (UTC)"),
+                                      QStringLiteral("Duration (s)"), QStringLiteral("Records"),
+                                      QStringLiteral("Largest gap (s)")});
+    list_->verticalHeader()->hide();
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list for the next area; the arrows move between the passes.
+    list_->setTabKeyNavigation(false);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->setColumnWidth(kNumber, 50);
+    list_->setColumnWidth(kStart, 200);
+    list_->setColumnWidth(kDuration, 110);
+    list_->setColumnWidth(kRecords, 90);
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("PassSummary"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addWidget(summary_);
+    // A click, or Enter on the current pass (activated), zooms to it.
+    connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { ShowPass(row); });
+    connect(list_, &QTableWidget::activated, this,
+            [this](const QModelIndex& index) { ShowPass(index.row()); });
+    ShowSummary();
+}
+
+void PassList::ZoomsIn(ChannelChart& chart, MapView& map) {
+    chart_ = &chart;
+    map_ = &map;
+}
+
+void PassList::ShowStore(const RecordStore& store) {
+    store_ = &store;
+    LargeArray<PassReception> receptions;
+    receptions.reserve(static_cast<std::size_t>(store.RecordCount()));
+    withoutTime_ = 0;
+    for (int n = 1; n <= store.RecordCount(); ++n) {
+        if (const auto reception = PassReceptionOf(store.At(n).RxTimestamp, true)) {
+            receptions.push_back(*reception);
+        } else {
+            ++withoutTime_;
+        }
+    }
+    passes_ = SplitIntoPasses(receptions, kDefaultPassGapMillis);
+    recordsListed_ = store.RecordCount();
+    list_->setRowCount(0);
+    for (int i = 0; i < static_cast<int>(passes_.size()); ++i) ShowRow(i);
+    ShowSummary();
+}
+
+void PassList::AddRecord(const RecordStore& store, int n) {
+    if (&store != store_ || n != recordsListed_ + 1) return ShowStore(store);
+    const auto reception = PassReceptionOf(store.At(n).RxTimestamp, true);
+    if (reception && !passes_.empty() && reception->rxMillis < passes_.back().last.rxMillis) {
+        return ShowStore(store);  // the clock stepped back: the order of the passes changes
+    }
+    recordsListed_ = n;
+    if (reception) {
+        AddToPasses(passes_, *reception, kDefaultPassGapMillis);
+        ShowRow(static_cast<int>(passes_.size()) - 1);
+    } else {
+        ++withoutTime_;
+    }
+    ShowSummary();
+}
+
+void PassList::ShowRow(int index) {
+    const Pass& pass = passes_[static_cast<std::size_t>(index)];
+    if (index >= list_->rowCount()) list_->setRowCount(index + 1);
+    const QString texts[kColumns] = {
+        QString::number(index + 1),
+        Latin1(ReceptionTextInForm(pass.first.rxMillis, StartForm(pass.first))),
+        Latin1(PassSecondsText(pass.last.rxMillis - pass.first.rxMillis)),
+        QString::number(pass.records),
+        Latin1(PassSecondsText(pass.maxGapMillis)),
+    };
+    for (int column = 0; column < kColumns; ++column) {
+        QTableWidgetItem* item = list_->item(index, column);
+        if (item == nullptr) {
+            item = new QTableWidgetItem;
+            if (column != kStart) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            list_->setItem(index, column, item);
+        }
+        item->setText(texts[column]);
+    }
+}
+
+void PassList::ShowSummary() {
+    QString text = passes_.size() == 1 ? QStringLiteral("1 pass")
+                                       : QStringLiteral("%1 passes").arg(passes_.size());
+    text += QStringLiteral(" (more than %1 s between two records begins a new pass)")
+                .arg(kDefaultPassGapMillis / 1000);
+    if (withoutTime_ > 0) {
+        text += QStringLiteral("; %1 without a reception time, in no pass")
+                    .arg(withoutTime_ == 1 ? QStringLiteral("1 record")
+                                           : QStringLiteral("%1 records").arg(withoutTime_));
+    }
+    summary_->setText(text);
+}
+
+void PassList::ShowPass(int index) {
+    if (index < 0 || index >= static_cast<int>(passes_.size())) return;
+    const Pass& pass = passes_[static_cast<std::size_t>(index)];
+    if (chart_ != nullptr) {
+        chart_->SetTimeAxis(true);
+        chart_->ShowSpan(Seconds(pass.first.rxMillis), Seconds(pass.last.rxMillis));
+    }
+    if (map_ != nullptr && store_ != nullptr) {
+        const FixArea area = FixAreaBetween(*store_, pass.first.rxMillis, pass.last.rxMillis);
+        if (!area.empty) map_->ShowArea(area.west, area.south, area.east, area.north);
+    }
+}
+
+}  // namespace kx

@@ -1,0 +1,62 @@
+#pragma once
+// The "Passes" tab: the loaded records split into passes as `kestralix-decode --passes` splits
+// them (one mechanism: SplitIntoPasses, with the default pass gap), one row per pass with its
+// start, duration, records and largest gap in the report's texts, and below them the records
+// without a reception time. A click on a pass, or Enter on it, zooms the chart's time axis
+// (switched on) and the map to that pass.
+//
+// A load splits the store anew; a live record extends or begins the last pass without
+// splitting the records again.
+
+#include <QWidget>
+#include <vector>
+
+#include "archive/pass_report.h"
+#include "decode/record_store.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace kx {
+
+class ChannelChart;
+class MapView;
+
+class PassList : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PassList(QWidget* parent = nullptr);
+
+    // The chart and the map that a chosen pass zooms.
+    void ZoomsIn(ChannelChart& chart, MapView& map);
+
+    // Splits records 1 to RecordCount of `store` anew: after a load, or emptied before one.
+    void ShowStore(const RecordStore& store);
+    // Record `n`, the newest (live reception), extends or begins the last pass. Splits the
+    // store anew when `n` does not follow the records listed, or was received before the
+    // last pass's end.
+    void AddRecord(const RecordStore& store, int n);
+
+    const std::vector<Pass>& Passes() const { return passes_; }
+    long RecordsWithoutTime() const { return withoutTime_; }
+
+    // Zooms the chart's time axis, switched on, and the map to pass `index` (from 0).
+    void ShowPass(int index);
+
+private:
+    // Row `index` from passes_[index], added when it is new.
+    void ShowRow(int index);
+    void ShowSummary();
+
+    QTableWidget* list_;
+    QLabel* summary_;
+    ChannelChart* chart_ = nullptr;
+    MapView* map_ = nullptr;
+    const RecordStore* store_ = nullptr;
+    std::vector<Pass> passes_;
+    long withoutTime_ = 0;
+    int recordsListed_ = 0;  // records 1 to this are in passes_ or withoutTime_
+};
+
+}  // namespace kx
