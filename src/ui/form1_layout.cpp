@@ -218,7 +218,8 @@ void Form1::BuildTopStrip(QWidget* inner) {
     connectionLamp_->setAutoFillBackground(true);
     SetColour(*connectionLamp_, QPalette::Window, kLampSilver);
     connectionText_ = Place(new QLabel(inner), names::kConnectionText, Twips(1920, 120, 5175, 255));
-    SetColour(*connectionText_, QPalette::WindowText, kGreyText);
+    // The connection state reads as the status line's routine texts do (4.5:1 or more).
+    SetColour(*connectionText_, QPalette::WindowText, StatusColour(StatusKind::Routine));
     auto* label5 = Place(new QLabel(inner), names::kTopRightLabel, Twips(7200, 120, 3735, 255));
     label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label5->setFont(SansFont(8.25, true));

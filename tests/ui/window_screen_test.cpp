@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "ui/control_names.h"
+#include "ui/live_panel.h"
 #include "ui/status_line.h"
 #include "window_fixture.h"
 
@@ -118,6 +119,18 @@ TEST_F(WindowTest, StatusLineIsReadableAndMarksErrors) {
         EXPECT_EQ(StatusLine()->toolTip(), text);
     }
     EXPECT_NE(StatusColour(StatusKind::Error), StatusColour(StatusKind::Routine));
+}
+
+// The live client's state label ("Closed", "Connected to …") reads like the status line.
+TEST_F(WindowTest, ConnectionStateIsReadable) {
+    form->show();
+    auto* state = Find<QLabel>(names::kConnectionText);
+    form->livePanel().RefreshStateDisplay();
+    EXPECT_EQ(state->text(), "Closed");
+    const QImage picture = state->grab().toImage();
+    const QColor background = picture.pixelColor(picture.width() - 1, picture.height() - 1);
+    EXPECT_EQ(background, form->innerArea()->palette().color(QPalette::Window));
+    EXPECT_GE(Contrast(state->palette().color(QPalette::WindowText), background), 4.5);
 }
 
 // A file of the other kind gives no frames: the status line says so and names the command
