@@ -64,16 +64,26 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
                                       QStringLiteral("Duration (s)"), QStringLiteral("Records"),
                                       QStringLiteral("Largest gap (s)")});
     list_->verticalHeader()->hide();
+    list_->horizontalHeader()->setHighlightSections(false);  // titles keep their width
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list for the next area; the arrows move between the passes.
     list_->setTabKeyNavigation(false);
-    list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setColumnWidth(kNumber, 50);
-    list_->setColumnWidth(kStart, 200);
-    list_->setColumnWidth(kDuration, 110);
-    list_->setColumnWidth(kRecords, 90);
+    // Each column as wide as its title or its widest text in the font in use; rows one line high.
+    const QString widest[kColumns] = {
+        QStringLiteral("999"), QStringLiteral("2022-11-09 07:53:16.560"),
+        QStringLiteral("999999.999"), QStringLiteral("10000"), QStringLiteral("999999.999")};
+    const QFontMetrics metrics = list_->fontMetrics();
+    const QFontMetrics titleMetrics = list_->horizontalHeader()->fontMetrics();
+    for (int column = 0; column < kColumns; ++column) {
+        list_->setColumnWidth(
+            column,
+            std::max(metrics.horizontalAdvance(widest[column]),
+                     titleMetrics.horizontalAdvance(list_->horizontalHeaderItem(column)->text())) +
+                3 * metrics.averageCharWidth());
+    }
+    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("PassSummary"));
     auto* layout = new QVBoxLayout(this);
