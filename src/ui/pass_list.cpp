@@ -1,5 +1,6 @@
 #include "ui/pass_list.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
@@ -70,20 +71,7 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list for the next area; the arrows move between the passes.
     list_->setTabKeyNavigation(false);
-    // Each column as wide as its title or its widest text in the font in use; rows one line high.
-    const QString widest[kColumns] = {
-        QStringLiteral("999"), QStringLiteral("2022-11-09 07:53:16.560"),
-        QStringLiteral("999999.999"), QStringLiteral("10000"), QStringLiteral("999999.999")};
-    const QFontMetrics metrics = list_->fontMetrics();
-    const QFontMetrics titleMetrics = list_->horizontalHeader()->fontMetrics();
-    for (int column = 0; column < kColumns; ++column) {
-        list_->setColumnWidth(
-            column,
-            std::max(metrics.horizontalAdvance(widest[column]),
-                     titleMetrics.horizontalAdvance(list_->horizontalHeaderItem(column)->text())) +
-                3 * metrics.averageCharWidth());
-    }
-    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
+    FitColumnsToFont();
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("PassSummary"));
     auto* layout = new QVBoxLayout(this);
@@ -94,6 +82,26 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
     connect(list_, &QTableWidget::activated, this,
             [this](const QModelIndex& index) { ShowPass(index.row()); });
     ShowSummary();
+}
+
+void PassList::changeEvent(QEvent* event) {
+    // The window's font reaches the list when the list is placed in the window.
+    if (event->type() == QEvent::FontChange) FitColumnsToFont();
+    QWidget::changeEvent(event);
+}
+
+void PassList::FitColumnsToFont() {
+    const QString widest[kColumns] = {
+        QStringLiteral("999"), QStringLiteral("2022-11-09 07:53:16.560"),
+        QStringLiteral("999999.999"), QStringLiteral("10000"), QStringLiteral("999999.999")};
+    const QFontMetrics metrics(font());
+    for (int column = 0; column < kColumns; ++column) {
+        const QString title = list_->horizontalHeaderItem(column)->text();
+        list_->setColumnWidth(column, std::max(metrics.horizontalAdvance(widest[column]),
+                                               metrics.horizontalAdvance(title)) +
+                                          3 * metrics.averageCharWidth());
+    }
+    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
 }
 
 void PassList::ZoomsIn(ChannelChart& chart, MapView& map) {

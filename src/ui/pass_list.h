@@ -44,7 +44,13 @@ public:
     // Zooms the chart's time axis, switched on, and the map to pass `index` (from 0).
     void ShowPass(int index);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Each column as wide as its title or its widest text in the font in use; rows one line
+    // high.
+    void FitColumnsToFont();
     // Row `index` from passes_[index], added when it is new.
     void ShowRow(int index);
     void ShowSummary();

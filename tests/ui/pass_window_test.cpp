@@ -149,6 +149,24 @@ TEST_F(PassWindowTest, TheSampleLogGivesTheReportsFivePasses) {
     EXPECT_FALSE(Find<QLabel>(QStringLiteral("PassSummary"))->text().contains("reception time"));
 }
 
+// In the window's font, whatever the font set: titles and texts fit their columns whole.
+TEST_F(PassWindowTest, TitlesAndTextsFitTheirColumns) {
+    OpenSampleLog();
+    Tabs()->setCurrentWidget(List());
+    const QFontMetrics metrics(Table()->font());
+    EXPECT_EQ(Table()->font(), form->font());
+    for (int column = 0; column < Table()->columnCount(); ++column) {
+        QStringList texts{Table()->horizontalHeaderItem(column)->text()};
+        for (int row = 0; row < Table()->rowCount(); ++row)
+            texts << Table()->item(row, column)->text();
+        for (const QString& text : texts) {
+            EXPECT_LE(metrics.horizontalAdvance(text) + 8, Table()->columnWidth(column))
+                << text.toStdString();
+        }
+    }
+    EXPECT_GE(Table()->verticalHeader()->defaultSectionSize(), metrics.height());
+}
+
 TEST_F(PassWindowTest, AClickZoomsTheChartsTimeAxisAndTheMapToThePass) {
     OpenLog(TwoPassLog());
     EXPECT_FALSE(Chart()->TimeAxis());
