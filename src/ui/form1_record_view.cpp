@@ -121,7 +121,7 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
     }
     const int newest = session_.Store.RecordCount();
     alarms_->AddRecord(session_.Store, newest);
-    passList_->AddRecord(session_.Store, newest);
+    passList_->ShowNewRecords(session_.Store);
     if (followNewest) {
         SetScrollMaximum(newest);
         // SelectChannel below writes the counter and shows the record once.

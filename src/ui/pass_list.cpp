@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QShowEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -111,36 +112,60 @@ void PassList::ZoomsIn(ChannelChart& chart, MapView& map) {
 
 void PassList::ShowStore(const RecordStore& store) {
     store_ = &store;
-    LargeArray<PassReception> receptions;
-    receptions.reserve(static_cast<std::size_t>(store.RecordCount()));
+    passes_.clear();
     withoutTime_ = 0;
-    for (int n = 1; n <= store.RecordCount(); ++n) {
-        if (const auto reception = PassReceptionOf(store.At(n).RxTimestamp, true)) {
+    recordsListed_ = 0;
+    list_->setRowCount(0);
+    ShowSummary();
+    Refresh();
+}
+
+void PassList::ShowNewRecords(const RecordStore& store) {
+    if (&store != store_) return ShowStore(store);
+    Refresh();
+}
+
+void PassList::showEvent(QShowEvent* event) {
+    Refresh();
+    QWidget::showEvent(event);
+}
+
+void PassList::Refresh() {
+    if (store_ == nullptr || !isVisible()) return;
+    const int count = store_->RecordCount();
+    if (recordsListed_ == 0 || count < recordsListed_) return SplitStore();
+    if (count == recordsListed_) return;
+    const int firstChanged = std::max(static_cast<int>(passes_.size()) - 1, 0);
+    for (int n = recordsListed_ + 1; n <= count; ++n) {
+        const auto reception = PassReceptionOf(store_->At(n).RxTimestamp, true);
+        if (!reception) {
+            ++withoutTime_;
+        } else if (!passes_.empty() && reception->rxMillis < passes_.back().last.rxMillis) {
+            return SplitStore();
+        } else {
+            AddToPasses(passes_, *reception, kDefaultPassGapMillis);
+        }
+    }
+    recordsListed_ = count;
+    for (int i = firstChanged; i < static_cast<int>(passes_.size()); ++i) ShowRow(i);
+    ShowSummary();
+}
+
+void PassList::SplitStore() {
+    LargeArray<PassReception> receptions;
+    receptions.reserve(static_cast<std::size_t>(store_->RecordCount()));
+    withoutTime_ = 0;
+    for (int n = 1; n <= store_->RecordCount(); ++n) {
+        if (const auto reception = PassReceptionOf(store_->At(n).RxTimestamp, true)) {
             receptions.push_back(*reception);
         } else {
             ++withoutTime_;
         }
     }
     passes_ = SplitIntoPasses(receptions, kDefaultPassGapMillis);
-    recordsListed_ = store.RecordCount();
+    recordsListed_ = store_->RecordCount();
     list_->setRowCount(0);
     for (int i = 0; i < static_cast<int>(passes_.size()); ++i) ShowRow(i);
-    ShowSummary();
-}
-
-void PassList::AddRecord(const RecordStore& store, int n) {
-    if (&store != store_ || n != recordsListed_ + 1) return ShowStore(store);
-    const auto reception = PassReceptionOf(store.At(n).RxTimestamp, true);
-    if (reception && !passes_.empty() && reception->rxMillis < passes_.back().last.rxMillis) {
-        return ShowStore(store);  // the clock stepped back: the order of the passes changes
-    }
-    recordsListed_ = n;
-    if (reception) {
-        AddToPasses(passes_, *reception, kDefaultPassGapMillis);
-        ShowRow(static_cast<int>(passes_.size()) - 1);
-    } else {
-        ++withoutTime_;
-    }
     ShowSummary();
 }
 

@@ -6,7 +6,8 @@
 // (switched on) and the map to that pass.
 //
 // A load splits the store anew; a live record extends or begins the last pass without
-// splitting the records again.
+// splitting the records again. Both wait while the list is not on screen (another tab is), so
+// that a live frame costs nothing here then; showing the list brings it up to date.
 
 #include <QWidget>
 #include <vector>
@@ -31,13 +32,15 @@ public:
     // The chart and the map that a chosen pass zooms.
     void ZoomsIn(ChannelChart& chart, MapView& map);
 
-    // Splits records 1 to RecordCount of `store` anew: after a load, or emptied before one.
+    // Empties the list and splits records 1 to RecordCount of `store` anew: after a load, or
+    // before one.
     void ShowStore(const RecordStore& store);
-    // Record `n`, the newest (live reception), extends or begins the last pass. Splits the
-    // store anew when `n` does not follow the records listed, or was received before the
-    // last pass's end.
-    void AddRecord(const RecordStore& store, int n);
+    // The records after those listed (live reception) extend or begin the last pass. The store
+    // is split anew when one of them was received before the last pass's end (the clock
+    // stepped back, or a live record came during a load), or when records went away.
+    void ShowNewRecords(const RecordStore& store);
 
+    // The passes and the records without a reception time as listed.
     const std::vector<Pass>& Passes() const { return passes_; }
     long RecordsWithoutTime() const { return withoutTime_; }
 
@@ -46,11 +49,15 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Each column as wide as its title or its widest text in the font in use; rows one line
     // high.
     void FitColumnsToFont();
+    // Brings the list up to date with the store, while it is on screen.
+    void Refresh();
+    void SplitStore();
     // Row `index` from passes_[index], added when it is new.
     void ShowRow(int index);
     void ShowSummary();

@@ -73,6 +73,7 @@ protected:
         WindowTest::SetUp();
         form->livePanel().logSettings().folder = temp.path().toStdString();
         form->show();
+        Tabs()->setCurrentWidget(List());  // the list is filled while it is on screen
     }
 
     void OpenLog(const std::string& content) {
@@ -223,10 +224,20 @@ TEST_F(PassWindowTest, LiveFramesExtendOrBeginTheLastPassWithoutSplittingAgain) 
     EXPECT_EQ(Table()->item(0, 0), firstCell) << "the passes before were split again";
     EXPECT_TRUE(Find<QLabel>(QStringLiteral("PassSummary"))->text().startsWith("3 passes"));
 
+    // Frames that come while another tab is on screen join the list when it is shown again.
+    Tabs()->setCurrentIndex(0);
+    ReceiveLiveFrameAt(kT0 + (3705 + 611) * kSecond + 500);
+    ReceiveLiveFrameAt(kT0 + (3705 + 1300) * kSecond + 500);
+    Tabs()->setCurrentWidget(List());
+    ASSERT_EQ(Table()->rowCount(), 4);
+    EXPECT_EQ(Row(2), "3|2022-11-09 09:05:03.060|10.000|2|10.000");
+    EXPECT_EQ(Row(3), "4|2022-11-09 09:16:42.060|0.000|1|0.000");
+    EXPECT_EQ(Table()->item(0, 0), firstCell) << "the passes before were split again";
+
     // A frame received before the last pass's end (the clock stepped back) splits anew, and
     // lands in its place among the passes.
     ReceiveLiveFrameAt(kT0 + 60 * kSecond);
-    ASSERT_EQ(Table()->rowCount(), 3);
+    ASSERT_EQ(Table()->rowCount(), 4);
     EXPECT_EQ(Row(0), "1|2022-11-09 07:53:16.560|60.000|6|20.000");
 }
 
