@@ -1,9 +1,10 @@
 #pragma once
 // The "Passes" tab: the loaded records split into passes as `kestralix-decode --passes` splits
 // them (one mechanism: SplitIntoPasses, with the default pass gap), one row per pass with its
-// start, duration, records and largest gap in the report's texts, and below them the records
-// without a reception time. A click on a pass, or Enter on it, zooms the chart's time axis
-// (switched on) and the map to that pass.
+// start, duration, records and largest gap in the report's texts (the start without the
+// " UTC" that its column's title names), and below them the records without a reception time. A
+// click on a pass, or Enter on it, zooms the chart's time axis (switched on) and the map to that
+// pass.
 //
 // A load splits the store anew; a live record extends or begins the last pass without
 // splitting the records again. Both wait while the list is not on screen (another tab is), so
@@ -32,8 +33,8 @@ public:
     // The chart and the map that a chosen pass zooms.
     void ZoomsIn(ChannelChart& chart, MapView& map);
 
-    // Empties the list and splits records 1 to RecordCount of `store` anew: after a load, or
-    // before one.
+    // Empties the list at once and splits records 1 to RecordCount of `store` anew: after a
+    // load, or before one.
     void ShowStore(const RecordStore& store);
     // The records after those listed (live reception) extend or begin the last pass. The store
     // is split anew when one of them was received before the last pass's end (the clock
