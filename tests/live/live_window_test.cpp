@@ -135,8 +135,28 @@ TEST_F(LiveWindowTest, ANewAlarmJoinsTheAlarmsTabAndShowsInTheStatusLine) {
     ASSERT_EQ(list->rowCount(), 1);
     EXPECT_EQ(list->item(0, 0)->text().toStdString(), time);
     EXPECT_EQ(list->item(0, 3)->text(), "critical (low)");
-    EXPECT_EQ(Find<QTabWidget>("SSTab1")->tabText(4), "Alarms (1)");
+    const auto* tabs = Find<QTabWidget>("SSTab1");
+    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "Alarms (1)");  // the last tab
     EXPECT_EQ(ValueBox(14)->palette().color(QPalette::Base), kCriticalColour);
+    delete peer;
+}
+
+// Frames from the server, stamped by the real clock a moment apart, form one pass in the
+// "Passes" tab.
+TEST_F(LiveWindowTest, FramesJoinThePassList) {
+    form->show();
+    Find<QTabWidget>("SSTab1")->setCurrentWidget(Find<QWidget>("PassList"));
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    const auto* passes = Find<QTableWidget>("PassTable");
+    for (const int records : {1, 2}) {
+        const std::string wire = test::KissDataFrame(Telemetry(records));
+        peer->write(wire.data(), static_cast<qint64>(wire.size()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return RecordCount() == records; }, kWaitMs));
+        ASSERT_EQ(passes->rowCount(), 1);
+        EXPECT_EQ(passes->item(0, 3)->text(), QString::number(records));
+    }
+    EXPECT_EQ(passes->item(0, 1)->text().toStdString(), session->Store.At(1).RxTimestamp);
     delete peer;
 }
 
