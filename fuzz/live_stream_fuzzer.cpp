@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& frame : frames) {
         const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(router, log, frame);
         if (!outcome.telemetry) continue;
-        if (!outcome.logError.empty()) __builtin_trap();
+        if (outcome.logError) __builtin_trap();
         logPath = outcome.logPath;
         if (kx::UnescapeKiss(frame)[0] != kx::kTimestampCommand) ++readableRecords;
     }

@@ -32,9 +32,8 @@ int MemoryFile() {
 }
 
 void Write(std::string_view content) {
-    if (::ftruncate(MemoryFile(), 0) != 0 ||
-        ::pwrite(MemoryFile(), content.data(), content.size(), 0) !=
-            static_cast<ssize_t>(content.size())) {
+    if (::ftruncate(MemoryFile(), 0) != 0 || ::pwrite(MemoryFile(), content.data(), content.size(),
+                                                      0) != static_cast<ssize_t>(content.size())) {
         __builtin_trap();
     }
 }
@@ -54,7 +53,7 @@ std::string Load(std::string& error) {
     kx::FrameEvents port;
     kx::FrameRouter router{session, port};
     kx::InputFile input = kx::InputFile::Adopt(::dup(MemoryFile()), "export.csv");
-    error = kx::LoadSatnogsCsv(router, input);
+    error = kx::LoadSatnogsCsv(router, input).Text();
     return session.SessionLog;
 }
 

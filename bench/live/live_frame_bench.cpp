@@ -27,7 +27,7 @@ void BM_HandleLiveFrame(benchmark::State& state) {
     for (auto _ : state) {
         session.Store.Truncate(held);  // the frame becomes record 10000 each time
         const kx::LiveFrameOutcome outcome = kx::HandleLiveFrame(router, log, received);
-        if (!outcome.recordAdded || !outcome.logError.empty()) {
+        if (!outcome.recordAdded || outcome.logError) {
             state.SkipWithError("the frame was not decoded and logged");
         }
     }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             content += block;
         }
         if (input.Failed()) {
-            std::cerr << "kestralix-kiss-server: " << input.Error() << "\n";
+            std::cerr << "kestralix-kiss-server: " << input.Error().Text() << "\n";
             return 1;
         }
         for (std::string& frame : kx::ReplayFrames(content)) frames.push_back(std::move(frame));

@@ -91,8 +91,8 @@ bool ReportAlarms(std::span<const AlarmEvent> changes, const TelemetryRecord& re
             << std::string_view(lines).substr(start, lines.size() - start - 2) << std::endl;
     }
     if (!alarmsPath) return true;
-    if (const std::string why = AppendToFile(*alarmsPath, lines); !why.empty()) {
-        err << "kestralix-decode: cannot append to " << *alarmsPath << ": " << why << std::endl;
+    if (const Failure failed = AppendToFile(*alarmsPath, lines)) {
+        err << "kestralix-decode: " << failed.Text() << std::endl;
         return false;
     }
     return true;
@@ -107,9 +107,9 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     } else {
         // The default folder is made on first use.
         log.folder = FindProgramFolders(ProgramFolder()).liveLogFolder;
-        if (const std::string why = CreateFolder(log.folder); !why.empty()) {
-            err << "kestralix-decode: cannot create the log folder " << ShownPath(log.folder)
-                << ": " << why << "\n";
+        if (Failure failed = CreateFolder(log.folder)) {
+            failed.action = "cannot create the log folder";
+            err << "kestralix-decode: " << failed.Text() << "\n";
             return 1;
         }
     }
@@ -120,9 +120,9 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     }
     // Every frame printed must be in the log: a folder that cannot take the log is found now,
     // not after the first frame.
-    if (const std::string reason = FolderWritableReason(log.folder); !reason.empty()) {
-        err << "kestralix-decode: cannot write to the log folder " << ShownPath(log.folder) << ": "
-            << reason << "\n";
+    if (Failure failed = CheckFolderWritable(log.folder)) {
+        failed.action = "cannot write to the log folder";
+        err << "kestralix-decode: " << failed.Text() << "\n";
         return 1;
     }
 
@@ -147,20 +147,15 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     }
     // The alarms file holds its header from the start and each line the moment it happens.
     if (alarmsPath) {
-        if (const std::string why = WriteFileAtomically(*alarmsPath, std::string(kAlarmHeaderLine));
-            !why.empty()) {
-            err << "kestralix-decode: cannot write " << *alarmsPath << ": " << why << "\n";
+        if (const Failure failed =
+                WriteFileAtomically(*alarmsPath, std::string(kAlarmHeaderLine))) {
+            err << "kestralix-decode: " << failed.Text() << "\n";
             return 1;
         }
     }
     LiveArchive archive;
-    bool archiveUsage = false;
-    if (const std::string error = archive.Open(archiveOptions, archiveUsage); !error.empty()) {
-        if (archiveUsage) {
-            return ReportUsageError(err, "kestralix-decode", UsageError{error},
-                                    UsageText(DecodeProgramOptions(), kDecodeLive));
-        }
-        err << "kestralix-decode: " << error << "\n";
+    if (const Failure failed = archive.Open(archiveOptions)) {
+        err << "kestralix-decode: " << failed.Text() << "\n";
         return 1;
     }
 
@@ -173,6 +168,8 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     }
 
     Session session;
+    // Nothing reads the session log of a run that may last for weeks.
+    session.KeepsSessionLog = false;
     // Keeps the bytes of the frame last decoded, for the archive; a telemetry frame heard
     // again goes to the archive as another reception.
     class DecodedFrame : public FrameEvents {
@@ -182,11 +179,11 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
             bytes.assign(frame.bytes);
         }
         void OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy& first) override {
-            if (first.telemetry && error.empty())
+            if (first.telemetry && !error)
                 error = archive_.AddHeardAgain({frame.bytes, frame.rxTimestamp, first});
         }
         std::string bytes;
-        std::string error;
+        Failure error;
 
     private:
         LiveArchive& archive_;
@@ -199,13 +196,12 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     // the run ends rather than print frames the log does not hold.
     const auto handleFrame = [&](std::string_view frame) {
         const LiveFrameOutcome outcome = HandleLiveFrame(router, log, frame);
-        if (!outcome.logError.empty()) {
-            err << "kestralix-decode: cannot append to " << ShownPath(outcome.logPath) << ": "
-                << outcome.logError << std::endl;
+        if (outcome.logError) {
+            err << "kestralix-decode: " << outcome.logError.Text() << std::endl;
             return false;
         }
-        if (!decoded.error.empty()) {
-            err << "kestralix-decode: " << decoded.error << std::endl;
+        if (decoded.error) {
+            err << "kestralix-decode: " << decoded.error.Text() << std::endl;
             return false;
         }
         if (outcome.recordAdded) {
@@ -214,9 +210,8 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
                 alarms ? alarms->Evaluate(record) : std::span<const AlarmEvent>{};
             // A printed line means "stored", as for the log: it follows the commit.
             if (archive.Active()) {
-                if (const std::string error = archive.Add(record, decoded.bytes, changes);
-                    !error.empty()) {
-                    err << "kestralix-decode: " << error << std::endl;
+                if (const Failure failed = archive.Add(record, decoded.bytes, changes)) {
+                    err << "kestralix-decode: " << failed.Text() << std::endl;
                     return false;
                 }
             }

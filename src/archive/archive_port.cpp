@@ -17,14 +17,11 @@ ArchivePort::ArchivePort(Session& session, std::vector<RecordSink*> sinks, Strea
 }
 
 void ArchivePort::Check(StreamedOutput* output, bool written) {
-    if (!written && error_.empty())
-        error_ = "cannot write " + output->Name() + ": " + output->Commit();
+    if (!written && !error_) error_ = output->Commit();
 }
 
 void ArchivePort::OnSessionLogAppended(std::string_view text) {
     if (log_) Check(log_, log_->Write(text));
-    // The text is on its way out; the session need not keep it.
-    session_.SessionLog.clear();
 }
 
 void ArchivePort::OnMessageListed() {
@@ -43,7 +40,7 @@ void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
     const ArchivedRecord archived{
         record, frame.bytes, alarms_ ? alarms_->Evaluate(record) : std::span<const AlarmEvent>{}};
     for (RecordSink* sink : sinks_) {
-        if (!sink->Write(archived) && error_.empty()) error_ = sink->Error();
+        if (!sink->Write(archived) && !error_) error_ = sink->Error();
     }
     ++records_;
     // The slot is free again; the limit set on the store makes the decoder refuse the frames
@@ -56,7 +53,7 @@ void ArchivePort::OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy&
     // reception of its record.
     if (!first.telemetry) return;
     for (RecordSink* sink : sinks_) {
-        if (!sink->WriteHeardAgain({frame.bytes, frame.rxTimestamp, first}) && error_.empty())
+        if (!sink->WriteHeardAgain({frame.bytes, frame.rxTimestamp, first}) && !error_)
             error_ = sink->Error();
     }
 }

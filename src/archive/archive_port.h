@@ -40,7 +40,7 @@ public:
     };
     const std::vector<TornEnd>& TornEnds() const { return tornEnds_; }
     // A sink or output that failed, with its reason; empty while all is well.
-    const std::string& Error() const { return error_; }
+    const Failure& Error() const { return error_; }
 
 private:
     void Check(StreamedOutput* output, bool written);
@@ -54,7 +54,7 @@ private:
     long records_ = 0;
     long skipped_ = 0;
     std::vector<TornEnd> tornEnds_;
-    std::string error_;
+    Failure error_;
 };
 
 }  // namespace kx

@@ -46,8 +46,8 @@ struct Output {
 
 // Makes each output lasting; the first failure leaves the rest unwritten. The databases come
 // first: a server that refuses the last batch then leaves no file written either. Returns the
-// first failure's text.
-std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
+// first failure.
+Failure FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
     std::vector<Output*> order;
     for (Output& output : outputs) {
         if (output.kind == OutputKind::Sqlite || output.kind == OutputKind::Influx)
@@ -59,7 +59,7 @@ std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, s
     }
     for (Output* next : order) {
         Output& output = *next;
-        std::string error;
+        Failure error;
         if (output.sink) {
             if (!output.sink->Finish()) error = output.sink->Error();
         } else {
@@ -70,10 +70,9 @@ std::string FinishOutputs(std::deque<Output>& outputs, const Session& session, s
                     output.text.Write("\r\n");
                 }
             }
-            if (error.empty()) error = output.text.Commit();
-            if (!error.empty()) error = "cannot write " + output.text.Name() + ": " + error;
+            if (!error) error = output.text.Commit();
         }
-        if (!error.empty()) return error;
+        if (error) return error;
         output.written = true;
     }
     return {};
@@ -122,7 +121,7 @@ std::string WhatWasWritten(const std::deque<Output>& outputs) {
 // Reports a run that failed (`stopSignal` 0) or was stopped by a signal after reading
 // `records` records: why, how many of them each InfluxDB server acknowledged, and which
 // outputs were written. Returns the exit status.
-int ReportFailedRun(std::deque<Output>& outputs, const std::string& failure, int stopSignal,
+int ReportFailedRun(std::deque<Output>& outputs, const Failure& failure, int stopSignal,
                     long records, const Report& report) {
     if (stopSignal != 0) {
         // What is queued for InfluxDB still goes out, for a short time; nothing else is made
@@ -136,7 +135,7 @@ int ReportFailedRun(std::deque<Output>& outputs, const std::string& failure, int
         report(std::string("stopped by ") + StopSignalName(stopSignal) +
                (outputs.size() > 1 ? "" : "; " + WhatWasWritten(outputs)));
     } else {
-        report(failure);
+        report(failure.Text());
     }
     AbandonOutputs(outputs);
     for (const Output& output : outputs) {
@@ -144,8 +143,8 @@ int ReportFailedRun(std::deque<Output>& outputs, const std::string& failure, int
         if (!sink || output.written) continue;
         const long sent = static_cast<long>(sink->Sender().Sent());
         const long points = records - sink->WithoutTime();
-        report(std::to_string(sent) + " records were sent to InfluxDB " + ShownName(output) +
-               ", " + std::to_string(std::max(points - sent, 0L)) + " were not");
+        report(std::to_string(sent) + " records were sent to InfluxDB " + ShownName(output) + ", " +
+               std::to_string(std::max(points - sent, 0L)) + " were not");
     }
     // A single output needs no such line: its failure said it was not written.
     if (outputs.size() > 1) report(WhatWasWritten(outputs));
@@ -225,7 +224,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
         // No file has an empty name; the rename at the end would fail without a word.
         if (kind != OutputKind::Influx && path.empty()) {
-            report("cannot write : " + std::string(std::strerror(ENOENT)));
+            report(Failure{"cannot write", "", std::strerror(ENOENT)}.Text());
             return 1;
         }
         if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
@@ -244,8 +243,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         if (kind != OutputKind::Sqlite) continue;
         if (database.empty()) database = path;
         if (!dedupe) continue;
-        if (const std::string error = LoadArchivedFrames(path, *dedupe); !error.empty()) {
-            report(error);
+        if (const Failure error = LoadArchivedFrames(path, *dedupe)) {
+            report(error.Text());
             return 1;
         }
     }
@@ -269,7 +268,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     std::deque<Output> outputs;
     for (const auto& [kind, path] : run.outputs) {
         Output& output = outputs.emplace_back(kind, path);
-        std::string error;
+        Failure error;
         switch (kind) {
             case OutputKind::Csv:
                 output.sink = std::make_unique<ThreadedSink>(MakeCsvSink(path, &out));
@@ -284,8 +283,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
             case OutputKind::Calls: break;  // written whole at the end
             case OutputKind::Sqlite: {
-                auto db = std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun,
-                                                       alarmsTable);
+                auto db =
+                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable);
                 if (dedupe) db->ListReceptions(station);
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
@@ -327,8 +326,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 break;
         }
         if (output.sink) error = output.sink->Error();
-        if (!error.empty()) {
-            report(output.sink ? error : "cannot write " + output.text.Name() + ": " + error);
+        if (error) {
+            report(error.Text());
             AbandonOutputs(outputs);
             if (run.outputs.size() > 1) report("nothing was written");
             return 1;
@@ -346,14 +345,16 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     ArchivePort port(session, sinks, log, messages,
                      run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity),
                      alarms ? &*alarms : nullptr);
+    // The log's lines go straight to the --log output, if any.
+    session.KeepsSessionLog = false;
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);
     // Only the session log output needs the log's lines in order as they come.
-    std::string failure =
+    Failure failure =
         LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
-    if (failure.empty()) failure = port.Error();
-    if (!failure.empty() || StopSignal() != 0) {
+    if (!failure) failure = port.Error();
+    if (failure || StopSignal() != 0) {
         return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report);
     }
 
@@ -368,7 +369,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (!failure.empty()) return ReportFailedRun(outputs, failure, 0, records, report);
+    if (failure) return ReportFailedRun(outputs, failure, 0, records, report);
 
     if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
     if (port.Skipped() > 0) {
@@ -389,8 +390,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                    " records added to " + ShownName(output));
             for (const std::string& note : db->Notes()) report(note);
             if (alarms) {
-                report(std::to_string(db->AlarmsAdded()) + " alarms added to " +
-                       ShownName(output));
+                report(std::to_string(db->AlarmsAdded()) + " alarms added to " + ShownName(output));
             }
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);

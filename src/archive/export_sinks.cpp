@@ -20,25 +20,25 @@ public:
     LineSink(const std::string& path, std::ostream* standardOutput, std::string_view header,
              Formatter format)
         : format_(std::move(format)) {
-        if (const std::string error = output_.Open(path, standardOutput); !error.empty()) {
-            Fail("cannot write " + output_.Name() + ": " + error);
+        if (Failure error = output_.Open(path, standardOutput)) {
+            Fail(std::move(error));
             return;
         }
         output_.Write(header);
     }
 
     bool Write(const ArchivedRecord& archived) override {
-        if (!Error().empty()) return false;
+        if (Failed()) return false;
         if (output_.WriteFormatted([&](std::string& text) { format_(text, archived); })) {
             return true;
         }
-        return Fail("cannot write " + output_.Name() + ": " + output_.Commit());
+        return Fail(output_.Commit());
     }
 
     bool Finish() override {
-        if (!Error().empty()) return false;
-        if (const std::string error = output_.Commit(); !error.empty()) {
-            return Fail("cannot write " + output_.Name() + ": " + error);
+        if (Failed()) return false;
+        if (Failure error = output_.Commit()) {
+            return Fail(std::move(error));
         }
         return true;
     }
@@ -89,12 +89,12 @@ bool SuggestedLimitsSink::Write(const ArchivedRecord& archived) {
 
 bool SuggestedLimitsSink::Finish() {
     StreamedOutput output;
-    std::string error = output.Open(path_, standardOutput_);
-    if (error.empty()) {
+    Failure error = output.Open(path_, standardOutput_);
+    if (!error) {
         output.Write(suggestion_.Text(source_));
         error = output.Commit();
     }
-    return error.empty() || Fail("cannot write " + output.Name() + ": " + error);
+    return !error || Fail(std::move(error));
 }
 
 bool TlmSink::Write(const ArchivedRecord& archived) {
@@ -105,12 +105,12 @@ bool TlmSink::Write(const ArchivedRecord& archived) {
 bool TlmSink::Finish() {
     const RecordViewTexts view = kept_ ? ViewOfRecord(*kept_) : RecordViewTexts{};
     StreamedOutput output;
-    std::string error = output.Open(path_, standardOutput_);
-    if (error.empty()) {
+    Failure error = output.Open(path_, standardOutput_);
+    if (!error) {
         output.Write(TlmReportText(view));
         error = output.Commit();
     }
-    return error.empty() || Fail("cannot write " + output.Name() + ": " + error);
+    return !error || Fail(std::move(error));
 }
 
 }  // namespace kx

@@ -88,9 +88,8 @@ InfluxSender::~InfluxSender() {
 bool InfluxSender::Add(std::string line) {
     std::unique_lock lock(mutex_);
     if (mode_ == Mode::Import) {
-        changed_.wait(lock,
-                      [&] { return !error_.empty() || queue_.size() + inFlight_ < queueLimit_; });
-        if (!error_.empty()) return false;
+        changed_.wait(lock, [&] { return error_ || queue_.size() + inFlight_ < queueLimit_; });
+        if (error_) return false;
     } else {
         // The oldest queued points make room, by count and by bytes.
         const auto full = [&] {
@@ -128,7 +127,7 @@ std::vector<std::string> InfluxSender::TakeMessages() {
     return std::exchange(messages_, {});
 }
 
-std::string InfluxSender::Error() const {
+Failure InfluxSender::Error() const {
     std::lock_guard lock(mutex_);
     return error_;
 }
@@ -179,9 +178,9 @@ void InfluxSender::Run() {
             changed_.notify_all();
         }
         lock.unlock();
-        const std::string failure = Post(curl, body);
+        const Failure failure = Post(curl, body);
         lock.lock();
-        if (failure.empty()) {
+        if (!failure) {
             sent_ += inFlight_;
             inFlight_ = 0;
             if (refused)
@@ -200,7 +199,7 @@ void InfluxSender::Run() {
             break;
         }
         if (finishing_) {
-            messages_.push_back(failure);
+            messages_.push_back(failure.Text());
             dropped_ += inFlight_ + queue_.size();
             inFlight_ = 0;
             queue_.clear();
@@ -208,7 +207,7 @@ void InfluxSender::Run() {
             break;
         }
         const ReconnectDelay::Duration wait = pause.Next();
-        messages_.push_back(failure + "; " + TryingAgainText(wait));
+        messages_.push_back(failure.Text() + "; " + TryingAgainText(wait));
         refused = true;
         retryAt = Clock::now() + wait;
     }
@@ -216,10 +215,11 @@ void InfluxSender::Run() {
     if (curl) curl_->easy_cleanup(curl);
 }
 
-std::string InfluxSender::Post(CURL* curl, const std::string& body) {
+Failure InfluxSender::Post(CURL* curl, const std::string& body) {
     if (!curl) {
-        return "cannot send to InfluxDB " + UrlForMessages(url_) + ": libcurl failed to start" +
-               (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")");
+        return {
+            "cannot send to", "InfluxDB " + UrlForMessages(url_),
+            "libcurl failed to start" + (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")")};
     }
     curl_->easy_reset(curl);
     std::string answer;
@@ -247,11 +247,11 @@ std::string InfluxSender::Post(CURL* curl, const std::string& body) {
 
     const std::string where = "InfluxDB " + UrlForMessages(url_);
     if (result != CURLE_OK) {
-        return "cannot send to " + where + ": " +
-               (curlError[0] ? curlError : curl_->easy_strerror(result));
+        return {"cannot send to", where, curlError[0] ? curlError : curl_->easy_strerror(result)};
     }
     if (status / 100 == 2) return {};
-    return where + " answered " + std::to_string(status) + ": " + OneLine(answer);
+    // The server's answer is the reason; it has no "cannot" to go before it.
+    return {"", "", where + " answered " + std::to_string(status) + ": " + OneLine(answer)};
 }
 
 }  // namespace kx

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "util/failure.h"
+
 namespace kx {
 
 struct CurlLibrary;
@@ -68,7 +70,7 @@ public:
     std::vector<std::string> TakeMessages();
 
     // Why the import failed, or empty.
-    std::string Error() const;
+    Failure Error() const;
     // Points the server acknowledged.
     std::size_t Sent() const;
     std::size_t Dropped() const;
@@ -76,7 +78,7 @@ public:
 private:
     void Run();
     // Posts `body`; returns an empty text or the reason it failed.
-    std::string Post(void* curl, const std::string& body);
+    Failure Post(void* curl, const std::string& body);
 
     const CurlLibrary* curl_ = nullptr;  // nullptr when libcurl cannot be loaded
     std::string curlMissing_;            // and then why
@@ -91,7 +93,7 @@ private:
     std::size_t queueBytes_ = 0;  // the capacity of the queued lines
     std::size_t inFlight_ = 0;    // lines taken from the queue and not yet accepted
     bool finishing_ = false;
-    std::string error_;
+    Failure error_;
     std::vector<std::string> messages_;
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;

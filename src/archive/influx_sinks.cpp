@@ -7,7 +7,7 @@ namespace kx {
 InfluxSink::InfluxSink(const std::string& station) : escapedStation_(EscapeInfluxTag(station)) {}
 
 bool InfluxSink::Write(const ArchivedRecord& archived) {
-    if (!Error().empty()) return false;
+    if (Failed()) return false;
     const auto millis = InfluxPointMillis(archived.record, archived.frame);
     if (!millis) {
         ++withoutTime_;
@@ -32,27 +32,27 @@ bool InfluxHttpSink::Take(std::string& line) {
 
 bool InfluxHttpSink::Finish() {
     sender_.Finish();
-    if (const std::string error = sender_.Error(); !error.empty()) return Fail(error);
-    return Error().empty();
+    if (Failure error = sender_.Error()) return Fail(std::move(error));
+    return !Failed();
 }
 
 InfluxFileSink::InfluxFileSink(const std::string& path, std::ostream* standardOutput,
                                const std::string& station)
     : InfluxSink(station) {
-    if (const std::string error = output_.Open(path, standardOutput); !error.empty()) {
-        Fail("cannot write " + output_.Name() + ": " + error);
+    if (Failure error = output_.Open(path, standardOutput)) {
+        Fail(std::move(error));
     }
 }
 
 bool InfluxFileSink::Take(std::string& line) {
     if (output_.Write(line)) return true;
-    return Fail("cannot write " + output_.Name() + ": " + output_.Commit());
+    return Fail(output_.Commit());
 }
 
 bool InfluxFileSink::Finish() {
-    if (!Error().empty()) return false;
-    if (const std::string error = output_.Commit(); !error.empty()) {
-        return Fail("cannot write " + output_.Name() + ": " + error);
+    if (Failed()) return false;
+    if (Failure error = output_.Commit()) {
+        return Fail(std::move(error));
     }
     return true;
 }

@@ -4,28 +4,30 @@
 
 #include "archive/archive_run.h"
 #include "archive/influx_line.h"
+#include "util/usage_error.h"
 
 namespace kx {
 
-std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
-    usage = false;
+Failure LiveArchive::Open(const LiveArchiveOptions& options) {
     const std::string station = options.station.value_or(HostName());
     if (options.influx) {
         const auto url = InfluxWriteUrl(*options.influx);
-        usage = !url || !IsValidStationName(station);
         if (!url) {
-            return "--influx needs an http:// or https:// write URL without a precision other "
-                   "than ms";
+            throw UsageError{
+                "--influx needs an http:// or https:// write URL without a precision other "
+                "than ms"};
         }
-        if (usage) return "--station needs a UTF-8 name without control characters and backslashes";
+        if (!IsValidStationName(station)) {
+            throw UsageError{
+                "--station needs a UTF-8 name without control characters and backslashes"};
+        }
         influxUrl_ = UrlForMessages(*url);
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
     if (options.dedupeMillis) {
         dedupe_.emplace(*options.dedupeMillis);
         if (options.db) {
-            if (std::string error = LoadArchivedFrames(*options.db, *dedupe_); !error.empty())
-                return error;
+            if (Failure failed = LoadArchivedFrames(*options.db, *dedupe_)) return failed;
         }
     }
     if (options.db) {
@@ -33,19 +35,19 @@ std::string LiveArchive::Open(const LiveArchiveOptions& options, bool& usage) {
             *options.db, SqliteSink::Commit::EachRecord,
             options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
         if (dedupe_) sqlite_->ListReceptions(station);
-        if (!sqlite_->Error().empty()) return sqlite_->Error();
+        if (sqlite_->Failed()) return sqlite_->Error();
         messages_ = sqlite_->Notes();
     }
     return {};
 }
 
-std::string LiveArchive::AddHeardAgain(const HeardAgainCopy& copy) {
+Failure LiveArchive::AddHeardAgain(const HeardAgainCopy& copy) {
     if (sqlite_ && !sqlite_->WriteHeardAgain(copy)) return sqlite_->Error();
     return {};
 }
 
-std::string LiveArchive::Add(const TelemetryRecord& record, std::string_view frame,
-                             std::span<const AlarmEvent> alarms) {
+Failure LiveArchive::Add(const TelemetryRecord& record, std::string_view frame,
+                         std::span<const AlarmEvent> alarms) {
     const ArchivedRecord archived{record, frame, alarms};
     if (sqlite_ && !sqlite_->Write(archived)) {
         sqliteErrorShown_ = true;
@@ -71,7 +73,7 @@ std::vector<std::string> LiveArchive::Finish(
     if (sqlite_ && !sqlite_->Finish()) {
         failed = true;
         // Add returned the error already, and it was reported then.
-        if (!sqliteErrorShown_) report.push_back(sqlite_->Error());
+        if (!sqliteErrorShown_) report.push_back(sqlite_->Error().Text());
     }
     if (influx_) {
         influx_->Sender().Finish(giveUpAt);

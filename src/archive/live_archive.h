@@ -26,23 +26,22 @@ struct LiveArchiveOptions {
 
 class LiveArchive {
 public:
-    // Checks the options (a usage error gives `usage` true) and opens the database. Returns an
-    // empty text, or what is wrong.
-    std::string Open(const LiveArchiveOptions& options, bool& usage);
+    // Checks the options (throwing a UsageError) and opens the database.
+    Failure Open(const LiveArchiveOptions& options);
 
     bool Active() const { return sqlite_ || influx_; }
 
     // With --dedupe, what finds the frames heard again (the frame router uses it); else null.
     FrameDedupe* Dedupe() { return dedupe_ ? &*dedupe_ : nullptr; }
 
-    // Archives one record and the changes of alarm levels it brought. Returns an empty text,
-    // or why the database refused it (the run then ends).
-    std::string Add(const TelemetryRecord& record, std::string_view frame,
-                    std::span<const AlarmEvent> alarms = {});
+    // Archives one record and the changes of alarm levels it brought. Fails with why the
+    // database refused it (the run then ends).
+    Failure Add(const TelemetryRecord& record, std::string_view frame,
+                std::span<const AlarmEvent> alarms = {});
 
-    // A telemetry frame heard again: another reception of its record. Returns an empty text,
-    // or why the database refused it.
-    std::string AddHeardAgain(const HeardAgainCopy& copy);
+    // A telemetry frame heard again: another reception of its record. Fails with why the
+    // database refused it.
+    Failure AddHeardAgain(const HeardAgainCopy& copy);
 
     // What the database changed when opened, and what the InfluxDB sender has to report,
     // since the last call.

@@ -96,8 +96,8 @@ bool PassReportSink::WriteHeardAgain(const HeardAgainCopy& copy) {
 
 bool PassReportSink::Finish() {
     StreamedOutput output;
-    std::string error = output.Open(path_, standardOutput_);
-    if (error.empty()) {
+    Failure error = output.Open(path_, standardOutput_);
+    if (!error) {
         output.Write(PassHeaderLine());
         long number = 0;
         for (const Pass& pass : SplitIntoPasses(receptions_, gapMillis_)) {
@@ -107,7 +107,7 @@ bool PassReportSink::Finish() {
         if (withoutTime_ > 0) output.Write(PassNoneLine(withoutTime_));
         error = output.Commit();
     }
-    return error.empty() || Fail("cannot write " + output.Name() + ": " + error);
+    return !error || Fail(std::move(error));
 }
 
 }  // namespace kx

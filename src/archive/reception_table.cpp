@@ -20,12 +20,12 @@ void BindBlob(sqlite3_stmt* s, int index, std::string_view bytes) {
 }
 
 // Opens `path` for reading only; null when it does not exist or cannot be opened.
-sqlite3* OpenForReading(const std::string& path, std::string* error) {
+sqlite3* OpenForReading(const std::string& path, Failure* error) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return nullptr;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        if (error) *error = "cannot open database " + path + ": " + sqlite3_errmsg(db);
+        if (error) *error = {"cannot open database", path, sqlite3_errmsg(db)};
         sqlite3_close(db);
         return nullptr;
     }
@@ -126,8 +126,8 @@ void ReceptionTable::Close() {
     db_ = nullptr;
 }
 
-std::string LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe) {
-    std::string error;
+Failure LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe) {
+    Failure error;
     sqlite3* db = OpenForReading(path, &error);
     if (!db) return error;
     sqlite3_stmt* s = nullptr;
@@ -141,9 +141,9 @@ std::string LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe) {
                                               static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
                              sqlite3_column_int64(s, 0));
         }
-        if (rc != SQLITE_DONE) error = "cannot read database " + path + ": " + sqlite3_errmsg(db);
+        if (rc != SQLITE_DONE) error = {"cannot read database", path, sqlite3_errmsg(db)};
     } else if (HasTable(db, "records")) {
-        error = "cannot read database " + path + ": " + sqlite3_errmsg(db);
+        error = {"cannot read database", path, sqlite3_errmsg(db)};
     }
     sqlite3_finalize(s);
     sqlite3_close(db);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "sources/frame_dedupe.h"
+#include "util/failure.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,9 +48,8 @@ private:
 };
 
 // Puts the frames of the records archived in the SQLite database at `path` that have a
-// reception time into `dedupe`. A database that does not exist yet holds none. Returns an
-// empty text or why the database could not be read.
-std::string LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe);
+// reception time into `dedupe`. A database that does not exist yet holds none.
+Failure LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe);
 
 // How many stations received records in a span of time, from the receptions of the database
 // at `path` (one that cannot be read, or has no receptions, names none).

@@ -10,6 +10,7 @@
 #include "decode/frame_events.h"
 #include "decode/record_store.h"
 #include "limits/alarm_evaluator.h"
+#include "util/failure.h"
 
 namespace kx {
 
@@ -38,7 +39,7 @@ public:
 
     // Takes a copy of a record already written (or already in the database). Returns false
     // once the sink has failed.
-    virtual bool WriteHeardAgain(const HeardAgainCopy& /*copy*/) { return Error().empty(); }
+    virtual bool WriteHeardAgain(const HeardAgainCopy& /*copy*/) { return !Failed(); }
 
     // Ends the run: everything written so far is made lasting (a file renamed into place, a
     // transaction committed). Returns false when that fails, or when the sink failed before.
@@ -51,17 +52,18 @@ public:
     virtual bool UsesFrame() const { return true; }
 
     // Why the sink failed, or empty.
-    const std::string& Error() const { return error_; }
+    const Failure& Error() const { return error_; }
+    bool Failed() const { return static_cast<bool>(error_); }
 
 protected:
     // Keeps the first failure; returns false for the caller's convenience.
-    bool Fail(std::string reason) {
-        if (error_.empty()) error_ = std::move(reason);
+    bool Fail(Failure failure) {
+        if (!error_) error_ = std::move(failure);
         return false;
     }
 
 private:
-    std::string error_;
+    Failure error_;
 };
 
 }  // namespace kx

@@ -85,11 +85,11 @@ std::string SqliteSink::CreateAlarmsTableSql() {
 }
 
 SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarmsTable)
-    : path_(ShownPath(path)), commit_(commit) {
+    : path_(path), commit_(commit) {
     // One thread uses the connection: no locking per call.
     constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (IsOtherFile(path)) {
-        Fail("database " + path + ": file is not a database");
+        Fail({"database", path, "file is not a database"});
         return;
     }
     if (sqlite3_open_v2(path.c_str(), &db_, kFlags, nullptr) != SQLITE_OK) {
@@ -105,7 +105,7 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarm
     if (!Execute("BEGIN IMMEDIATE")) return;
     inTransaction_ = true;
     if (const std::string refused = PrepareSqliteSchema(db_); !refused.empty()) {
-        Fail("database " + path_ + ": " + refused);
+        Fail({"database", path_, refused});
         return;
     }
     const std::string insert = InsertSql();
@@ -113,11 +113,13 @@ SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarm
         // The one reason known: a table without the UNIQUE rule, which the ON CONFLICT clause
         // names. It gets the rule, unless it already holds a record twice.
         if (sqlite3_exec(db_, kAddUniqueIndex, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            Fail("the records table of database " + path_ +
-                 " has no UNIQUE (rx_time, frame) rule and cannot get one: " + sqlite3_errmsg(db_));
+            Fail({"", "",
+                  "the records table of database " + ShownPath(path_) +
+                      " has no UNIQUE (rx_time, frame) rule and cannot get one: " +
+                      sqlite3_errmsg(db_)});
             return;
         }
-        notes_.push_back("the records table of " + path_ +
+        notes_.push_back("the records table of " + ShownPath(path_) +
                          " had no UNIQUE (rx_time, frame) rule; it was added as the index "
                          "records_rx_time_frame, so that records already there are not added "
                          "again");
@@ -148,12 +150,12 @@ bool SqliteSink::Execute(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     std::string reason = message ? message : sqlite3_errmsg(db_);
     sqlite3_free(message);
-    return Fail("database " + path_ + ": " + reason + WaitedText());
+    return Fail({"database", path_, reason + WaitedText()});
 }
 
 bool SqliteSink::FailWithDatabaseError(const std::string& what) {
-    return Fail(what + " database " + path_ + ": " +
-                (db_ ? sqlite3_errmsg(db_) + WaitedText() : "out of memory"));
+    return Fail(
+        {what + " database", path_, db_ ? sqlite3_errmsg(db_) + WaitedText() : "out of memory"});
 }
 
 std::string SqliteSink::WaitedText() const {
@@ -163,7 +165,7 @@ std::string SqliteSink::WaitedText() const {
 }
 
 bool SqliteSink::Write(const ArchivedRecord& archived) {
-    if (!Error().empty()) return false;
+    if (Failed()) return false;
     const TelemetryRecord& record = archived.record;
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
@@ -183,7 +185,7 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
                                   record.ChannelValues[static_cast<std::size_t>(i)]));
     }
     if (check.Failed()) {
-        return Fail("cannot add a record to database " + path_ + ": " + check.Reason());
+        return Fail({"cannot add a record to database", path_, check.Reason()});
     }
     if (sqlite3_step(s) != SQLITE_DONE) {
         FailWithDatabaseError("cannot add a record to");
@@ -215,7 +217,7 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
         check(sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC));
         check(sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC));
         if (check.Failed()) {
-            return Fail("cannot add an alarm to database " + path_ + ": " + check.Reason());
+            return Fail({"cannot add an alarm to database", path_, check.Reason()});
         }
         if (sqlite3_step(s) != SQLITE_DONE) {
             FailWithDatabaseError("cannot add an alarm to");
@@ -228,14 +230,14 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
 }
 
 bool SqliteSink::ListReceptions(std::string station) {
-    if (!Error().empty()) return false;
+    if (Failed()) return false;
     receptions_ = std::make_unique<ReceptionTable>();
     const std::string error = receptions_->Open(db_, std::move(station));
-    return error.empty() || Fail("database " + path_ + ": " + error);
+    return error.empty() || Fail({"database", path_, error});
 }
 
 bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {
-    if (!Error().empty()) return false;
+    if (Failed()) return false;
     if (receptions_ && !receptions_->AddCopy(copy.frame, copy.first.rxMillis, copy.rxTimestamp)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
@@ -243,7 +245,7 @@ bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {
 }
 
 bool SqliteSink::Finish() {
-    if (!Error().empty()) {
+    if (Failed()) {
         Abandon();
         return false;
     }
@@ -270,7 +272,7 @@ void SqliteSink::Close() {
     insert_ = nullptr;
     sqlite3_finalize(insertAlarm_);
     insertAlarm_ = nullptr;
-    if (db_ && sqlite3_close(db_) != SQLITE_OK && Error().empty()) {
+    if (db_ && sqlite3_close(db_) != SQLITE_OK && !Failed()) {
         FailWithDatabaseError("cannot close");
     }
     db_ = nullptr;

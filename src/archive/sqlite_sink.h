@@ -67,7 +67,7 @@ private:
     static constexpr int kBusyWaitMs = 5000;
     void Close();
 
-    std::string path_;  // as messages show it
+    std::string path_;  // as given
     Commit commit_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;

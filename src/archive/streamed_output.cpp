@@ -12,18 +12,25 @@ StreamedOutput::~StreamedOutput() {
     Discard();
 }
 
-std::string StreamedOutput::Open(const std::string& path, std::ostream* standardOutput) {
+Failure StreamedOutput::Open(const std::string& path, std::ostream* standardOutput) {
     path_ = path;
     buffer_.reserve(kWriteSize + 4096);
     if (path == "-") {
         stream_ = standardOutput;
-        return stream_ ? std::string() : "no standard output";
+        if (!stream_) return {"cannot write", OutputPlace(path), "no standard output"};
+        return {};
     }
     return file_.Open(path);
 }
 
+void StreamedOutput::Fail(const char* otherwise) {
+    if (!error_)
+        error_ = {"cannot write", OutputPlace(path_),
+                  errno != 0 ? std::strerror(errno) : otherwise};
+}
+
 bool StreamedOutput::Write(std::string_view bytes) {
-    if (!error_.empty() || (file_.Fd() < 0 && !stream_)) return false;
+    if (error_ || (file_.Fd() < 0 && !stream_)) return false;
     buffer_.append(bytes);
     return buffer_.size() < kWriteSize || Flush();
 }
@@ -33,26 +40,28 @@ bool StreamedOutput::Flush() {
         errno = 0;
         stream_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
-        if (!*stream_) error_ = errno != 0 ? std::strerror(errno) : "write failed";
-        return error_.empty();
+        if (!*stream_) Fail("write failed");
+        return !error_;
     }
-    if (!WriteAll(file_.Fd(), buffer_)) error_ = std::strerror(errno);
+    if (!WriteAll(file_.Fd(), buffer_)) Fail("write failed");
     buffer_.clear();
-    return error_.empty();
+    return !error_;
 }
 
-std::string StreamedOutput::Commit() {
-    if (file_.Fd() < 0 && !stream_) return error_.empty() ? "not open" : error_;
-    if (error_.empty()) Flush();
-    if (stream_ && error_.empty()) {
+Failure StreamedOutput::Commit() {
+    if (file_.Fd() < 0 && !stream_) {
+        return error_ ? error_ : Failure{"cannot write", OutputPlace(path_), "not open"};
+    }
+    if (!error_) Flush();
+    if (stream_ && !error_) {
         errno = 0;
-        if (!stream_->flush()) error_ = errno != 0 ? std::strerror(errno) : "write failed";
+        if (!stream_->flush()) Fail("write failed");
     }
     stream_ = nullptr;
-    if (error_.empty() && file_.Fd() >= 0) error_ = file_.Commit();
-    const std::string error = error_;
+    if (!error_ && file_.Fd() >= 0) error_ = file_.Commit();
+    Failure failed = error_;
     Discard();
-    return error;
+    return failed;
 }
 
 void StreamedOutput::Discard() {

@@ -12,9 +12,14 @@
 
 namespace kx {
 
-// The output at `path` as messages name it: the path, or "standard output" for "-".
+// The output at `path` as a Failure names it: the path, or "standard output" for "-".
+inline std::string OutputPlace(const std::string& path) {
+    return path == "-" ? "standard output" : path;
+}
+
+// The output at `path` as messages name it.
 inline std::string OutputName(const std::string& path) {
-    return path == "-" ? "standard output" : ShownPath(path);
+    return ShownPath(OutputPlace(path));
 }
 
 class StreamedOutput {
@@ -24,8 +29,8 @@ public:
     StreamedOutput(const StreamedOutput&) = delete;
     StreamedOutput& operator=(const StreamedOutput&) = delete;
 
-    // Opens `path`; "-" is `standardOutput`. Returns an empty text, or the reason.
-    std::string Open(const std::string& path, std::ostream* standardOutput = nullptr);
+    // Opens `path`; "-" is `standardOutput`. Fails as "cannot write <path>".
+    Failure Open(const std::string& path, std::ostream* standardOutput = nullptr);
 
     // Appends `bytes`; written out in large pieces. Returns false once a write has failed.
     bool Write(std::string_view bytes);
@@ -33,13 +38,14 @@ public:
     // rather than in a buffer of its own.
     template <typename Append>
     bool WriteFormatted(Append&& append) {
-        if (!error_.empty() || (file_.Fd() < 0 && !stream_)) return false;
+        if (error_ || (file_.Fd() < 0 && !stream_)) return false;
         append(buffer_);
         return buffer_.size() < kWriteSize || Flush();
     }
 
-    // Writes what is held, and puts the file in place. Returns an empty text, or the reason.
-    std::string Commit();
+    // Writes what is held, and puts the file in place; fails as "cannot write <path>", with
+    // the first write's failure if one failed.
+    Failure Commit();
 
     // Removes the temporary file; an existing file stays as it was.
     void Discard();
@@ -51,12 +57,14 @@ private:
     static constexpr std::size_t kWriteSize = 256 * 1024;
 
     bool Flush();
+    // Keeps the first failure, with the reason in the system's words when errno has one.
+    void Fail(const char* otherwise);
 
     std::string path_;
     FileReplacement file_;
     std::ostream* stream_ = nullptr;  // standard output
     std::string buffer_;
-    std::string error_;
+    Failure error_;
 };
 
 }  // namespace kx

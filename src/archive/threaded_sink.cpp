@@ -8,7 +8,7 @@ ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
     : inner_(std::move(inner)), copiesFrames_(inner_->UsesFrame()) {
     for (Batch& batch : batches_) batch.copies.resize(kBatch);
     // A sink that failed as it opened has nothing to do.
-    if (!inner_->Error().empty()) {
+    if (inner_->Failed()) {
         Fail(inner_->Error());
         return;
     }
@@ -25,7 +25,7 @@ ThreadedSink::Copy& ThreadedSink::NextCopy() {
 }
 
 bool ThreadedSink::Write(const ArchivedRecord& archived) {
-    if (!Error().empty()) return false;
+    if (Failed()) return false;
     Copy& copy = NextCopy();
     copy.record = archived.record;
     copy.heardAgain.reset();
@@ -35,7 +35,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
 }
 
 bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
-    if (!Error().empty()) return false;
+    if (Failed()) return false;
     Copy& copy = NextCopy();
     copy.record.RxTimestamp.assign(heard.rxTimestamp);
     copy.heardAgain = heard.first;
@@ -93,7 +93,7 @@ void ThreadedSink::Stop() {
 }
 
 bool ThreadedSink::Finish() {
-    if (!Error().empty() || !HandOver()) {
+    if (Failed() || !HandOver()) {
         Abandon();
         return false;
     }

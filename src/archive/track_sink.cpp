@@ -14,24 +14,24 @@ class TrackSink : public RecordSink {
 public:
     TrackSink(const std::string& path, TrackFormat format, std::ostream* standardOutput)
         : document_(format) {
-        if (const std::string error = output_.Open(path, standardOutput); !error.empty()) {
-            Fail("cannot write " + output_.Name() + ": " + error);
+        if (Failure error = output_.Open(path, standardOutput)) {
+            Fail(std::move(error));
         }
     }
 
     bool Write(const ArchivedRecord& archived) override {
-        if (!Error().empty()) return false;
+        if (Failed()) return false;
         ++records_;
         if (auto fix = TrackFixOf(archived.record, records_)) document_.Add(std::move(*fix));
         return document_.Text().size() < kPieceSize || Pass();
     }
 
     bool Finish() override {
-        if (!Error().empty()) return false;
+        if (Failed()) return false;
         document_.Finish();
         if (!Pass()) return false;
-        if (const std::string error = output_.Commit(); !error.empty()) {
-            return Fail("cannot write " + output_.Name() + ": " + error);
+        if (Failure error = output_.Commit()) {
+            return Fail(std::move(error));
         }
         return true;
     }
@@ -45,7 +45,7 @@ private:
         std::string& text = document_.Text();
         const bool written = output_.Write(text);
         text.clear();
-        return written || Fail("cannot write " + output_.Name() + ": " + output_.Commit());
+        return written || Fail(output_.Commit());
     }
 
     TrackDocument document_;

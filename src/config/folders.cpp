@@ -63,12 +63,13 @@ ProgramFolders FindProgramFolders(const std::string& programFolder,
     return folders;
 }
 
-std::string CreateFolder(const std::string& folder) {
+Failure CreateFolder(const std::string& folder) {
+    constexpr const char* kCannotCreate = "cannot create the folder";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return ec.message();
+    if (ec) return {kCannotCreate, folder, ec.message()};
     // A file of that name may stand in the way.
-    if (!fs::is_directory(folder, ec)) return "not a folder";
+    if (!fs::is_directory(folder, ec)) return {kCannotCreate, folder, "not a folder"};
     return {};
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "util/failure.h"
+
 namespace kx {
 
 struct ProgramFolders {
@@ -29,7 +31,7 @@ std::string ProgramFolder();
 ProgramFolders FindProgramFolders(const std::string& programFolder,
                                   const EnvironmentLookup& environment = SystemEnvironment);
 
-// Creates `folder` and its parents when missing. Returns why it could not, or an empty text.
-std::string CreateFolder(const std::string& folder);
+// Creates `folder` and its parents when missing; fails as "cannot create the folder <folder>".
+Failure CreateFolder(const std::string& folder);
 
 }  // namespace kx

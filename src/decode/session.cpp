@@ -3,12 +3,16 @@
 namespace kx {
 
 void AppendSessionLog(Session& session, DecodeEvents& port, std::string_view text) {
-    session.SessionLog.append(text);
+    if (session.KeepsSessionLog) session.SessionLog.append(text);
     port.OnSessionLogAppended(text);
 }
 
 void AppendSessionLog(Session& session, DecodeEvents& port,
                       std::initializer_list<std::string_view> pieces) {
+    if (!session.KeepsSessionLog) {
+        for (std::string_view piece : pieces) port.OnSessionLogAppended(piece);
+        return;
+    }
     const std::size_t before = session.SessionLog.size();
     for (std::string_view piece : pieces) session.SessionLog.append(piece);
     port.OnSessionLogAppended(std::string_view(session.SessionLog).substr(before));

@@ -34,6 +34,10 @@ enum class ReaderKind { KissLog, SatnogsCsv };
 struct Session {
     RecordStore Store;
     std::string SessionLog;  // lines end with CR LF
+    // Whether SessionLog keeps the lines. A run that streams them out as they come, or has no
+    // use for them, turns this off before loading: the lines then only pass through the
+    // events, and the log stays empty however large the load.
+    bool KeepsSessionLog = true;
     DigipeaterLists Digipeater;
 
     std::vector<std::string> SelectionList;  // sorted ascending, case ignored

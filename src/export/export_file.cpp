@@ -20,8 +20,9 @@ ExportOutcome WriteExport(const std::string& path, const std::string& bytes) {
 }
 
 ExportOutcome WriteExport(const std::string& path, const ContentWriter& content) {
-    const std::string error = WriteFileAtomically(path, content);
-    if (!error.empty()) return {false, path, "cannot write " + path + ": " + error};
+    if (const Failure failed = WriteFileAtomically(path, content)) {
+        return {false, path, failed.Text()};
+    }
     return {true, path, path + " has been written"};
 }
 

@@ -50,7 +50,7 @@ public:
         const std::string line = "kiss frames: " + std::to_string(fends) + "\r\n";
         if (pass_ == KissLogPass::CountFirst) {
             AppendSessionLog(session, router_.events(), line);
-        } else {
+        } else if (session.KeepsSessionLog) {
             session.SessionLog.insert(std::min(logStart_, session.SessionLog.size()), line);
         }
         progress_.OnLoadProgressShown();
@@ -61,6 +61,7 @@ public:
     // size in the file, so the log is not copied while it grows; but never more than a full
     // store's lines, whatever the size of the file.
     void ReserveLog(std::uint64_t size) {
+        if (!router_.session().KeepsSessionLog) return;
         std::string& log = router_.session().SessionLog;
         const std::uint64_t room = std::min<std::uint64_t>(2 * size, kFullStoreLogBytes) + 64;
         log.reserve(log.size() + static_cast<std::size_t>(room));
@@ -110,7 +111,7 @@ private:
 
 // Reads the input once, the FEND count logged at the end. An input that could not be opened changes
 // nothing; one whose read fails part-way keeps the frames before the failure.
-std::string LoadOnce(FrameRouter& router, InputFile& input) {
+Failure LoadOnce(FrameRouter& router, InputFile& input) {
     if (input.Failed()) return input.Error();
     KissLogLoad load(router, KissLogPass::Once);
     std::uint64_t size = 0;
@@ -137,12 +138,12 @@ std::string TimestampFrame(std::string_view receptionTimestamp) {
     return frame;
 }
 
-std::string LoadKissLog(FrameRouter& router, const std::string& path, KissLogPass pass) {
+Failure LoadKissLog(FrameRouter& router, const std::string& path, KissLogPass pass) {
     InputFile input = InputFile::Open(path);
     return LoadKissLog(router, input, pass);
 }
 
-std::string LoadKissLog(FrameRouter& router, InputFile& input, KissLogPass pass) {
+Failure LoadKissLog(FrameRouter& router, InputFile& input, KissLogPass pass) {
     if (pass == KissLogPass::Once) return LoadOnce(router, input);
     // The FEND count is logged before the first frame, so the file is read twice, a block at
     // a time: a long log never sits in memory whole.

@@ -25,15 +25,15 @@ enum class KissLogPass { CountFirst, Once };
 
 // Reads the file at `path` (opened once, read in blocks) and hands every frame to the
 // router; the data frames before the file's first timestamp frame get an empty reception
-// time. Ends with OnLoadFinished. Returns an empty text, or "cannot read <path>:
-// <reason>": a file that cannot be opened or read through changes nothing, and one whose read
-// fails part-way keeps the records before the failure.
-std::string LoadKissLog(FrameRouter& router, const std::string& path,
-                        KissLogPass pass = KissLogPass::CountFirst);
+// time. Ends with OnLoadFinished. Fails as "cannot read <path>": a file that cannot be opened or
+// read through changes nothing, and one whose read fails part-way keeps the records before the
+// failure.
+Failure LoadKissLog(FrameRouter& router, const std::string& path,
+                    KissLogPass pass = KissLogPass::CountFirst);
 
 // The same, over an input already open.
-std::string LoadKissLog(FrameRouter& router, InputFile& input,
-                        KissLogPass pass = KissLogPass::CountFirst);
+Failure LoadKissLog(FrameRouter& router, InputFile& input,
+                    KissLogPass pass = KissLogPass::CountFirst);
 
 // The same, over bytes already in memory.
 void LoadKissLogBytes(FrameRouter& router, std::string_view content);

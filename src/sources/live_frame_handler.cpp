@@ -23,9 +23,13 @@ void AppendToDailyLog(FrameEvents& port, const LiveLogSettings& log, const std::
     outcome.logPath = DailyLogPath(log.folder, timestamp);
     outcome.logError = AppendToFile(outcome.logPath, TimestampFrame(timestamp) + framed);
     const std::string count = std::to_string(framed.size());
-    port.OnStatus(outcome.logError.empty() ? count + " bytes has been added to " + outcome.logPath
-                                           : "cannot add " + count + " bytes to " +
-                                                 outcome.logPath + ": " + outcome.logError);
+    if (!outcome.logError) {
+        port.OnStatus(count + " bytes has been added to " + outcome.logPath);
+        return;
+    }
+    Failure shown = outcome.logError;
+    shown.action = "cannot add " + count + " bytes to";
+    port.OnStatus(shown.Text());
 }
 
 }  // namespace

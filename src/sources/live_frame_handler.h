@@ -8,6 +8,7 @@
 
 #include "decode/clock.h"
 #include "sources/frame_router.h"
+#include "util/failure.h"
 
 namespace kx {
 
@@ -24,7 +25,7 @@ struct LiveFrameOutcome {
     bool telemetry = false;    // 101 frame bytes: decoded, shown and logged
     bool recordAdded = false;  // false when the store was full
     std::string logPath;       // the day's file a telemetry frame went to
-    std::string logError;      // why the append failed, or empty
+    Failure logError;          // why the append failed, or empty
     bool relayed = false;      // a digipeater message was listed
 };
 

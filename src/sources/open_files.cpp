@@ -20,7 +20,7 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
     session.SelectionKind = chosenWith;
 }
 
-std::string LoadSelection(FrameRouter& router, ReaderKind reader, KissLogPass pass) {
+Failure LoadSelection(FrameRouter& router, ReaderKind reader, KissLogPass pass) {
     Session& session = router.session();
     FrameEvents& port = router.events();
     const std::size_t count = session.SelectionList.size();
@@ -30,14 +30,14 @@ std::string LoadSelection(FrameRouter& router, ReaderKind reader, KissLogPass pa
         session.CurrentInputPath = session.SelectionList[i];
         const std::string path = session.CurrentInputPath;
         port.OnStatus(path);
-        std::string error;
+        Failure error;
         if (reader == ReaderKind::KissLog) {
             port.OnYield();
             error = LoadKissLog(router, path, pass);
         } else {
             error = LoadSatnogsCsv(router, path);
         }
-        if (!error.empty()) {
+        if (error) {
             port.OnLoadBusy(false);
             return error;
         }

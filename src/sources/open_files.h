@@ -16,11 +16,11 @@ void ResetForLoad(Session& session, FrameEvents& port);
 void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind chosenWith);
 
 // Loads every path of the selection list with the reader of `reader`, in list order; the
-// number of paths is taken once at the start. No file is ever written. Returns an empty text,
-// or the status text of the file that could not be read ("cannot read <path>: <reason>");
-// loading stops there. When the store was full, the session log ends with how many telemetry
-// frames were not decoded. `pass` is how KISS logs are read.
-std::string LoadSelection(FrameRouter& router, ReaderKind reader,
-                          KissLogPass pass = KissLogPass::CountFirst);
+// number of paths is taken once at the start. No file is ever written. Fails with the file
+// that could not be read ("cannot read <path>"); loading stops there. When the store was full, the
+// session log ends with how many telemetry frames were not decoded. `pass` is how KISS logs are
+// read.
+Failure LoadSelection(FrameRouter& router, ReaderKind reader,
+                      KissLogPass pass = KissLogPass::CountFirst);
 
 }  // namespace kx

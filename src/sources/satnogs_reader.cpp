@@ -146,12 +146,12 @@ void DecodeLine(FrameRouter& router, std::string_view line) {
 
 }  // namespace
 
-std::string LoadSatnogsCsv(FrameRouter& router, const std::string& path) {
+Failure LoadSatnogsCsv(FrameRouter& router, const std::string& path) {
     InputFile input = InputFile::Open(path);
     return LoadSatnogsCsv(router, input);
 }
 
-std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
+Failure LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
     if (input.Failed()) return input.Error();
     Session& session = router.session();
     FrameEvents& port = router.events();

@@ -12,11 +12,11 @@ namespace kx {
 // the bottom of the file to the top. Lines end at CR LF, LF or CR, in any mix; a UTF-8 byte
 // order mark before the first line is skipped. The file is opened once and only read, a
 // block at a time (never held whole). Ends with OnLoadFinished once the "file: " line is logged.
-// Returns an empty text, or "cannot read <path>: <reason>": a file that cannot be opened
+// Fails as "cannot read <path>": a file that cannot be opened
 // changes nothing, and one whose read fails part-way keeps the records before the failure.
-std::string LoadSatnogsCsv(FrameRouter& router, const std::string& path);
+Failure LoadSatnogsCsv(FrameRouter& router, const std::string& path);
 
 // The same, over an input already open (a stream is first copied to a temporary file).
-std::string LoadSatnogsCsv(FrameRouter& router, InputFile& input);
+Failure LoadSatnogsCsv(FrameRouter& router, InputFile& input);
 
 }  // namespace kx

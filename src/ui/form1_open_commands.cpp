@@ -110,10 +110,10 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     }
     recordCounter_->setText(QStringLiteral("loading\u2026"));
     const std::size_t messagesBefore = session_.Digipeater.Messages.size();
-    const std::string error = LoadSelection(router_, reader);
+    const Failure failed = LoadSelection(router_, reader);
     OnRecordScrolled();
-    if (!error.empty()) {
-        ShowStatus(error);
+    if (failed) {
+        ShowStatus(failed.Text());
     } else if (session_.Store.RecordCount() == 0 &&
                session_.Digipeater.Messages.size() == messagesBefore) {
         if (const std::string empty = EmptyLoadText(session_.SelectionList, reader);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "util/file_replacement.h"
 
@@ -13,9 +12,7 @@ namespace kx {
 
 namespace {
 
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
+constexpr const char* kCannotWrite = "cannot write";
 
 }  // namespace
 
@@ -62,51 +59,52 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-std::string WriteFileAtomically(const std::string& path, const std::string& bytes) {
+Failure WriteFileAtomically(const std::string& path, const std::string& bytes) {
     return WriteFileAtomically(path, [&bytes](const WriteBytes& write) { return write(bytes); });
 }
 
-std::string WriteFileAtomically(const std::string& path, const ContentWriter& content) {
+Failure WriteFileAtomically(const std::string& path, const ContentWriter& content) {
     FileReplacement replacement;
-    if (std::string reason = replacement.Open(path); !reason.empty()) return reason;
+    if (Failure failed = replacement.Open(path)) return failed;
     const int fd = replacement.Fd();
     if (!content([fd](std::string_view bytes) { return WriteAll(fd, bytes); })) {
-        const std::string reason = ErrnoText();
+        Failure failed = Failure::FromErrno(kCannotWrite, path);
         replacement.Discard();
-        return reason;
+        return failed;
     }
     return replacement.Commit();
 }
 
-std::string AppendToFile(const std::string& path, const std::string& bytes) {
+Failure AppendToFile(const std::string& path, const std::string& bytes) {
+    constexpr const char* kCannotAppend = "cannot append to";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return ErrnoText();
+    if (fd < 0) return Failure::FromErrno(kCannotAppend, path);
     struct stat before {};
     if (::fstat(fd, &before) != 0) {
-        const std::string reason = ErrnoText();
+        Failure failed = Failure::FromErrno(kCannotAppend, path);
         ::close(fd);
-        return reason;
+        return failed;
     }
     // A torn frame left at the end would be read together with the next frame appended, so a
     // failed append is cut off again.
     if (!WriteAll(fd, bytes)) {
-        const std::string reason = ErrnoText();
+        Failure failed = Failure::FromErrno(kCannotAppend, path);
         [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
         ::close(fd);
-        return reason;
+        return failed;
     }
     if (::close(fd) != 0) {
-        const std::string reason = ErrnoText();
+        Failure failed = Failure::FromErrno(kCannotAppend, path);
         [[maybe_unused]] const int cut = ::truncate(path.c_str(), before.st_size);
-        return reason;
+        return failed;
     }
     return {};
 }
 
-std::string FolderWritableReason(const std::string& folder) {
+Failure CheckFolderWritable(const std::string& folder) {
     std::string probe = folder + "/.kx-probe-XXXXXX";
     const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0) return ErrnoText();
+    if (fd < 0) return Failure::FromErrno("cannot write to the folder", folder);
     ::close(fd);
     ::unlink(probe.c_str());
     return {};

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "util/shown_path.h"
+
 namespace kx {
 
 namespace {
 
-std::string ErrnoText() {
-    return std::strerror(errno);
-}
+constexpr const char* kCannotWrite = "cannot write";
 
 // The path's components from the last to the first, so that the next one is at the back.
 void PushComponents(const std::string& path, std::vector<std::string>& components) {
@@ -66,13 +66,13 @@ bool NameOpenFile(int fd, const std::string& folder, std::string& name) {
 
 }  // namespace
 
-std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
+Failure ResolveOutputPath(const std::string& path, std::string& resolved) {
     // Walks the path component by component as the kernel does, so that each link is checked in the
     // folder that holds it. `current` is the resolved folder so far ("" for the root).
     std::string current;
     if (path.empty() || path[0] != '/') {
         char cwd[PATH_MAX];
-        if (!::getcwd(cwd, sizeof cwd)) return ErrnoText();
+        if (!::getcwd(cwd, sizeof cwd)) return Failure::FromErrno(kCannotWrite, path);
         current = cwd;
         if (current == "/") current.clear();
     }
@@ -101,15 +101,16 @@ std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
             }
             continue;
         }
-        if (++links > 40) return std::strerror(ELOOP);
+        if (++links > 40) return {kCannotWrite, path, std::strerror(ELOOP)};
         if (!MayFollow(current, info)) {
-            return "the symbolic link " + candidate +
-                   " belongs to another user in a folder anyone can write to (sticky); it is "
-                   "not followed";
+            return {kCannotWrite, path,
+                    "the symbolic link " + ShownPath(candidate) +
+                        " belongs to another user in a folder anyone can write to (sticky); it "
+                        "is not followed"};
         }
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(candidate.c_str(), target.data(), target.size());
-        if (n < 0) return ErrnoText();
+        if (n < 0) return Failure::FromErrno(kCannotWrite, path);
         target.resize(static_cast<std::size_t>(n));
         if (!target.empty() && target[0] == '/') current.clear();
         PushComponents(target, components);
@@ -118,19 +119,20 @@ std::string ResolveOutputPath(const std::string& path, std::string& resolved) {
     return {};
 }
 
-std::string FileReplacement::Open(const std::string& path) {
+Failure FileReplacement::Open(const std::string& path) {
     Discard();
+    path_ = path;
     std::string resolved;
-    if (std::string refused = ResolveOutputPath(path, resolved); !refused.empty()) return refused;
+    if (Failure refused = ResolveOutputPath(path, resolved)) return refused;
     struct stat existing {};
     const bool exists = ::stat(resolved.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode)) {
         fd_ = ::open(resolved.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fd_ < 0 ? ErrnoText() : std::string();
+        return fd_ < 0 ? Failed() : Failure{};
     }
     folder_ = resolved.substr(0, resolved.rfind('/') + 1);
     fd_ = OpenTemporary(folder_, temp_);
-    if (fd_ < 0) return ErrnoText();
+    if (fd_ < 0) return Failed();
     target_ = resolved;
     // Keep the permissions of a file being replaced; new files get 0666 less the umask.
     if (exists) {
@@ -143,22 +145,22 @@ std::string FileReplacement::Open(const std::string& path) {
     return {};
 }
 
-std::string FileReplacement::Commit() {
-    if (fd_ < 0) return "not open";
+Failure FileReplacement::Commit() {
+    if (fd_ < 0) return {kCannotWrite, path_, "not open"};
     // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
     // waiting for the disk would cost more than writing the whole output.
-    std::string reason;
+    Failure failed;
     if (!target_.empty() && temp_.empty() && !NameOpenFile(fd_, folder_, temp_)) {
-        reason = ErrnoText();
+        failed = Failed();
     }
-    if (::close(fd_) != 0 && reason.empty()) reason = ErrnoText();
+    if (::close(fd_) != 0 && !failed) failed = Failed();
     fd_ = -1;
-    if (reason.empty() && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
-        reason = ErrnoText();
+    if (!failed && !temp_.empty() && ::rename(temp_.c_str(), target_.c_str()) != 0) {
+        failed = Failed();
     }
-    if (reason.empty()) temp_.clear();
+    if (!failed) temp_.clear();
     Discard();
-    return reason;
+    return failed;
 }
 
 void FileReplacement::Discard() {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "util/failure.h"
+
 namespace kx {
 
 // Temporary files beside an output start with this; one is left only when the process dies
@@ -16,8 +18,9 @@ inline constexpr const char* kTempPrefix = ".kx-write-";
 // would follow them. A link in a world-writable sticky folder (such as /tmp) is followed only
 // when it belongs to the folder's owner or to the user running the program, the rule the
 // kernel's protected_symlinks applies: another user's planted link must not make this
-// program replace a file of its choosing. Returns an empty text, or why the path is refused.
-std::string ResolveOutputPath(const std::string& path, std::string& resolved);
+// program replace a file of its choosing. Fails ("cannot write <path>") when the path is
+// refused.
+Failure ResolveOutputPath(const std::string& path, std::string& resolved);
 
 class FileReplacement {
 public:
@@ -26,19 +29,22 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Starts the replacement of `path`. Returns an empty text, or the reason it cannot.
-    std::string Open(const std::string& path);
+    // Starts the replacement of `path`; fails as "cannot write <path>".
+    Failure Open(const std::string& path);
 
     // Where the content goes; -1 when not open.
     int Fd() const { return fd_; }
 
-    // Puts the written content in place of the file. Returns an empty text, or the reason.
-    std::string Commit();
+    // Puts the written content in place of the file.
+    Failure Commit();
 
     // Drops what was written; an existing file stays as it was.
     void Discard();
 
 private:
+    Failure Failed() const { return Failure::FromErrno("cannot write", path_); }
+
+    std::string path_;    // as given to Open
     std::string target_;  // the file to replace; empty when written in place
     std::string folder_;  // of the target, ending in "/"
     std::string temp_;    // the temporary file's name, once it has one

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "util/file_io.h"
-#include "util/shown_path.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -102,7 +101,7 @@ InputFile InputFile::Adopt(int fd, std::string name) {
 }
 
 void InputFile::Fail(const std::string& reason) {
-    if (error_.empty()) error_ = "cannot read " + ShownPath(name_) + ": " + reason;
+    if (!error_) error_ = {"cannot read", name_, reason};
 }
 
 void InputFile::FailWithErrno(int error) {

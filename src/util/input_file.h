@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/failure.h"
+
 namespace kx {
 
 inline constexpr std::size_t kInputBlockSize = 64 * 1024;
@@ -26,9 +28,9 @@ public:
     ~InputFile();
 
     const std::string& Name() const { return name_; }
-    bool Failed() const { return !error_.empty(); }
+    bool Failed() const { return static_cast<bool>(error_); }
     // "cannot read <name>: <reason>", or empty.
-    const std::string& Error() const { return error_; }
+    const Failure& Error() const { return error_; }
 
     // The next block in reading order: empty at the end, and empty after a failure too
     // (Failed() tells them apart).
@@ -57,7 +59,7 @@ private:
 
     int fd_ = -1;
     std::string name_;
-    std::string error_;
+    Failure error_;
     bool seekable_ = false;
     std::uint64_t offset_ = 0;       // reading order of a seekable input
     std::unique_ptr<char[]> block_;  // kInputBlockSize bytes, once a block is read

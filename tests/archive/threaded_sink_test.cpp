@@ -23,7 +23,7 @@ class ListingSink : public RecordSink {
 public:
     ListingSink(Seen& seen, std::size_t failAt) : seen_(seen), failAt_(failAt) {}
     bool Write(const ArchivedRecord& archived) override {
-        if (seen_.values.size() == failAt_) return Fail("disk full");
+        if (seen_.values.size() == failAt_) return Fail({"cannot write", "out.csv", "disk full"});
         seen_.values.push_back(archived.record.ChannelValues[0]);
         seen_.frames.emplace_back(archived.frame);
         return true;
@@ -73,7 +73,7 @@ TEST(ThreadedSink, AFailureBehindTheThreadEndsTheRunWithItsReason) {
         ThreadedSink sink(std::make_unique<ListingSink>(seen, failAt));
         WriteRecords(sink);
         EXPECT_FALSE(sink.Finish()) << failAt;
-        EXPECT_EQ(sink.Error(), "disk full") << failAt;
+        EXPECT_EQ(sink.Error().Text(), "cannot write out.csv: disk full") << failAt;
         EXPECT_EQ(seen.values.size(), failAt);
         EXPECT_FALSE(seen.finished) << failAt;
         EXPECT_TRUE(seen.abandoned) << failAt;

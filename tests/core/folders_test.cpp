@@ -67,12 +67,12 @@ TEST(FindProgramFolders, PortableBesideConfIniElsePerUserFolders) {
 
 TEST(CreateFolder, MakesParentsAndSaysWhyItCannot) {
     test::TempDir dir;
-    EXPECT_EQ(CreateFolder(dir.File("a/b/c/")), "");
+    EXPECT_EQ(CreateFolder(dir.File("a/b/c/")).Text(), "");
     EXPECT_TRUE(fs::is_directory(dir.File("a/b/c")));
-    EXPECT_EQ(CreateFolder(dir.File("a/b/c")), "");  // already there
+    EXPECT_EQ(CreateFolder(dir.File("a/b/c")).Text(), "");  // already there
     test::WriteBytes(dir.File("file"), "x");
-    EXPECT_NE(CreateFolder(dir.File("file")), "");
-    EXPECT_NE(CreateFolder(dir.File("file/below")), "");
+    EXPECT_NE(CreateFolder(dir.File("file")).Text(), "");
+    EXPECT_NE(CreateFolder(dir.File("file/below")).Text(), "");
 }
 
 }  // namespace

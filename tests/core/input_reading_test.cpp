@@ -83,7 +83,7 @@ TEST(InputReading, RefusesWhatIsNoFileWithTheRealReason) {
             test::RecordingPort port;
             FrameRouter router{session, port};
             SetSelection(session, {c.path}, reader);
-            EXPECT_EQ(LoadSelection(router, reader), expected);
+            EXPECT_EQ(LoadSelection(router, reader).Text(), expected);
             EXPECT_EQ(session.SessionLog, "");
             EXPECT_EQ(port.finishLoads, 0);
         }
@@ -175,7 +175,7 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
     FrameRouter fromFileRouter{fromFile, port};
     FrameRouter fromMemoryRouter{fromMemory, port};
     LoadKissLogBytes(fromMemoryRouter, log);
-    EXPECT_EQ(LoadKissLog(fromFileRouter, dir.File("long.kss")), "");
+    EXPECT_EQ(LoadKissLog(fromFileRouter, dir.File("long.kss")).Text(), "");
 
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
@@ -185,7 +185,7 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
     });
     InputFile pipe = InputFile::Adopt(ends[0], "pipe");
     EXPECT_FALSE(pipe.IsSeekable());
-    EXPECT_EQ(LoadKissLog(fromPipeRouter, pipe), "");
+    EXPECT_EQ(LoadKissLog(fromPipeRouter, pipe).Text(), "");
     writer.join();
 
     ASSERT_EQ(fromMemory.Store.RecordCount(), 3000);

@@ -186,14 +186,14 @@ TEST_F(KissLogTest, CountsFendsAndReadsOnlyBetweenThem) {
 }
 
 TEST_F(KissLogTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
-    EXPECT_EQ(LoadKissLog(router, dir.File("missing.kss")),
+    EXPECT_EQ(LoadKissLog(router, dir.File("missing.kss")).Text(),
               "cannot read " + dir.File("missing.kss") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);
 
     test::RecordingPort afterwards;
     FrameRouter once{session, afterwards};
-    EXPECT_NE(LoadKissLog(once, dir.File("missing.kss"), KissLogPass::Once), "");
+    EXPECT_NE(LoadKissLog(once, dir.File("missing.kss"), KissLogPass::Once).Text(), "");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(afterwards.finishLoads, 0);
 }
@@ -244,7 +244,7 @@ TEST_F(KissLogTest, ALoadNotFollowedAsItGoesLogsTheSameBytes) {
         Session fresh;
         FrameRouter freshRouter{fresh, events};
         for (const char* name : {"a.kss", "b.kss"}) {
-            EXPECT_EQ(LoadKissLog(freshRouter, dir.File(name), pass), "");
+            EXPECT_EQ(LoadKissLog(freshRouter, dir.File(name), pass).Text(), "");
         }
         EXPECT_EQ(fresh.Store.RecordCount(), 1501);
         return fresh.SessionLog;
@@ -275,6 +275,33 @@ TEST_F(KissLogTest, ALiveFrameDecodedDuringAYieldKeepsItsOwnTime) {
     EXPECT_EQ(Record(2).RxTimestamp, "2024-01-01 00:00:00.000");
     EXPECT_EQ(Record(3).ChannelValues[0], 2);
     EXPECT_EQ(Record(3).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
+}
+
+// A run that does not keep the session log gets the same lines through its events, in both
+// ways of reading a file, and the session holds none of them afterwards.
+TEST_F(KissLogTest, ALogNotKeptPassesTheSameLinesThroughTheEvents) {
+    const std::string content =
+        TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(2));
+    Load(content);
+    const std::string kept = session.SessionLog;
+
+    struct LogCollector : FrameEvents {
+        void OnSessionLogAppended(std::string_view text) override { lines.append(text); }
+        std::string lines;
+    };
+    for (KissLogPass pass : {KissLogPass::CountFirst, KissLogPass::Once}) {
+        SCOPED_TRACE(pass == KissLogPass::Once ? "once" : "count first");
+        Session streamed;
+        streamed.KeepsSessionLog = false;
+        LogCollector collector;
+        FrameRouter through(streamed, collector);
+        LoadKissLog(through, dir.File("log.kss"), pass);
+        EXPECT_EQ(streamed.SessionLog, "");
+        EXPECT_EQ(streamed.Store.RecordCount(), 2);
+        // Read once, the FEND count is known only at the end, where nothing can take it.
+        EXPECT_EQ(collector.lines,
+                  pass == KissLogPass::Once ? kept.substr(kept.find("\r\n") + 2) : kept);
+    }
 }
 
 }  // namespace

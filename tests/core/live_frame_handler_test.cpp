@@ -323,9 +323,9 @@ TEST_F(LiveFrameHandlerTest, AFailedAppendStillDecodesAndShowsAndSaysWhy) {
     log.folder = dir.File("missing");
     const LiveFrameOutcome outcome = Receive(KissDataFrame(Telemetry()));
     EXPECT_TRUE(outcome.recordAdded);
-    EXPECT_FALSE(outcome.logError.empty());
-    EXPECT_EQ(port.status, "cannot add 104 bytes to " + dir.File("missing/2023-04-01_.kss") + ": " +
-                               outcome.logError);
+    EXPECT_EQ(outcome.logError.path, dir.File("missing/2023-04-01_.kss"));
+    EXPECT_EQ(port.status, "cannot add 104 bytes to " + dir.File("missing/2023-04-01_.kss") +
+                               ": No such file or directory");
     EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status"}));
 }
 
@@ -340,11 +340,11 @@ TEST_F(LiveFrameHandlerTest, AnAppendThatDoesNotFitLeavesNoTornFrame) {
     const std::string path = log.folder + "/2023-04-01_.kss";
     std::string before;
     LiveFrameOutcome outcome;
-    for (int frame = 0; frame < 1000 && outcome.logError.empty(); ++frame) {
+    for (int frame = 0; frame < 1000 && !outcome.logError; ++frame) {
         before = std::filesystem::exists(path) ? test::ReadBytes(path) : "";
         outcome = Receive(KissDataFrame(Telemetry()));
     }
-    EXPECT_EQ(outcome.logError, "No space left on device");
+    EXPECT_EQ(outcome.logError.reason, "No space left on device");
     EXPECT_EQ(port.status, "cannot add 104 bytes to " + path + ": No space left on device");
     EXPECT_EQ(test::ReadBytes(path), before);
     EXPECT_EQ(before.size() % 134, 0u);  // whole frames: 30 bytes of timestamp, 104 of frame

@@ -135,7 +135,7 @@ TEST_F(LiveLogTest, AFullLogFolderEndsTheRunWithoutATornFrame) {
     Session reread;
     FrameEvents port;
     FrameRouter rereadRouter{reread, port};
-    ASSERT_EQ(LoadKissLog(rereadRouter, logPath), "");
+    ASSERT_EQ(LoadKissLog(rereadRouter, logPath).Text(), "");
     EXPECT_EQ(test::LogLines(reread.SessionLog).at(0),
               "kiss frames: " + std::to_string(4 * printed.size()));
     ASSERT_EQ(static_cast<std::size_t>(reread.Store.RecordCount()), printed.size());

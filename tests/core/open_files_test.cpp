@@ -41,7 +41,7 @@ TEST_F(LoadSelectionTest, LoadsTheFilesInListOrderIntoOneStore) {
                      KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(1)));
     ResetForLoad(session, port);
     SetSelection(session, {dir.File("b.kss"), dir.File("A.kss")}, ReaderKind::KissLog);
-    EXPECT_EQ(LoadSelection(router, ReaderKind::KissLog), "");
+    EXPECT_EQ(LoadSelection(router, ReaderKind::KissLog).Text(), "");
     ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(session.Store.At(1).ChannelValues[0], 1);
     EXPECT_EQ(session.Store.At(3).ChannelValues[0], 2);
@@ -65,7 +65,7 @@ TEST_F(LoadSelectionTest, TheSatnogsCommandNeverWritesAFile) {
     test::WriteBytes(dir.File("export.csv"), lfOnly);
     for (ReaderKind chosenWith : {ReaderKind::KissLog, ReaderKind::SatnogsCsv}) {
         SetSelection(session, {dir.File("chosen-as-kiss.kss"), dir.File("export.csv")}, chosenWith);
-        EXPECT_EQ(LoadSelection(router, ReaderKind::SatnogsCsv), "");
+        EXPECT_EQ(LoadSelection(router, ReaderKind::SatnogsCsv).Text(), "");
         EXPECT_EQ(test::ReadBytes(dir.File("chosen-as-kiss.kss")), kissLog);
         EXPECT_EQ(test::ReadBytes(dir.File("export.csv")), lfOnly);
     }
@@ -75,7 +75,7 @@ TEST_F(LoadSelectionTest, TheSatnogsCommandNeverWritesAFile) {
 TEST_F(LoadSelectionTest, StopsAtASatnogsFileThatCannotBeRead) {
     test::WriteBytes(dir.File("b.csv"), "2022-11-10 07:40:01|00\r\n");
     SetSelection(session, {dir.File("a.csv"), dir.File("b.csv")}, ReaderKind::SatnogsCsv);
-    const std::string error = LoadSelection(router, ReaderKind::SatnogsCsv);
+    const std::string error = LoadSelection(router, ReaderKind::SatnogsCsv).Text();
     EXPECT_EQ(error, "cannot read " + dir.File("a.csv") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");  // b.csv was not loaded
 }

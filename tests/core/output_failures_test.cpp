@@ -164,7 +164,7 @@ TEST_F(OutputFailuresTest, ReceptionTimesDoNotCarryOverFromFileToFile) {
         for (const Args* selection : {&c.earlierLoad, &c.load}) {
             ResetForLoad(session, port);
             SetSelection(session, *selection, ReaderKind::KissLog);
-            ASSERT_EQ(LoadSelection(router, ReaderKind::KissLog), "");
+            ASSERT_EQ(LoadSelection(router, ReaderKind::KissLog).Text(), "");
         }
         int untimedRecords = 0;
         for (int n = 1; n <= session.Store.RecordCount(); ++n) {

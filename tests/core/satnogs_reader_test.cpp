@@ -109,7 +109,7 @@ TEST_F(SatnogsTest, DropsALineOnlyWhenItEqualsTheLineAbove) {
         Session fresh;
         FrameRouter freshRouter{fresh, port};
         test::WriteBytes(dir.File("x.csv"), c.content);
-        EXPECT_EQ(LoadSatnogsCsv(freshRouter, dir.File("x.csv")), "") << c.name;
+        EXPECT_EQ(LoadSatnogsCsv(freshRouter, dir.File("x.csv")).Text(), "") << c.name;
         EXPECT_EQ(test::LogLines(fresh.SessionLog).at(2),
                   "after removing duplicates: " + std::to_string(c.kept))
             << c.name;
@@ -238,7 +238,7 @@ TEST_F(SatnogsTest, NeverWritesTheFile) {
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     ::chmod(path.c_str(), 0444);
     session = Session();
-    EXPECT_EQ(LoadSatnogsCsv(router, path), "");
+    EXPECT_EQ(LoadSatnogsCsv(router, path).Text(), "");
     struct stat after {};
     ASSERT_EQ(::stat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -249,7 +249,7 @@ TEST_F(SatnogsTest, NeverWritesTheFile) {
 }
 
 TEST_F(SatnogsTest, ReportsAFileThatCannotBeOpenedAndLoadsNothing) {
-    EXPECT_EQ(LoadSatnogsCsv(router, dir.File("missing.csv")),
+    EXPECT_EQ(LoadSatnogsCsv(router, dir.File("missing.csv")).Text(),
               "cannot read " + dir.File("missing.csv") + ": No such file or directory");
     EXPECT_EQ(session.SessionLog, "");
     EXPECT_EQ(port.finishLoads, 0);
