@@ -10,8 +10,8 @@
 #include "decode/value_text.h"
 #include "ui/alarm_panel.h"
 #include "ui/form1.h"
-#include "ui/window_look.h"
 #include "ui/map_view.h"
+#include "ui/window_look.h"
 
 namespace kx {
 namespace {
@@ -126,7 +126,9 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         const QSignalBlocker quiet(recordScrollBar_);
         MoveToRecord(newest);
     }
+    appendLiveRecords_ = true;  // the chart adds the new record to those it holds
     SelectChannel(selectedChannel_);
+    appendLiveRecords_ = false;
 }
 
 void Form1::MoveToRecord(int n) {
