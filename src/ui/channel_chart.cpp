@@ -18,6 +18,8 @@ ChannelChart::ChannelChart(QWidget* parent) : QWidget(parent) {
     std::copy(std::begin(kSeriesColours), std::end(kSeriesColours), colours_);
     setMouseTracking(true);           // the cursor line follows the mouse
     setFocusPolicy(Qt::StrongFocus);  // zoom, pan and its menu work from the keyboard too
+    // The drawing covers every pixel: the frame behind it is not painted again with it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ChannelChart::~ChannelChart() = default;
