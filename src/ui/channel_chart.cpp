@@ -176,16 +176,20 @@ void ChannelChart::BuildOrder() {
     positionOfRow_.assign(static_cast<std::size_t>(rows_), -1);
     withoutTime_ = 0;
     if (timeAxis_) {
+        std::vector<double> rowTimes(static_cast<std::size_t>(rows_));
         for (int r = 0; r < rows_; ++r) {
-            if (std::isfinite(TimeOfRow(r))) {
+            const double time = TimeOfRow(r);
+            rowTimes[static_cast<std::size_t>(r)] = time;
+            if (std::isfinite(time)) {
                 order_.push_back(r);
             } else {
                 ++withoutTime_;
             }
         }
-        std::stable_sort(order_.begin(), order_.end(),
-                         [&](int a, int b) { return TimeOfRow(a) < TimeOfRow(b); });
-        for (const int r : order_) xs_.push_back(TimeOfRow(r));
+        std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
+            return rowTimes[static_cast<std::size_t>(a)] < rowTimes[static_cast<std::size_t>(b)];
+        });
+        for (const int r : order_) xs_.push_back(rowTimes[static_cast<std::size_t>(r)]);
         spacings_ = TimeSpacings(xs_);
         PlaceGaps();
     } else {

@@ -8,13 +8,35 @@
 namespace kx {
 
 RangeSummary::RangeSummary(const std::vector<double>& values) {
+    // Level by level at once; Append adds to each level what this builds.
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const std::size_t n = values.size();
-    lastFinite_.reserve(n);
-    for (std::size_t width = 1; width <= std::max<std::size_t>(n, 1); width *= 2) {
-        lows_.emplace_back().reserve(n - std::min(n, width - 1));
-        highs_.emplace_back().reserve(n - std::min(n, width - 1));
+    lastFinite_.resize(n);
+    std::vector<double> lows(n);
+    std::vector<double> highs(n);
+    int last = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool finite = std::isfinite(values[i]);
+        lows[i] = finite ? values[i] : kInf;
+        highs[i] = finite ? values[i] : -kInf;
+        if (finite) last = static_cast<int>(i);
+        lastFinite_[i] = last;
     }
-    for (const double value : values) Append(value);
+    lows_.push_back(std::move(lows));
+    highs_.push_back(std::move(highs));
+    for (std::size_t width = 2; width <= n; width *= 2) {
+        const std::vector<double>& lowBelow = lows_.back();
+        const std::vector<double>& highBelow = highs_.back();
+        const std::size_t count = n - width + 1;
+        std::vector<double> lowLevel(count);
+        std::vector<double> highLevel(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            lowLevel[i] = std::min(lowBelow[i], lowBelow[i + width / 2]);
+            highLevel[i] = std::max(highBelow[i], highBelow[i + width / 2]);
+        }
+        lows_.push_back(std::move(lowLevel));
+        highs_.push_back(std::move(highLevel));
+    }
 }
 
 void RangeSummary::Append(double value) {
@@ -23,10 +45,6 @@ void RangeSummary::Append(double value) {
     const int last = finite ? static_cast<int>(lastFinite_.size())
                             : (lastFinite_.empty() ? -1 : lastFinite_.back());
     lastFinite_.push_back(last);
-    if (lows_.empty()) {
-        lows_.emplace_back();
-        highs_.emplace_back();
-    }
     lows_[0].push_back(finite ? value : kInf);
     highs_[0].push_back(finite ? value : -kInf);
     // Level k gains the run of 2^k positions that ends with the new one.
