@@ -97,6 +97,22 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
         new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
     new RecordKeys(*recordScrollBar_);
     connectionTimer_->start();
+    QTimer::singleShot(0, this, [this] { PrepareMemoryForLoads(); });
+}
+
+void Form1::PrepareMemoryForLoads() {
+    // Every slot of the store, and room for the session log lines of a full store, are made
+    // now, while the window waits for its first command: the first load would otherwise spend
+    // half its time having the system map fresh pages (one fault per 4 KiB). Later loads
+    // reuse them.
+    if (session_.Store.RecordCount() > 0) return;
+    session_.Store.At(RecordStore::kCapacity);
+    // The room the KISS reader asks for a full store's lines (256 bytes each), and some more.
+    constexpr std::size_t kLogRoom = std::size_t{RecordStore::kCapacity} * 256 + 65536;
+    std::string& log = session_.SessionLog;
+    const std::size_t size = log.size();
+    log.resize(std::max(size, kLogRoom));
+    log.resize(size);  // the room stays
 }
 
 Form1::~Form1() {

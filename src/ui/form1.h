@@ -207,6 +207,8 @@ private:
     // channel grid stays as laid out.
     void StretchChartWithWindow(QWidget* inner);
     void ConnectControls();
+    // Makes the record store's slots once the window runs (see form1.cpp).
+    void PrepareMemoryForLoads();
     void ShowAboutBox();
     // "Reload Limits": reads limits.ini again and shows the records' levels anew.
     void ReloadLimits();
