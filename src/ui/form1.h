@@ -180,6 +180,7 @@ private:
     // Hands the chart one row per record and one series per channel, named by its caption.
     // After a live frame only the new records, when the chart holds the others.
     void HandChartData(const std::vector<int>& channels);
+    // Whether the chart's rows are still records 1 to its row count, of these channels.
     bool ChartHoldsRecordsOf(const std::vector<int>& channels) const;
     // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks.
     void OpenFiles(ReaderKind reader, const FileChooser& chooser);
