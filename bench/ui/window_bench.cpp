@@ -4,21 +4,33 @@
 // 200000 frames. Runs offscreen unless QT_QPA_PLATFORM names another platform (xcb under
 // Xvfb: "on screen" then includes handing the picture to the X server).
 //
+// In the same run, kestralix-decode's default run on the 10000-frame log (a fresh process,
+// timed from before it is started until it has ended): the window's load against it as a ratio,
+// which carries over to other machines where milliseconds do not. The first load of a fresh
+// window and the best of the loads after it are both given.
+//
 //   window_bench [LOG.kss [BIG.kss]]    (logs not given are generated first)
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +39,8 @@
 #include "ui/channel_chart.h"
 #include "ui/control_names.h"
 #include "ui/form1.h"
+
+extern char** environ;
 
 namespace {
 
@@ -88,6 +102,39 @@ QString GeneratedLog(const QTemporaryDir& temp, int frames) {
     return log;
 }
 
+// kestralix-decode LOG (the CSV export beside the log), output to /dev/null: the wall and
+// processor time of the process, or nothing when it failed.
+std::optional<Timing> HeadlessRun(const QString& log) {
+    const QByteArray path = QFile::encodeName(log);
+    char program[] = KX_DECODE_PROGRAM;
+    char* args[] = {program, const_cast<char*>(path.constData()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const double wall = MillisecondsSince(start);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return Timing{wall, ms(usage.ru_utime) + ms(usage.ru_stime)};
+}
+
+// The best wall and the best processor time of `runs`.
+Timing Best(const std::vector<Timing>& runs) {
+    Timing best = runs.front();
+    for (const Timing& t : runs) {
+        best.wall = std::min(best.wall, t.wall);
+        best.processor = std::min(best.processor, t.processor);
+    }
+    return best;
+}
+
 void SendShift(QEvent::Type type) {
     QKeyEvent event(type, Qt::Key_Shift, Qt::NoModifier);
     QApplication::sendEvent(QApplication::instance(), &event);
@@ -123,6 +170,23 @@ int main(int argc, char** argv) {
         ShowOnScreen();
     });
     const int records = session->Store.RecordCount();
+    // The same log loaded again, and the headless run of it, in turns.
+    constexpr int kLoadRepeats = 5;
+    std::vector<Timing> loadsAgain;
+    std::vector<Timing> headless;
+    for (int i = 0; i < kLoadRepeats; ++i) {
+        loadsAgain.push_back(Measure(1, [&](int) {
+            openKissFile->trigger();
+            ShowOnScreen();
+        }));
+        if (const std::optional<Timing> run = HeadlessRun(log)) headless.push_back(*run);
+    }
+    if (headless.empty()) {
+        std::fprintf(stderr, "%s failed on %s\n", KX_DECODE_PROGRAM, qPrintable(log));
+        return 1;
+    }
+    const Timing loadAgain = Best(loadsAgain);
+    const Timing decode = Best(headless);
 
     constexpr int kRepeats = 50;
     const Timing select = Measure(kRepeats, [&](int i) {
@@ -151,6 +215,14 @@ int main(int argc, char** argv) {
         std::printf("%-42s %8.2f ms  %8.2f ms   %s\n", what, t.wall, t.processor, target);
     };
     row("Open KISS File, 10000 frames, chart shown", load, "< 60 ms");
+    row("  the same again, best of 5", loadAgain, "");
+    row("kestralix-decode on that log, best of 5", decode, "");
+    const auto ratio = [](const char* what, const Timing& window, const Timing& command) {
+        std::printf("%-42s %8.2fx    %8.2fx    <= 1.5x\n", what, window.wall / command.wall,
+                    window.processor / command.processor);
+    };
+    ratio("  ratio: first Open KISS File / decode", load, decode);
+    ratio("  ratio: Open KISS File again / decode", loadAgain, decode);
     row("click on a channel, new chart shown", select, "< 16 ms");
     row("Shift + click, group chart shown", group, "< 16 ms");
     std::printf("%-42s %8.1f MB                 < 150 MB\n", "peak memory, 10000 records", peak);

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -17,6 +18,8 @@ ChannelChart::ChannelChart(QWidget* parent) : QWidget(parent) {
     std::copy(std::begin(kSeriesColours), std::end(kSeriesColours), colours_);
     setMouseTracking(true);           // the cursor line follows the mouse
     setFocusPolicy(Qt::StrongFocus);  // zoom, pan and its menu work from the keyboard too
+    // The drawing covers every pixel: the frame behind it is not painted again with it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 ChannelChart::~ChannelChart() = default;
@@ -25,12 +28,7 @@ void ChannelChart::SetData(int rows, int series, std::vector<double> grid,
                            std::vector<QString> rowLabels, std::vector<QString> legendTexts,
                            RecordTimes times) {
     if (rows < 0 || series < 1 || series > 3) rows = series = 0;
-    const int oldRows = rows_;
-    const bool showedNewest = viewHi_ >= fullHi_;
-    const double oldLo = viewLo_;
-    const double oldHi = viewHi_;
-    const bool wasZoomed = zoomed_;
-
+    const ViewBefore before = NoteView();
     rows_ = rows;
     series_ = series;
     grid_ = std::move(grid);
@@ -45,12 +43,43 @@ void ChannelChart::SetData(int rows, int series, std::vector<double> grid,
     units_.assign(static_cast<size_t>(series), QString());  // until SetSeriesUnits names them
     hoverRow_ = -1;
     BuildOrder();
+    FollowDataChange(before);
+}
 
+void ChannelChart::AppendRows(int rows, const std::vector<double>& grid,
+                              std::vector<QString> rowLabels, const RecordTimes& times) {
+    if (rows <= 0 || series_ == 0) return;
+    const ViewBefore before = NoteView();
+    const int first = rows_;
+    rows_ += rows;
+    const auto values = std::min(grid.size(), static_cast<std::size_t>(rows) * series_);
+    grid_.insert(grid_.end(), grid.begin(), grid.begin() + static_cast<std::ptrdiff_t>(values));
+    grid_.resize(static_cast<size_t>(rows_) * series_, NotANumber());
+    rowLabels.resize(rows);
+    std::move(rowLabels.begin(), rowLabels.end(), std::back_inserter(rowLabels_));
+    const auto appendTimes = [&](std::vector<double>& to, const std::vector<double>& from) {
+        to.insert(to.end(), from.begin(),
+                  from.begin() + std::min<std::ptrdiff_t>(from.size(), rows));
+        to.resize(rows_, NotANumber());
+    };
+    appendTimes(times_.reception, times.reception);
+    appendTimes(times_.onBoard, times.onBoard);
+    hoverRow_ = -1;
+    if (!ExtendOrder(first)) BuildOrder();
+    FollowDataChange(before);
+}
+
+ChannelChart::ViewBefore ChannelChart::NoteView() const {
+    return {rows_, viewHi_ >= fullHi_, viewLo_, viewHi_, zoomed_};
+}
+
+void ChannelChart::FollowDataChange(const ViewBefore& before) {
     // New records at the end of a view that showed the newest, or a smaller load, show all.
-    const bool keepView = wasZoomed && rows_ >= oldRows && !(rows_ > oldRows && showedNewest) &&
-                          oldLo < fullHi_ && oldHi > fullLo_;
+    const bool keepView = before.zoomed && rows_ >= before.rows &&
+                          !(rows_ > before.rows && before.showedNewest) && before.lo < fullHi_ &&
+                          before.hi > fullLo_;
     if (keepView) {
-        SetView(oldLo, oldHi);
+        SetView(before.lo, before.hi);
     } else {
         ResetZoom();
     }
@@ -136,18 +165,20 @@ std::vector<std::pair<double, QString>> ChannelChart::ValueAxisTicks() const {
     return CurrentLayout().scale.ticks;
 }
 
+double ChannelChart::TimeOfRow(int row) const {
+    const double reception = times_.reception[static_cast<std::size_t>(row)];
+    return std::isfinite(reception) ? reception : times_.onBoard[static_cast<std::size_t>(row)];
+}
+
 void ChannelChart::BuildOrder() {
     order_.clear();
     xs_.clear();
-    gapPositions_.clear();
     positionOfRow_.assign(static_cast<std::size_t>(rows_), -1);
     withoutTime_ = 0;
     if (timeAxis_) {
         std::vector<double> rowTimes(static_cast<std::size_t>(rows_));
         for (int r = 0; r < rows_; ++r) {
-            const double reception = times_.reception[static_cast<std::size_t>(r)];
-            const double time =
-                std::isfinite(reception) ? reception : times_.onBoard[static_cast<std::size_t>(r)];
+            const double time = TimeOfRow(r);
             rowTimes[static_cast<std::size_t>(r)] = time;
             if (std::isfinite(time)) {
                 order_.push_back(r);
@@ -159,21 +190,14 @@ void ChannelChart::BuildOrder() {
             return rowTimes[static_cast<std::size_t>(a)] < rowTimes[static_cast<std::size_t>(b)];
         });
         for (const int r : order_) xs_.push_back(rowTimes[static_cast<std::size_t>(r)]);
-        gapBefore_ = GapsBefore(xs_);
-        medianSpacing_ = MedianSpacing(xs_);
-        for (std::size_t i = 0; i < gapBefore_.size(); ++i) {
-            if (gapBefore_[i]) gapPositions_.push_back(static_cast<int>(i));
-        }
-        // Half a spacing of room at both ends, as a record slot has; a minute when all
-        // records share one time.
-        const double pad = medianSpacing_ > 0 ? medianSpacing_ / 2 : 30;
-        fullLo_ = xs_.empty() ? 0 : xs_.front() - pad;
-        fullHi_ = xs_.empty() ? 1 : xs_.back() + pad;
+        spacings_ = TimeSpacings(xs_);
+        PlaceGaps();
     } else {
         order_.resize(static_cast<std::size_t>(rows_));
         std::iota(order_.begin(), order_.end(), 0);
         for (int r = 0; r < rows_; ++r) xs_.push_back(r + 0.5);
         gapBefore_.assign(order_.size(), false);
+        gapPositions_.clear();
         medianSpacing_ = 1;
         fullLo_ = 0;
         fullHi_ = std::max(rows_, 1);
@@ -187,6 +211,56 @@ void ChannelChart::BuildOrder() {
         for (std::size_t i = 0; i < order_.size(); ++i) values[i] = ValueAt(static_cast<int>(i), s);
         summaries_.emplace_back(values);
     }
+}
+
+bool ChannelChart::ExtendOrder(int first) {
+    if (timeAxis_) {
+        // Rows in time order after the last position keep the order stable_sort gives.
+        double last = xs_.empty() ? -std::numeric_limits<double>::infinity() : xs_.back();
+        for (int r = first; r < rows_; ++r) {
+            const double time = TimeOfRow(r);
+            if (!std::isfinite(time)) continue;
+            if (time < last) return false;
+            last = time;
+        }
+    }
+    for (int r = first; r < rows_; ++r) {
+        const double x = timeAxis_ ? TimeOfRow(r) : r + 0.5;
+        if (!std::isfinite(x)) {
+            positionOfRow_.push_back(-1);
+            ++withoutTime_;
+            continue;
+        }
+        if (timeAxis_ && !xs_.empty()) spacings_.Add(xs_.back(), x);
+        positionOfRow_.push_back(static_cast<int>(order_.size()));
+        order_.push_back(r);
+        xs_.push_back(x);
+        for (int s = 0; s < series_; ++s) {
+            summaries_[static_cast<std::size_t>(s)].Append(
+                grid_[static_cast<std::size_t>(r) * series_ + s]);
+        }
+    }
+    if (timeAxis_) {
+        PlaceGaps();
+    } else {
+        gapBefore_.resize(order_.size(), false);
+        fullHi_ = std::max(rows_, 1);
+    }
+    return true;
+}
+
+void ChannelChart::PlaceGaps() {
+    gapBefore_ = spacings_.GapsBefore(xs_);
+    medianSpacing_ = spacings_.Median();
+    gapPositions_.clear();
+    for (std::size_t i = 0; i < gapBefore_.size(); ++i) {
+        if (gapBefore_[i]) gapPositions_.push_back(static_cast<int>(i));
+    }
+    // Half a spacing of room at both ends, as a record slot has; a minute when all
+    // records share one time.
+    const double pad = medianSpacing_ > 0 ? medianSpacing_ / 2 : 30;
+    fullLo_ = xs_.empty() ? 0 : xs_.front() - pad;
+    fullHi_ = xs_.empty() ? 1 : xs_.back() + pad;
 }
 
 int ChannelChart::PositionAt(double x) const {

@@ -21,6 +21,7 @@
 
 #include "ui/chart_summary.h"
 #include "ui/chart_time.h"
+#include "ui/text_widths.h"
 
 class QPainter;
 class QPen;
@@ -51,6 +52,13 @@ public:
     };
     void SetData(int rows, int series, std::vector<double> grid, std::vector<QString> rowLabels,
                  std::vector<QString> legendTexts, RecordTimes times = {});
+    // Adds `rows` rows after the last, laid out as SetData's (rows x SeriesCount() values in
+    // `grid`, one label and one pair of times per row); legend, units and settings stay. The
+    // chart then shows what SetData of all rows would show, at a cost that grows with the new
+    // rows only (a live frame at 10000 records): unless, on the time axis, a new row's time
+    // comes before an earlier row's, which orders all rows anew.
+    void AppendRows(int rows, const std::vector<double>& grid, std::vector<QString> rowLabels,
+                    const RecordTimes& times);
     // Per series: the unit shown in the readout (may be empty).
     void SetSeriesUnits(std::vector<QString> units);
     void SetValueKind(ValueKind kind);
@@ -208,6 +216,22 @@ private:
 
     // Rebuilds the drawing order, the gaps and the summaries after the data or the axis changed.
     void BuildOrder();
+    // Adds rows `first` to rows_ - 1 to the drawing order, the gaps and the summaries; false
+    // when they do not all belong after the rows before them (the time axis needs BuildOrder).
+    bool ExtendOrder(int first);
+    // The time axis: where the positions' gaps are and how far the axis reaches, from xs_.
+    void PlaceGaps();
+    // The view before the data changed, and the view after it: kept when zoomed, unless rows
+    // were added while it showed the newest record or the data no longer reaches into it.
+    struct ViewBefore {
+        int rows;
+        bool showedNewest;
+        double lo;
+        double hi;
+        bool zoomed;
+    };
+    ViewBefore NoteView() const;
+    void FollowDataChange(const ViewBefore& before);
     // Positions in drawing order from the first at or after x.
     int PositionAt(double x) const;
     // The first position drawn in pixel column `column` of `columns` across the plot.
@@ -215,6 +239,8 @@ private:
     // The positions whose x lies in the view.
     std::pair<int, int> VisiblePositions() const;
     double ValueAt(int position, int series) const;
+    // The time row r is drawn at: its reception time, or else its on-board time (NaN: none).
+    double TimeOfRow(int row) const;
     void SetView(double lo, double hi);
     void Redraw();  // the data or the view changed: draw the pixmap anew
     QRect KeepClearRect() const;
@@ -237,6 +263,7 @@ private:
     float penWidth_ = 1;
     ValueKind kind_ = ValueKind::Number;
     QPointer<QWidget> keepClearOf_;
+    TextWidths textWidths_;  // of the axis fonts
 
     // Drawing order: rows by time on the time axis, all rows in their order otherwise.
     bool timeAxis_ = false;
@@ -245,6 +272,7 @@ private:
     std::vector<bool> gapBefore_;          // a gap opens before the position (time axis)
     std::vector<int> gapPositions_;        // the positions where gapBefore_ is set
     std::vector<int> positionOfRow_;       // -1 for rows left out
+    TimeSpacings spacings_;                // of xs_ (time axis)
     std::vector<RangeSummary> summaries_;  // per series, over positions
     double medianSpacing_ = 1;
     int withoutTime_ = 0;

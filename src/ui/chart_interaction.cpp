@@ -64,6 +64,7 @@ void ChannelChart::DrawPicture(QPainter& painter) const {
 }
 
 bool ChannelChart::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange) textWidths_.Clear();
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QRect plot = PlotArea();

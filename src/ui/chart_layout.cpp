@@ -98,7 +98,7 @@ ValueScale MakeStateScale(bool bars) {
 // row: a zoomed view may show thousands of rows on every step of the wheel.
 LabelPlan PlanCategoryLabels(const std::vector<QString>& labels, int spacing, double plotWidth,
                              double rowsShown, int first, int end, const QFont& font,
-                             bool guessFirst = false) {
+                             const TextWidths& widths, bool guessFirst = false) {
     LabelPlan plan;
     plan.font = font;
     const int base = spacing > 0 ? spacing : 1;
@@ -111,13 +111,12 @@ LabelPlan PlanCategoryLabels(const std::vector<QString>& labels, int spacing, do
     const auto firstMultiple = [&](int every) { return (first + every - 1) / every * every; };
 
     // Horizontal: the widest labelled text decides, and thinning may narrow the widest.
-    const QFontMetrics metrics(font);
-    int horizontalStep = guessFirst ? labelsPerStep(metrics.horizontalAdvance(labels[first])) : 1;
+    int horizontalStep = guessFirst ? labelsPerStep(widths.Of(font, labels[first])) : 1;
     for (;;) {
         int widest = 0;
         const int every = horizontalStep * base;
         for (int r = firstMultiple(every); r < end; r += every) {
-            widest = std::max(widest, metrics.horizontalAdvance(labels[r]));
+            widest = std::max(widest, widths.Of(font, labels[r]));
         }
         const int needed = labelsPerStep(widest);
         if (needed <= horizontalStep) break;
@@ -176,7 +175,7 @@ ChannelChart::Layout ChannelChart::ComputeLayout() const {
     }
     // The grid pitch only needs the plot height roughly: assume upright time labels.
     const int roughBottom =
-        kTickLength + 4 + axisMetrics.horizontalAdvance(QStringLiteral("00:00:00"));
+        kTickLength + 4 + textWidths_.Of(layout.axisFont, QStringLiteral("00:00:00"));
     const int gridLines = (height() - top - roughBottom) / kValueGridPitch;
     switch (kind_) {
         case ValueKind::Number:
@@ -192,7 +191,7 @@ ChannelChart::Layout ChannelChart::ComputeLayout() const {
     }
     int widestValue = 0;
     for (const auto& tick : layout.scale.ticks) {
-        widestValue = std::max(widestValue, axisMetrics.horizontalAdvance(tick.second));
+        widestValue = std::max(widestValue, textWidths_.Of(layout.axisFont, tick.second));
     }
     const int left = 6 + widestValue + 3 + kTickLength;
     const int right = 12;
@@ -200,20 +199,22 @@ ChannelChart::Layout ChannelChart::ComputeLayout() const {
 
     int labelDepth = 0;
     if (timeAxis_) {
-        const int pitch = axisMetrics.horizontalAdvance(QStringLiteral("00:00:00")) + kTimeLabelGap;
+        const int pitch =
+            textWidths_.Of(layout.axisFont, QStringLiteral("00:00:00")) + kTimeLabelGap;
         layout.timeStep = ChooseTimeStep(viewHi_ - viewLo_, plotWidth / pitch);
         labelDepth = 2 * axisMetrics.height();  // the time, and the date where it changes
     } else {
         layout.labels = zoomed_ ? PlanCategoryLabels(rowLabels_, 0, plotWidth, viewHi_ - viewLo_,
-                                                     first, end, layout.axisFont, true)
+                                                     first, end, layout.axisFont, textWidths_, true)
                                 : PlanCategoryLabels(rowLabels_, labelSpacing_, plotWidth, rows_, 0,
-                                                     rows_, layout.axisFont);
+                                                     rows_, layout.axisFont, textWidths_);
         const QFontMetrics labelMetrics(layout.labels.font);
         labelDepth = labelMetrics.height();
         if (layout.labels.rotated) {
             labelDepth = 0;
             for (const int r : layout.labels.rows) {
-                labelDepth = std::max(labelDepth, labelMetrics.horizontalAdvance(rowLabels_[r]));
+                labelDepth =
+                    std::max(labelDepth, textWidths_.Of(layout.labels.font, rowLabels_[r]));
             }
         }
     }

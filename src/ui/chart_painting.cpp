@@ -6,8 +6,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointF>
+#include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "ui/channel_chart.h"
 #include "ui/chart_layout.h"
@@ -20,6 +22,38 @@ namespace {
 
 int Pixel(double x) {
     return static_cast<int>(std::lround(x));
+}
+
+// Fills column i (from x = `left`) for `heights[i]` pixel rows above (`up`) or below the row
+// `base`, with one rectangle per step of the outline rather than one per column: the fill
+// costs about as much per pixel row as per pixel, so hundreds of one-pixel columns are its
+// dearest case. The same pixels either way.
+void FillHistogram(QPainter& painter, int left, int base, bool up, const std::vector<int>& heights,
+                   const QColor& colour) {
+    struct Level {
+        int height;
+        int start;
+    };
+    std::vector<Level> open;  // heights rising; rows below each level's are filled already
+    const auto fill = [&](int from, int to, int low, int high) {
+        painter.fillRect(QRect(left + from, up ? base - high : base + low, to - from, high - low),
+                         colour);
+    };
+    const int columns = static_cast<int>(heights.size());
+    for (int x = 0; x <= columns; ++x) {
+        const int height = x < columns ? heights[static_cast<std::size_t>(x)] : 0;
+        int start = x;
+        while (!open.empty() && open.back().height > height) {
+            const Level level = open.back();
+            open.pop_back();
+            fill(level.start, x, std::max(height, open.empty() ? 0 : open.back().height),
+                 level.height);
+            start = level.start;
+        }
+        if (height > 0 && (open.empty() || open.back().height < height)) {
+            open.push_back({height, start});
+        }
+    }
 }
 
 }  // namespace
@@ -151,6 +185,25 @@ void ChannelChart::DrawBars(QPainter& painter, const Layout& layout) const {
     const int groups = plot.width() / series_;
     const auto startOf = [&](int g) { return PositionAtColumn(layout, g, groups); };
     int r1 = startOf(0);
+    if (series_ == 1) {
+        // Every bar reaches the base line: neighbours share the part up to the lower of them.
+        const int base = Pixel(layout.ValueY(layout.baseline));
+        std::vector<int> above(static_cast<std::size_t>(groups));
+        std::vector<int> below(static_cast<std::size_t>(groups));
+        for (int g = 0; g < groups; ++g) {
+            const int r0 = r1;
+            r1 = startOf(g + 1);
+            const RangeSummary::Span span = summaries_[0].Range(r0, r1);
+            const double lo = std::min(layout.baseline, span.lo);
+            const double hi = std::max(layout.baseline, span.hi);
+            if (!(lo < hi && BarPainted(span.lo, span.hi))) continue;
+            above[static_cast<std::size_t>(g)] = base - Pixel(layout.ValueY(hi));
+            below[static_cast<std::size_t>(g)] = Pixel(layout.ValueY(lo)) - base;
+        }
+        FillHistogram(painter, plot.left(), base, true, above, SeriesPaint(0));
+        FillHistogram(painter, plot.left(), base, false, below, SeriesPaint(0));
+        return;
+    }
     for (int g = 0; g < groups; ++g) {
         const int r0 = r1;
         r1 = startOf(g + 1);
@@ -301,7 +354,7 @@ void ChannelChart::DrawCategoryAxis(QPainter& painter, const Layout& layout) con
     LabelRow row(KeepClearRect());
     for (const int r : layout.labels.rows) {
         const QString& text = rowLabels_[r];
-        const int textWidth = metrics.horizontalAdvance(text);
+        const int textWidth = textWidths_.Of(layout.labels.font, text);
         const double x = layout.X(r + 0.5);
         if (layout.labels.rotated) {
             // Read from bottom to top, ending just under the tick.
@@ -344,12 +397,12 @@ void ChannelChart::DrawTimeAxis(QPainter& painter, const Layout& layout) const {
         painter.drawLine(QPointF(x, axisY), QPointF(x, axisY + kTickLength));
         painter.setPen(kTextColour);
         const QString time = TickTimeText(tick, layout.timeStep);
-        const int timeWidth = metrics.horizontalAdvance(time);
+        const int timeWidth = textWidths_.Of(layout.axisFont, time);
         QRectF timeBox(x - timeWidth / 2.0, labelTop, timeWidth, metrics.height());
         if (timeRow.Place(timeBox)) painter.drawText(timeBox, Qt::AlignCenter, time);
         if (std::isnan(previous) || DateLineChanges(previous, tick, layout.timeStep)) {
             const QString date = TickDateText(tick, layout.timeStep);
-            const int dateWidth = metrics.horizontalAdvance(date);
+            const int dateWidth = textWidths_.Of(layout.axisFont, date);
             QRectF dateBox(std::max(0.0, x - dateWidth / 2.0), labelTop + metrics.height(),
                            dateWidth, metrics.height());
             if (!date.isEmpty() && dateRow.Place(dateBox)) {

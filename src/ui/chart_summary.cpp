@@ -8,6 +8,7 @@
 namespace kx {
 
 RangeSummary::RangeSummary(const std::vector<double>& values) {
+    // Level by level at once; Append adds to each level what this builds.
     constexpr double kInf = std::numeric_limits<double>::infinity();
     const std::size_t n = values.size();
     lastFinite_.resize(n);
@@ -35,6 +36,30 @@ RangeSummary::RangeSummary(const std::vector<double>& values) {
         }
         lows_.push_back(std::move(lowLevel));
         highs_.push_back(std::move(highLevel));
+    }
+}
+
+void RangeSummary::Append(double value) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const bool finite = std::isfinite(value);
+    const int last = finite ? static_cast<int>(lastFinite_.size())
+                            : (lastFinite_.empty() ? -1 : lastFinite_.back());
+    lastFinite_.push_back(last);
+    lows_[0].push_back(finite ? value : kInf);
+    highs_[0].push_back(finite ? value : -kInf);
+    // Level k gains the run of 2^k positions that ends with the new one.
+    const std::size_t n = lastFinite_.size();
+    std::size_t level = 1;
+    for (std::size_t width = 2; width <= n; width *= 2, ++level) {
+        if (level == lows_.size()) {
+            lows_.emplace_back();
+            highs_.emplace_back();
+        }
+        const std::size_t start = n - width;
+        const std::vector<double>& lowBelow = lows_[level - 1];
+        const std::vector<double>& highBelow = highs_[level - 1];
+        lows_[level].push_back(std::min(lowBelow[start], lowBelow[start + width / 2]));
+        highs_[level].push_back(std::max(highBelow[start], highBelow[start + width / 2]));
     }
 }
 

@@ -12,6 +12,9 @@ public:
     // `values` in drawing order; values that are not finite take no part.
     explicit RangeSummary(const std::vector<double>& values = {});
 
+    // Adds a value after the last, as if it had been in `values`: one entry per level.
+    void Append(double value);
+
     struct Span {
         double lo;
         double hi;

@@ -91,30 +91,40 @@ QString UtcText(double seconds) {
     return Utc(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
-double MedianSpacing(const std::vector<double>& sortedTimes) {
-    std::vector<double> spacings;
+TimeSpacings::TimeSpacings(const std::vector<double>& sortedTimes) {
     for (std::size_t i = 1; i < sortedTimes.size(); ++i) {
         const double d = sortedTimes[i] - sortedTimes[i - 1];
-        if (d > 0) spacings.push_back(d);
+        if (d > 0) sorted_.push_back(d);
     }
-    if (spacings.empty()) return 0;
-    const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
-    std::nth_element(spacings.begin(), middle, spacings.end());
-    return *middle;
+    std::sort(sorted_.begin(), sorted_.end());
 }
 
-std::vector<bool> GapsBefore(const std::vector<double>& sortedTimes, double factor) {
+void TimeSpacings::Add(double previous, double time) {
+    const double d = time - previous;
+    if (d > 0) sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), d), d);
+}
+
+double TimeSpacings::Median() const {
+    return sorted_.empty() ? 0 : sorted_[sorted_.size() / 2];
+}
+
+std::vector<bool> TimeSpacings::GapsBefore(const std::vector<double>& sortedTimes,
+                                           double factor) const {
     std::vector<bool> gaps(sortedTimes.size(), false);
-    std::size_t positive = 0;
-    for (std::size_t i = 1; i < sortedTimes.size(); ++i) {
-        if (sortedTimes[i] > sortedTimes[i - 1]) ++positive;
-    }
-    if (positive < 2) return gaps;  // one spacing cannot stand out against itself
-    const double limit = factor * MedianSpacing(sortedTimes);
+    if (sorted_.size() < 2) return gaps;  // one spacing cannot stand out against itself
+    const double limit = factor * Median();
     for (std::size_t i = 1; i < sortedTimes.size(); ++i) {
         gaps[i] = sortedTimes[i] - sortedTimes[i - 1] > limit;
     }
     return gaps;
+}
+
+double MedianSpacing(const std::vector<double>& sortedTimes) {
+    return TimeSpacings(sortedTimes).Median();
+}
+
+std::vector<bool> GapsBefore(const std::vector<double>& sortedTimes, double factor) {
+    return TimeSpacings(sortedTimes).GapsBefore(sortedTimes, factor);
 }
 
 }  // namespace kx

@@ -35,12 +35,27 @@ bool DateLineChanges(double previous, double seconds, const TimeStep& step);
 // "yyyy-MM-dd HH:mm:ss.zzz", in UTC.
 QString UtcText(double seconds);
 
-// The median of the positive distances between neighbouring times sorted in ascending order
-// (records received in the same millisecond say nothing about the rate); 0 when there are none.
-double MedianSpacing(const std::vector<double>& sortedTimes);
+// The positive distances between neighbouring times sorted in ascending order (records
+// received in the same millisecond say nothing about the rate), kept in order of size, so that
+// a time added at the end updates the median and the gaps without sorting them all again.
+class TimeSpacings {
+public:
+    explicit TimeSpacings(const std::vector<double>& sortedTimes = {});
+    // `time`, not before `previous`, follows it at the end of the times.
+    void Add(double previous, double time);
+    // The median distance; 0 when there are none.
+    double Median() const;
+    // Entry i is true when the distance from time i-1 to time i of `sortedTimes` (the times
+    // these spacings are of) is more than `factor` times the median. Fewer than two distances:
+    // no gap.
+    std::vector<bool> GapsBefore(const std::vector<double>& sortedTimes, double factor = 5) const;
 
-// Gaps in times sorted in ascending order: entry i is true when the distance from time i-1
-// to time i is more than `factor` times MedianSpacing. Fewer than two positive distances: no gap.
+private:
+    std::vector<double> sorted_;
+};
+
+// TimeSpacings(sortedTimes).Median() and .GapsBefore(sortedTimes, factor).
+double MedianSpacing(const std::vector<double>& sortedTimes);
 std::vector<bool> GapsBefore(const std::vector<double>& sortedTimes, double factor = 5);
 
 }  // namespace kx

@@ -98,6 +98,22 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
         new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
     new RecordKeys(*recordScrollBar_);
     connectionTimer_->start();
+    QTimer::singleShot(0, this, [this] { PrepareMemoryForLoads(); });
+}
+
+void Form1::PrepareMemoryForLoads() {
+    // Every slot of the store, and room for the session log lines of a full store, are made
+    // now, while the window waits for its first command: the first load would otherwise spend
+    // half its time having the system map fresh pages (one fault per 4 KiB). Later loads
+    // reuse them.
+    if (session_.Store.RecordCount() > 0) return;
+    session_.Store.At(RecordStore::kCapacity);
+    // The room the KISS reader asks for a full store's lines (256 bytes each), and some more.
+    constexpr std::size_t kLogRoom = std::size_t{RecordStore::kCapacity} * 256 + 65536;
+    std::string& log = session_.SessionLog;
+    const std::size_t size = log.size();
+    log.resize(std::max(size, kLogRoom));
+    log.resize(size);  // the room stays
 }
 
 Form1::~Form1() {
@@ -128,9 +144,7 @@ void Form1::ConnectControls() {
                 [this, i] { SelectChannel(i); });
     }
     connect(barsBox_, &QCheckBox::clicked, this, &Form1::OnBarsBoxClicked);
-    connect(tabPanel_, &QTabWidget::currentChanged, this, [this] {
-        if (tabPanel_->currentWidget() == sessionLog_->parentWidget()) ShowPendingSessionLog();
-    });
+    connect(tabPanel_, &QTabWidget::currentChanged, this, [this] { ShowNewSessionLog(); });
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &Form1::OnRecordScrolled);
     // The first click of a double click picks a record; the zoom reset that the double click
     // means puts back the record that was on screen before it.
@@ -184,25 +198,27 @@ void Form1::FinishLoad() {
     progressBar_->hide();
 }
 
-void Form1::AppendSessionLogView(const QString& lines) {
+void Form1::ShowNewSessionLog() {
     // The text view grows only while its tab is on screen: laying out the 10000 lines of a
-    // large load would otherwise take longer than decoding it.
-    sessionLogNotShown_ += lines;
-    if (tabPanel_->currentWidget() == sessionLog_->parentWidget()) ShowPendingSessionLog();
-}
-
-void Form1::ShowPendingSessionLog() {
-    if (sessionLogNotShown_.isEmpty()) return;
+    // large load would otherwise take longer than decoding it. Until then the lines are only
+    // in the session, where the view takes them from.
+    if (tabPanel_->currentWidget() != sessionLog_->parentWidget()) return;
+    const std::string& log = session_.SessionLog;
+    if (sessionLogShown_ > log.size()) sessionLogShown_ = 0;  // emptied without being told
+    if (sessionLogShown_ == log.size()) return;
+    const QString lines = QString::fromLatin1(log.data() + sessionLogShown_,
+                                              static_cast<qsizetype>(log.size() - sessionLogShown_))
+                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    sessionLogShown_ = log.size();
     // Insert at the end only: rewriting the whole text would cost time that grows with the
     // square of the log.
     QTextCursor end(sessionLog_->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(sessionLogNotShown_);
-    sessionLogNotShown_.clear();
+    end.insertText(lines);
 }
 
 void Form1::ClearSessionLogView() {
-    sessionLogNotShown_.clear();
+    sessionLogShown_ = 0;
     sessionLog_->clear();
 }
 

@@ -117,9 +117,9 @@ public:
     // Opens files named on the command line as the matching open command would.
     void OpenStartupFiles(const QStringList& paths);
 
-    // The session log tab: `lines` appended at the end (line ends "\n"), or emptied. Lines
-    // wait until the tab is shown.
-    void AppendSessionLogView(const QString& lines);
+    // The session log tab: the lines the session's log gained since the last call appended
+    // at the end (line ends "\n"), or emptied. Lines wait until the tab is shown.
+    void ShowNewSessionLog();
     void ClearSessionLogView();
 
     // Adds a page to the tab panel, after the others; its controls are placed by their
@@ -179,7 +179,10 @@ private:
     void DrawChannelChart(int channel);
     void DrawGroupChart(const std::vector<int>& channels);  // two or three channels
     // Hands the chart one row per record and one series per channel, named by its caption.
+    // After a live frame only the new records, when the chart holds the others.
     void HandChartData(const std::vector<int>& channels);
+    // Whether the chart's rows are still records 1 to its row count, of these channels.
+    bool ChartHoldsRecordsOf(const std::vector<int>& channels) const;
     // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks.
     void OpenFiles(ReaderKind reader, const FileChooser& chooser);
     // The settings conf.ini could not use head the session log of the first load, so that a
@@ -206,6 +209,8 @@ private:
     // channel grid stays as laid out.
     void StretchChartWithWindow(QWidget* inner);
     void ConnectControls();
+    // Makes the record store's slots once the window runs (see form1.cpp).
+    void PrepareMemoryForLoads();
     void ShowAboutBox();
     // "Reload Limits": reads limits.ini again and shows the records' levels anew.
     void ReloadLimits();
@@ -263,12 +268,8 @@ private:
     // Timer1: connection-state refresh, 1000 ms, running from start-up.
     QTimer* connectionTimer_ = nullptr;
 
-    // Puts the session log lines that waited for the Info tab into its text view.
-    void ShowPendingSessionLog();
-
-    QWidget* inner_ = nullptr;    // InnerArea
-    QString sessionLogNotShown_;  // lines for the Info tab while it is not on screen
-    QSize innerLayoutSize_;       // the inner area's natural size in the font in use
+    QWidget* inner_ = nullptr;  // InnerArea
+    QSize innerLayoutSize_;     // the inner area's natural size in the font in use
     bool placeAgainWhenShown_ = false;
 
     Session& session_;
@@ -284,6 +285,13 @@ private:
     int recordBeforeChartClick_ = 1;  // where a double click on the chart returns to
     std::string configWarnings_;      // listed by the first load, then empty
     bool ending_ = false;
+
+    // Bytes of the session log in the Info tab's view.
+    std::size_t sessionLogShown_ = 0;
+    // The chart's series; set while a live frame's record is charted, which adds it to the
+    // rows the chart holds.
+    std::vector<int> chartedChannels_;
+    bool appendLiveRecords_ = false;
 };
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <cmath>
 
 #include "decode/channel_table.h"
 #include "decode/clock.h"
@@ -53,17 +54,34 @@ std::optional<ChannelChart::LimitLines> LimitLinesOf(const ChannelLimits* limits
 
 }  // namespace
 
+bool Form1::ChartHoldsRecordsOf(const std::vector<int>& channels) const {
+    const int rows = chart_->RowCount();
+    if (channels != chartedChannels_ || rows == 0 || rows > session_.Store.RecordCount())
+        return false;
+    // The last charted row is still that record: the store was not emptied and loaded again.
+    const TelemetryRecord& record = session_.Store.At(rows);
+    for (std::size_t s = 0; s < channels.size(); ++s) {
+        const double charted = chart_->Value(rows - 1, static_cast<int>(s));
+        const double stored = record.ChannelValues[static_cast<std::size_t>(channels[s])];
+        if (!(charted == stored || (std::isnan(charted) && std::isnan(stored)))) return false;
+    }
+    return chart_->RowLabel(rows - 1) == RowLabel(record);
+}
+
 void Form1::HandChartData(const std::vector<int>& channels) {
     const int rows = session_.Store.RecordCount();
+    // A live frame adds its record to the rows the chart holds; anything else hands it all.
+    const int first = appendLiveRecords_ && ChartHoldsRecordsOf(channels) ? chart_->RowCount() : 0;
+    const int count = rows - first;
     const std::size_t series = channels.size();
-    std::vector<double> grid(static_cast<std::size_t>(rows) * series);
-    std::vector<QString> labels(static_cast<std::size_t>(rows));
+    std::vector<double> grid(static_cast<std::size_t>(count) * series);
+    std::vector<QString> labels(static_cast<std::size_t>(count));
     ChannelChart::RecordTimes times;
-    times.reception.resize(static_cast<std::size_t>(rows));
-    times.onBoard.resize(static_cast<std::size_t>(rows));
-    for (int r = 1; r <= rows; ++r) {
+    times.reception.resize(static_cast<std::size_t>(count));
+    times.onBoard.resize(static_cast<std::size_t>(count));
+    for (int r = first + 1; r <= rows; ++r) {
         const TelemetryRecord& record = session_.Store.At(r);
-        const auto row = static_cast<std::size_t>(r - 1);
+        const auto row = static_cast<std::size_t>(r - 1 - first);
         for (std::size_t s = 0; s < series; ++s) {
             grid[row * series + s] = record.ChannelValues[static_cast<std::size_t>(channels[s])];
         }
@@ -79,9 +97,14 @@ void Form1::HandChartData(const std::vector<int>& channels) {
     }
     mapView_->SetTrack(session_.Store, channels.front(), legend.front(), units.front());
     chart_->SetValueKind(KindOf(channels));
-    chart_->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
-                    std::move(legend), std::move(times));
-    chart_->SetSeriesUnits(std::move(units));
+    if (first > 0) {
+        chart_->AppendRows(count, grid, std::move(labels), times);
+    } else {
+        chart_->SetData(rows, static_cast<int>(series), std::move(grid), std::move(labels),
+                        std::move(legend), std::move(times));
+        chart_->SetSeriesUnits(std::move(units));
+        chartedChannels_ = channels;
+    }
 }
 
 int CategorySpacing(int rows) {

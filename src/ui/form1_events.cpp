@@ -21,22 +21,15 @@ void FormEvents::ScheduleFlush() {
 void FormEvents::Flush() {
     refreshTimer_->stop();
     if (form_.isEnding()) return;
-    if (!pendingLog_.empty()) {
-        form_.AppendSessionLogView(
-            QString::fromLatin1(pendingLog_.data(), static_cast<qsizetype>(pendingLog_.size()))
-                .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        pendingLog_.clear();
-    }
+    form_.ShowNewSessionLog();
     form_.SyncScrollControl();
 }
 
-void FormEvents::OnSessionLogAppended(std::string_view text) {
-    pendingLog_ += text;  // turned into widget text once per refresh
-    ScheduleFlush();
+void FormEvents::OnSessionLogAppended(std::string_view /*text*/) {
+    ScheduleFlush();  // the view takes the new lines from the session once per refresh
 }
 
 void FormEvents::OnSessionLogCleared() {
-    pendingLog_.clear();
     if (form_.isEnding()) return;
     form_.ClearSessionLogView();
 }

@@ -11,7 +11,6 @@
 
 #include <QElapsedTimer>
 #include <optional>
-#include <string>
 
 #include "decode/frame_events.h"
 
@@ -56,7 +55,6 @@ private:
     Form1& form_;
     QTimer* refreshTimer_;
     QElapsedTimer sinceYield_;
-    std::string pendingLog_;
     std::optional<int> pendingProgress_;
     // Set by BeginLiveFrame for the next decoded live frame only.
     bool liveFollowsNewest_ = false;

@@ -128,7 +128,9 @@ void Form1::ShowLiveFrame(bool followNewest, bool recordAdded) {
         const QSignalBlocker quiet(recordScrollBar_);
         MoveToRecord(newest);
     }
+    appendLiveRecords_ = true;  // the chart adds the new record to those it holds
     SelectChannel(selectedChannel_);
+    appendLiveRecords_ = false;
 }
 
 void Form1::MoveToRecord(int n) {

@@ -1,6 +1,6 @@
 // The chart inside the main window: a click picks the record under the scroll bar, the "B"
 // box stays clear of the labels, the chart takes the room of a larger window, and the GPS fix
-// time and the transponder state are charted in their own terms.
+// time and the transponder state are charted in their own terms, and live frames are added.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -11,10 +11,13 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <random>
+#include <string>
 
 #include "decode/channel_table.h"
 #include "decode/number_text.h"
 #include "ui/channel_chart.h"
+#include "ui/live_panel.h"
 #include "window_fixture.h"
 
 namespace kx::test {
@@ -193,6 +196,40 @@ TEST_F(ChartWindowTest, ChartsDatesAndStatesInTheirOwnTerms) {
     ChannelButton(1)->click();
     EXPECT_EQ(Chart()->Kind(), ChannelChart::ValueKind::Number);
     EXPECT_TRUE(Chart()->ReadoutText(0).endsWith(" mV"));
+}
+
+// Live frames add their records to the chart: it then shows what handing it every record shows
+// (the channel clicked again), on record slots and on the zoomed time axis.
+TEST_F(ChartWindowTest, LiveFramesShowWhatAllRecordsShow) {
+    form->livePanel().logSettings().folder = temp.path().toStdString();
+    std::mt19937 random(11);
+    const auto receive = [&] {
+        std::string frame(102, '\0');  // command byte, then 101 frame bytes without escapes
+        for (std::size_t i = 1; i < frame.size(); ++i)
+            frame[i] = static_cast<char>(random() & 0x7F);
+        form->livePanel().HandleFrame(frame);
+    };
+    ChannelChart* chart = Chart();
+    for (const bool timeAxis : {false, true}) {
+        chart->SetTimeAxis(timeAxis);
+        chart->ZoomAt(3, chart->PlotArea().left() + 20);  // the oldest records
+        for (int i = 0; i < 4; ++i) receive();
+        ASSERT_EQ(chart->RowCount(), RecordCount());
+        EXPECT_TRUE(chart->IsZoomed());
+        const QImage added = chart->grab().toImage();
+        const double start = chart->ViewStart();
+        const double end = chart->ViewEnd();
+        const std::vector<int> gaps = chart->RowsAfterGaps();
+        const QString newest = chart->ReadoutText(RecordCount() - 1);
+
+        ChannelButton(1)->click();  // every record handed over again
+        EXPECT_EQ(chart->ViewStart(), start);
+        EXPECT_EQ(chart->ViewEnd(), end);
+        EXPECT_EQ(chart->RowsAfterGaps(), gaps);
+        EXPECT_EQ(chart->ReadoutText(RecordCount() - 1), newest);
+        EXPECT_TRUE(chart->grab().toImage() == added) << timeAxis;
+        chart->ResetZoom();
+    }
 }
 
 }  // namespace

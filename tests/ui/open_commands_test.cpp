@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "ui/live_panel.h"
 #include "window_fixture.h"
 
 namespace kx::test {
@@ -55,6 +56,21 @@ TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
     EXPECT_TRUE(SessionLogBox()->toPlainText().contains("records from SatNOGS: "));
     EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The Info tab shows the session log as it is, whether it was on screen while lines came (a
+// live frame's) or brought up afterwards.
+TEST_F(WindowTest, InfoTabShowsTheSessionLogWhenShownAndWhileShown) {
+    form->livePanel().logSettings().folder = temp.path().toStdString();
+    OpenSampleLog();
+    std::string frame(102, '\x05');  // command byte, then 101 frame bytes
+    frame[0] = '\0';
+    form->livePanel().HandleFrame(frame);  // the Info tab not shown
+    const std::size_t before = session->SessionLog.size();
+    EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
+    form->livePanel().HandleFrame(frame);  // now shown
+    EXPECT_GT(session->SessionLog.size(), before);
+    EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
 }
 
 TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
