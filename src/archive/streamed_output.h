@@ -48,7 +48,7 @@ public:
     std::string Name() const { return OutputName(path_); }
 
 private:
-    static constexpr std::size_t kWriteSize = 256 * 1024;
+    static constexpr std::size_t kWriteSize = 64 * 1024;
 
     bool Flush();
 
