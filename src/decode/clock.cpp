@@ -144,11 +144,11 @@ std::int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
 
 namespace {
 
-// The days since 1970 of the date "YYYY-MM-DD" that `text` begins with, or -1.
-std::int64_t DaysOfDateText(std::string_view text) {
+// The days since 1970 (negative before) of the date "YYYY-MM-DD" that `text` begins with.
+std::optional<std::int64_t> DaysOfDateText(std::string_view text) {
     const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
-        return -1;
+        return std::nullopt;
     }
     return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
 }
@@ -157,7 +157,7 @@ std::int64_t DaysOfDateText(std::string_view text) {
 // texts need only their time of day read.
 struct LastDate {
     std::array<char, 10> text{};
-    std::int64_t days = -1;
+    std::optional<std::int64_t> days;
 };
 thread_local LastDate lastDate;
 
@@ -182,11 +182,11 @@ std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text) {
         if (text[19] != '.') return std::nullopt;
         millis = DigitsAt(text, 20, 3);
     }
-    if (last.days < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+    if (!last.days || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
         second > 59 || millis < 0) {
         return std::nullopt;
     }
-    const std::int64_t seconds = last.days * 86400 + hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds = *last.days * 86400 + hour * 3600 + minute * 60 + second;
     return seconds * 1000 + millis;
 }
 
