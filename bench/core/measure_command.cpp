@@ -4,7 +4,7 @@
 // prints the wall time, the processor time (user + system) and the peak resident memory of
 // every run, then the best and worst. On a busy machine the processor time is the steadier
 // figure: the wall time then includes waiting for a core.
-// Exits 1 when a run fails.
+// Exits 1 when a run fails, 2 with a usage message when RUNS is not a number of at least 1.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,19 +13,35 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern char** environ;
 
+namespace {
+
+// RUNS as a whole number of at least 1, or 0 for anything else (such as a program given in
+// its place).
+int RunsOf(const char* text) {
+    int runs = 0;
+    const char* end = text + std::strlen(text);
+    const auto [rest, error] = std::from_chars(text, end, runs);
+    return error == std::errc{} && rest == end && runs >= 1 ? runs : 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: kx-measure-command RUNS PROGRAM [ARGS...]\n");
+    const int runs = argc >= 3 ? RunsOf(argv[1]) : 0;
+    if (runs == 0) {
+        std::fprintf(stderr,
+                     "usage: kx-measure-command RUNS PROGRAM [ARGS...]\n"
+                     "RUNS: how many times to run PROGRAM, at least 1\n");
         return 2;
     }
-    const int runs = std::atoi(argv[1]);
     std::vector<double> wallMs;
     std::vector<double> cpuMs;
     std::vector<long> peakKb;
@@ -35,8 +51,10 @@ int main(int argc, char** argv) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        if (posix_spawn(&pid, argv[2], &actions, nullptr, argv + 2, environ) != 0) {
-            std::perror(argv[2]);
+        // posix_spawn returns its error rather than setting errno.
+        if (const int error = posix_spawn(&pid, argv[2], &actions, nullptr, argv + 2, environ);
+            error != 0) {
+            std::fprintf(stderr, "%s: %s\n", argv[2], std::strerror(error));
             return 1;
         }
         posix_spawn_file_actions_destroy(&actions);

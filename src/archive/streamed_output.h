@@ -54,7 +54,7 @@ public:
     std::string Name() const { return OutputName(path_); }
 
 private:
-    static constexpr std::size_t kWriteSize = 256 * 1024;
+    static constexpr std::size_t kWriteSize = 64 * 1024;
 
     bool Flush();
     // Keeps the first failure, with the reason in the system's words when errno has one.

@@ -5,8 +5,7 @@
 namespace kx {
 
 ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
-    : inner_(std::move(inner)), copiesFrames_(inner_->UsesFrame()) {
-    for (Batch& batch : batches_) batch.copies.resize(kBatch);
+    : inner_(std::move(inner)), copiesFrames_(inner_->UsesFrame()), copies_(kBatches * kBatch) {
     // A sink that failed as it opened has nothing to do.
     if (inner_->Failed()) {
         Fail(inner_->Error());
@@ -20,8 +19,7 @@ ThreadedSink::~ThreadedSink() {
 }
 
 ThreadedSink::Copy& ThreadedSink::NextCopy() {
-    Batch& batch = batches_[filling_];
-    return batch.copies[batch.count++];
+    return copies_[filling_ * kBatch + counts_[filling_]++];
 }
 
 bool ThreadedSink::Write(const ArchivedRecord& archived) {
@@ -31,7 +29,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
     copy.heardAgain.reset();
     if (copiesFrames_) copy.frame.assign(archived.frame);
     copy.alarms.assign(archived.alarms.begin(), archived.alarms.end());
-    return batches_[filling_].count < kBatch || HandOver();
+    return counts_[filling_] < kBatch || HandOver();
 }
 
 bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
@@ -40,7 +38,7 @@ bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
     copy.record.RxTimestamp.assign(heard.rxTimestamp);
     copy.heardAgain = heard.first;
     copy.frame.assign(heard.frame);
-    return batches_[filling_].count < kBatch || HandOver();
+    return counts_[filling_] < kBatch || HandOver();
 }
 
 bool ThreadedSink::HandOver() {
@@ -54,7 +52,7 @@ bool ThreadedSink::HandOver() {
     }
     if (innerFailed_) return Fail(inner_->Error());
     filling_ = (filling_ + 1) % kBatches;
-    batches_[filling_].count = 0;
+    counts_[filling_] = 0;
     return true;
 }
 
@@ -64,12 +62,13 @@ void ThreadedSink::Run() {
     for (;;) {
         changed_.wait(lock, [&] { return queued_ > 0 || stopping_; });
         if (queued_ == 0) return;  // stopping, and everything handed over is written
-        Batch& batch = batches_[writing_];
+        const Copy* batch = &copies_[writing_ * kBatch];
+        const std::size_t count = counts_[writing_];
         const bool skip = innerFailed_;
         lock.unlock();
         bool written = true;
-        for (std::size_t i = 0; i < batch.count && written && !skip; ++i) {
-            const Copy& copy = batch.copies[i];
+        for (std::size_t i = 0; i < count && written && !skip; ++i) {
+            const Copy& copy = batch[i];
             written = copy.heardAgain ? inner_->WriteHeardAgain(
                                             {copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
                                       : inner_->Write({copy.record, copy.frame, copy.alarms});

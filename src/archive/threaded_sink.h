@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/record_sink.h"
+#include "util/large_array.h"
 
 namespace kx {
 
@@ -37,10 +38,6 @@ private:
         std::vector<AlarmEvent> alarms;
         std::optional<FirstCopy> heardAgain;  // set: a frame heard again, at record.RxTimestamp
     };
-    struct Batch {
-        std::vector<Copy> copies;
-        std::size_t count = 0;
-    };
     static constexpr std::size_t kBatch = 256;
     // A ring of batches: while the thread writes one, more wait ready behind it, so that
     // neither side stops for the other to wake up unless the ring is full or empty. Waking a
@@ -56,7 +53,10 @@ private:
 
     std::unique_ptr<RecordSink> inner_;
     const bool copiesFrames_;  // only for a sink that looks at them
-    std::array<Batch, kBatches> batches_;
+    // The batches one after the other: kBatch copies each. Allocated as one large array, whose
+    // first use takes a page fault per huge page instead of one per 4 KB page.
+    LargeArray<Copy> copies_;
+    std::array<std::size_t, kBatches> counts_{};  // copies in each batch
     std::size_t filling_ = 0;  // the batch Write fills; only the caller's thread touches it
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -1,5 +1,7 @@
 #include "decode/clock.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -140,6 +142,27 @@ std::int64_t DaysFromCivil(int year, unsigned month, unsigned day) {
 
 }  // namespace
 
+namespace {
+
+// The days since 1970 (negative before) of the date "YYYY-MM-DD" that `text` begins with.
+std::optional<std::int64_t> DaysOfDateText(std::string_view text) {
+    const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+        return std::nullopt;
+    }
+    return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+}
+
+// The last date read on this thread: the frames of a file share their date for hours, so most
+// texts need only their time of day read.
+struct LastDate {
+    std::array<char, 10> text{};
+    std::optional<std::int64_t> days;
+};
+thread_local LastDate lastDate;
+
+}  // namespace
+
 std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text) {
     if ((text.size() == 23 || text.size() == 27) && text.ends_with(" UTC")) text.remove_suffix(4);
     if (text.size() != 19 && text.size() != 23) return std::nullopt;
@@ -147,7 +170,11 @@ std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text) {
         text[13] != ':' || text[16] != ':') {
         return std::nullopt;
     }
-    const int year = DigitsAt(text, 0, 4), month = DigitsAt(text, 5, 2), day = DigitsAt(text, 8, 2);
+    LastDate& last = lastDate;
+    if (!std::equal(last.text.begin(), last.text.end(), text.begin())) {
+        std::copy_n(text.begin(), last.text.size(), last.text.begin());
+        last.days = DaysOfDateText(text);
+    }
     const int hour = DigitsAt(text, 11, 2), minute = DigitsAt(text, 14, 2);
     const int second = DigitsAt(text, 17, 2);
     int millis = 0;
@@ -155,14 +182,11 @@ std::optional<std::int64_t> TimeTextUnixMillis(std::string_view text) {
         if (text[19] != '.') return std::nullopt;
         millis = DigitsAt(text, 20, 3);
     }
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        millis < 0) {
+    if (!last.days || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+        second > 59 || millis < 0) {
         return std::nullopt;
     }
-    const std::int64_t seconds =
-        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-        hour * 3600 + minute * 60 + second;
+    const std::int64_t seconds = *last.days * 86400 + hour * 3600 + minute * 60 + second;
     return seconds * 1000 + millis;
 }
 

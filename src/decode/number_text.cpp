@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 namespace kx {
@@ -211,9 +212,27 @@ std::string DefaultNumberText(double value) {
     return DefaultNumberText(value, UserDecimalSeparator());
 }
 
+namespace {
+
+// Whether the numbers' locale that LC_ALL, LC_NUMERIC and LANG name, in that order, is C or
+// POSIX (with any codeset, such as C.UTF-8), whose decimal separator is ".": then no locale
+// files need to be opened to learn it.
+bool NumbersInCLocale() {
+    for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value) continue;
+        const std::string_view locale = value;
+        return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+    }
+    return true;
+}
+
+}  // namespace
+
 const std::string& UserDecimalSeparator() {
     static const std::string separator = [] {
         std::string result = ".";
+        if (NumbersInCLocale()) return result;
         // newlocale reads LC_ALL, LC_NUMERIC and LANG without touching the global locale.
         if (locale_t loc = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr))) {
             if (const char* radix = nl_langinfo_l(RADIXCHAR, loc); radix && *radix) {

@@ -59,8 +59,10 @@ bool DecodeTelemetryFrame(Session& session, DecodeEvents& port, const CurrentFra
         store.CountNotStored();
         return false;
     }
-    AppendSessionLog(session, port,
-                     {frame.CurrentRxTimestamp, " | ", frame.CurrentFrameHex, "\r\n"});
+    if (port.ReadsFrameLogLines()) {
+        AppendSessionLog(session, port,
+                         {frame.CurrentRxTimestamp, " | ", frame.CurrentFrameHex, "\r\n"});
+    }
     TelemetryRecord& record = store.Append();
     record.RxTimestamp = frame.CurrentRxTimestamp;
     constexpr std::int16_t kOnBoardTimeByte = 9;

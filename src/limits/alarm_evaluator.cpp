@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace kx {
@@ -47,12 +48,14 @@ AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
         for (const int state : states) bits |= 1u << state;
         return static_cast<unsigned char>(bits);
     };
+    insideLow_.fill(Pair{-kOpen, -kOpen});
+    insideHigh_.fill(Pair{kOpen, kOpen});
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const auto& limits = limits_.channels[static_cast<std::size_t>(channel)];
         if (!limits) continue;
         const auto& warning = limits->ranges[1];
         const auto& critical = limits->ranges[2];
-        watched_.push_back({
+        const Watch& watch = watched_.emplace_back(Watch{
             .warningLow = warning && warning->low ? *warning->low : -kOpen,
             .warningHigh = warning && warning->high ? *warning->high : kOpen,
             .criticalLow = critical && critical->low ? *critical->low : -kOpen,
@@ -62,50 +65,78 @@ AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
             .warningStates = mask(limits->states[1]),
             .criticalStates = mask(limits->states[2]),
         });
+        const auto c = static_cast<std::size_t>(channel);
+        watchOf_[c] = static_cast<int>(watched_.size() - 1);
+        // The inner end of the two ranges on each side (fmax and fmin pass over a NaN end,
+        // which never counts, as in EvaluateChannel).
+        insideLow_[c / 2][c % 2] = std::fmax(watch.warningLow, watch.criticalLow);
+        insideHigh_[c / 2][c % 2] = std::fmin(watch.warningHigh, watch.criticalHigh);
+        stateChannels_[c / 2][c % 2] = (watch.warningStates | watch.criticalStates) != 0 ? -1 : 0;
     }
+    checkAlways_ = stateChannels_;
     events_.reserve(watched_.size());
 }
 
 std::span<const AlarmEvent> AlarmEvaluator::Evaluate(const TelemetryRecord& record) {
     ++records_;
     events_.clear();
-    for (Watch& watch : watched_) {
-        const double value = record.ChannelValues[static_cast<std::size_t>(watch.channel)];
-        // Without branches: on noisy data the comparisons go either way.
-        const int critical = int(value < watch.criticalLow) | int(value > watch.criticalHigh);
-        const int warning = int(value < watch.warningLow) | int(value > watch.warningHigh);
-        int level = critical ? 2 : warning;
-        if ((watch.warningStates | watch.criticalStates) != 0 && value >= 0 && value < 8 &&
-            value == std::trunc(value)) {
-            const unsigned bit = 1u << static_cast<unsigned>(value);
-            if (watch.criticalStates & bit) {
-                level = 2;
-            } else if (watch.warningStates & bit) {
-                level = std::max(level, 1);
-            }
+    const auto& values = record.ChannelValues;
+    // Most records of most channels are normal, and so was the record before: a pair of
+    // channels is checked without branches (on noisy data the comparisons go either way),
+    // and only the channels outside their ranges or not back at normal are looked at one by
+    // one, in channel order.
+    for (std::size_t pair = 0; pair < kPairs; ++pair) {
+        Pair value;
+        std::memcpy(&value, &values[2 * pair], sizeof value);
+        const PairMask check =
+            (value < insideLow_[pair]) | (value > insideHigh_[pair]) | checkAlways_[pair];
+        if ((check[0] | check[1]) == 0) continue;
+        for (std::size_t lane = 0; lane < 2; ++lane) {
+            const std::size_t channel = 2 * pair + lane;
+            if (check[lane] != 0)
+                EvaluateChannel(watched_[static_cast<std::size_t>(watchOf_[channel])],
+                                values[channel]);
         }
-        AlarmLevel& alarm = alarms_[static_cast<std::size_t>(watch.channel)];
-        // Most records of most channels are normal, and so was the record before.
-        if ((level | watch.warningRun | static_cast<int>(alarm)) == 0) continue;
-        watch.warningRun = level >= 1 ? std::min(watch.warningRun + 1, watch.needed) : 0;
-        watch.criticalRun = level == 2 ? std::min(watch.criticalRun + 1, watch.needed) : 0;
-        // The highest level that each of the last `needed` records reached.
-        const AlarmLevel now = watch.criticalRun >= watch.needed  ? AlarmLevel::Critical
-                               : watch.warningRun >= watch.needed ? AlarmLevel::Warning
-                                                                  : AlarmLevel::Normal;
-        if (now == alarm) continue;
-        alarm = now;
-        highest_ = std::max(highest_, now);
-        const ChannelLimits& limits = *limits_.channels[static_cast<std::size_t>(watch.channel)];
-        events_.push_back({records_, watch.channel, now,
-                           BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value});
     }
     return events_;
+}
+
+void AlarmEvaluator::EvaluateChannel(Watch& watch, double value) {
+    const int critical = int(value < watch.criticalLow) | int(value > watch.criticalHigh);
+    const int warning = int(value < watch.warningLow) | int(value > watch.warningHigh);
+    int level = critical ? 2 : warning;
+    if ((watch.warningStates | watch.criticalStates) != 0 && value >= 0 && value < 8 &&
+        value == std::trunc(value)) {
+        const unsigned bit = 1u << static_cast<unsigned>(value);
+        if (watch.criticalStates & bit) {
+            level = 2;
+        } else if (watch.warningStates & bit) {
+            level = std::max(level, 1);
+        }
+    }
+    AlarmLevel& alarm = alarms_[static_cast<std::size_t>(watch.channel)];
+    if ((level | watch.warningRun | static_cast<int>(alarm)) == 0) return;
+    watch.warningRun = level >= 1 ? std::min(watch.warningRun + 1, watch.needed) : 0;
+    watch.criticalRun = level == 2 ? std::min(watch.criticalRun + 1, watch.needed) : 0;
+    // The highest level that each of the last `needed` records reached.
+    const AlarmLevel now = watch.criticalRun >= watch.needed  ? AlarmLevel::Critical
+                           : watch.warningRun >= watch.needed ? AlarmLevel::Warning
+                                                              : AlarmLevel::Normal;
+    const auto c = static_cast<std::size_t>(watch.channel);
+    checkAlways_[c / 2][c % 2] = stateChannels_[c / 2][c % 2] |
+                                 (watch.warningRun != 0 || now != AlarmLevel::Normal ? -1 : 0);
+    if (now == alarm) return;
+    alarm = now;
+    highest_ = std::max(highest_, now);
+    const ChannelLimits& limits = *limits_.channels[static_cast<std::size_t>(watch.channel)];
+    events_.push_back({records_, watch.channel, now,
+                       BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value});
 }
 
 void AlarmEvaluator::Reset() {
     for (Watch& watch : watched_) watch.warningRun = watch.criticalRun = 0;
     alarms_ = {};
+    checkAlways_ = stateChannels_;
     events_.clear();
     highest_ = AlarmLevel::Normal;
     records_ = 0;

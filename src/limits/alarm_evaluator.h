@@ -2,6 +2,8 @@
 // The alarm levels of the channels, record after record: the one evaluation that the --alarms
 // file, the databases and the window all read.
 
+#include <array>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -62,9 +64,24 @@ private:
         // Bit s set: state value s is at that level (state channels).
         unsigned char warningStates, criticalStates;
     };
+    // Takes the watched channel's value on the current record; adds an event when its level
+    // changes.
+    void EvaluateChannel(Watch& watch, double value);
 
     Limits limits_;
-    std::vector<Watch> watched_;  // the channels that have limits, in channel order
+    std::vector<Watch> watched_;                // the channels that have limits, in channel order
+    std::array<int, kChannelCount> watchOf_{};  // index into watched_, for a watched channel
+    // The channels in pairs, each pair checked by one vector comparison (SSE2 on x86-64).
+    using Pair = double __attribute__((vector_size(2 * sizeof(double))));
+    using PairMask = std::int64_t __attribute__((vector_size(2 * sizeof(std::int64_t))));
+    static_assert(kChannelCount % 2 == 0);
+    static constexpr std::size_t kPairs = kChannelCount / 2;
+    // Where a channel's value is at neither level: within both its ranges (a channel without
+    // limits has open ends).
+    std::array<Pair, kPairs> insideLow_, insideHigh_;
+    // All bits set for the channels checked on every record: state channels, and those whose
+    // level or run of records is not back at normal.
+    std::array<PairMask, kPairs> stateChannels_{}, checkAlways_{};
     std::array<AlarmLevel, kChannelCount> alarms_{};
     std::vector<AlarmEvent> events_;
     AlarmLevel highest_ = AlarmLevel::Normal;

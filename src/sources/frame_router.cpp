@@ -47,7 +47,10 @@ void FrameRouter::ListRelayedMessage(const ReceivedFrame& frame) {
 
 void FrameRouter::Decode(const ReceivedFrame& frame) {
     current_.CurrentRxTimestamp.assign(frame.rxTimestamp);
-    if (frame.hexText.empty()) {
+    // The hex text is only for the session log.
+    if (!events_.ReadsFrameLogLines()) {
+        current_.CurrentFrameHex.clear();
+    } else if (frame.hexText.empty()) {
         AssignHexBytesText(frame.bytes, current_.CurrentFrameHex);
     } else {
         current_.CurrentFrameHex.assign(frame.hexText);
