@@ -169,7 +169,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
 
     Session session;
     // Nothing reads the session log of a run that may last for weeks.
-    session.KeepsSessionLog = false;
+    session.LogUse = SessionLogUse::Unused;
     // Keeps the bytes of the frame last decoded, for the archive; a telemetry frame heard
     // again goes to the archive as another reception.
     class DecodedFrame : public FrameEvents {

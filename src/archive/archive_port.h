@@ -23,7 +23,6 @@ public:
                 AlarmEvaluator* alarms = nullptr);
 
     void OnSessionLogAppended(std::string_view text) override;
-    bool ReadsFrameLogLines() const override { return log_ != nullptr; }
     void OnMessageListed() override;
     void OnRecordDecoded(const ReceivedFrame& frame, int recordCount) override;
     void OnFrameDropped(const ReceivedFrame& frame) override;

@@ -345,8 +345,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     ArchivePort port(session, sinks, log, messages,
                      run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity),
                      alarms ? &*alarms : nullptr);
-    // The log's lines go straight to the --log output, if any.
-    session.KeepsSessionLog = false;
+    // The log's lines go straight to the --log output; without one they are not made.
+    session.LogUse = log ? SessionLogUse::PassedOn : SessionLogUse::Unused;
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);

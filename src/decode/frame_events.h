@@ -28,10 +28,6 @@ public:
     // The session log gained `text` at its end / was emptied.
     virtual void OnSessionLogAppended(std::string_view /*text*/) {}
     virtual void OnSessionLogCleared() {}
-    // Whether the session log's line of each decoded frame (reception time and hex bytes) is
-    // read at all: a listener that neither shows nor writes the log says no, and the line is
-    // not made.
-    virtual bool ReadsFrameLogLines() const { return true; }
 
     // `frame` became record `recordCount` of the store, the newest.
     virtual void OnRecordDecoded(const ReceivedFrame& /*frame*/, int /*recordCount*/) {}

@@ -3,13 +3,13 @@
 namespace kx {
 
 void AppendSessionLog(Session& session, DecodeEvents& port, std::string_view text) {
-    if (session.KeepsSessionLog) session.SessionLog.append(text);
+    if (session.LogUse == SessionLogUse::Kept) session.SessionLog.append(text);
     port.OnSessionLogAppended(text);
 }
 
 void AppendSessionLog(Session& session, DecodeEvents& port,
                       std::initializer_list<std::string_view> pieces) {
-    if (!session.KeepsSessionLog) {
+    if (session.LogUse != SessionLogUse::Kept) {
         for (std::string_view piece : pieces) port.OnSessionLogAppended(piece);
         return;
     }

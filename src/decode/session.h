@@ -28,16 +28,20 @@ struct DigipeaterLists {
     std::unordered_set<std::string> Listed;  // the lines of Messages, so each is listed once
 };
 
+// What becomes of the session log's lines; the session's owner chooses before loading.
+enum class SessionLogUse {
+    Kept,      // kept in SessionLog and passed on through the events (the window)
+    PassedOn,  // only passed on through the events: a run that writes them out as they come
+    Unused,    // nothing reads them: a decoded frame's line (and its hex text) is not even made
+};
+
 // Which open command chose the paths of the selection list.
 enum class ReaderKind { KissLog, SatnogsCsv };
 
 struct Session {
     RecordStore Store;
-    std::string SessionLog;  // lines end with CR LF
-    // Whether SessionLog keeps the lines. A run that streams them out as they come, or has no
-    // use for them, turns this off before loading: the lines then only pass through the
-    // events, and the log stays empty however large the load.
-    bool KeepsSessionLog = true;
+    std::string SessionLog;  // lines end with CR LF; empty unless LogUse is Kept
+    SessionLogUse LogUse = SessionLogUse::Kept;
     DigipeaterLists Digipeater;
 
     std::vector<std::string> SelectionList;  // sorted ascending, case ignored

@@ -59,7 +59,7 @@ bool DecodeTelemetryFrame(Session& session, DecodeEvents& port, const CurrentFra
         store.CountNotStored();
         return false;
     }
-    if (port.ReadsFrameLogLines()) {
+    if (session.LogUse != SessionLogUse::Unused) {
         AppendSessionLog(session, port,
                          {frame.CurrentRxTimestamp, " | ", frame.CurrentFrameHex, "\r\n"});
     }

@@ -48,7 +48,7 @@ void FrameRouter::ListRelayedMessage(const ReceivedFrame& frame) {
 void FrameRouter::Decode(const ReceivedFrame& frame) {
     current_.CurrentRxTimestamp.assign(frame.rxTimestamp);
     // The hex text is only for the session log.
-    if (!events_.ReadsFrameLogLines()) {
+    if (session_.LogUse == SessionLogUse::Unused) {
         current_.CurrentFrameHex.clear();
     } else if (frame.hexText.empty()) {
         AssignHexBytesText(frame.bytes, current_.CurrentFrameHex);

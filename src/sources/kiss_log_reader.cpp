@@ -50,7 +50,7 @@ public:
         const std::string line = "kiss frames: " + std::to_string(fends) + "\r\n";
         if (pass_ == KissLogPass::CountFirst) {
             AppendSessionLog(session, router_.events(), line);
-        } else if (session.KeepsSessionLog) {
+        } else if (session.LogUse == SessionLogUse::Kept) {
             session.SessionLog.insert(std::min(logStart_, session.SessionLog.size()), line);
         }
         progress_.OnLoadProgressShown();
@@ -61,7 +61,7 @@ public:
     // size in the file, so the log is not copied while it grows; but never more than a full
     // store's lines, whatever the size of the file.
     void ReserveLog(std::uint64_t size) {
-        if (!router_.session().KeepsSessionLog) return;
+        if (router_.session().LogUse != SessionLogUse::Kept) return;
         std::string& log = router_.session().SessionLog;
         const std::uint64_t room = std::min<std::uint64_t>(2 * size, kFullStoreLogBytes) + 64;
         log.reserve(log.size() + static_cast<std::size_t>(room));

@@ -292,7 +292,7 @@ TEST_F(KissLogTest, ALogNotKeptPassesTheSameLinesThroughTheEvents) {
     for (KissLogPass pass : {KissLogPass::CountFirst, KissLogPass::Once}) {
         SCOPED_TRACE(pass == KissLogPass::Once ? "once" : "count first");
         Session streamed;
-        streamed.KeepsSessionLog = false;
+        streamed.LogUse = SessionLogUse::PassedOn;
         LogCollector collector;
         FrameRouter through(streamed, collector);
         LoadKissLog(through, dir.File("log.kss"), pass);
