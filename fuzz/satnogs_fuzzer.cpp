@@ -1,9 +1,6 @@
-// The SatNOGS reader as the program runs it, over an open file: it must not crash, must never
-// write the file, and must read it the same way however its line ends are written. The file
-// lives in memory (memfd), so that each input costs no file creation.
-
-#include <sys/mman.h>
-#include <unistd.h>
+// The SatNOGS reader as the program runs it, over an input of the fuzzer's bytes: it must not
+// crash, and must read them the same way however their line ends are written. The input is
+// read from memory, so that each run costs no system call.
 
 #include "fuzz_support.h"
 #include "sources/satnogs_reader.h"
@@ -24,35 +21,12 @@ std::string WithLf(std::string_view content) {
     return lf;
 }
 
-// One file in memory, rewritten for each input.
-int MemoryFile() {
-    static const int fd = ::memfd_create("export.csv", MFD_CLOEXEC);
-    if (fd < 0) __builtin_trap();
-    return fd;
-}
-
-void Write(std::string_view content) {
-    if (::ftruncate(MemoryFile(), 0) != 0 || ::pwrite(MemoryFile(), content.data(), content.size(),
-                                                      0) != static_cast<ssize_t>(content.size())) {
-        __builtin_trap();
-    }
-}
-
-std::string Content() {
-    std::string content(static_cast<std::size_t>(::lseek(MemoryFile(), 0, SEEK_END)), '\0');
-    if (::pread(MemoryFile(), content.data(), content.size(), 0) !=
-        static_cast<ssize_t>(content.size())) {
-        __builtin_trap();
-    }
-    return content;
-}
-
-// Reads the memory file as LoadSatnogsCsv reads a named one; the session log it leaves.
-std::string Load(std::string& error) {
+// Reads `content` as LoadSatnogsCsv reads a file of that content; the session log it leaves.
+std::string Load(std::string_view content, std::string& error) {
     kx::Session& session = kx::fuzz::EmptySession();
     kx::FrameEvents port;
     kx::FrameRouter router{session, port};
-    kx::InputFile input = kx::InputFile::Adopt(::dup(MemoryFile()), "export.csv");
+    kx::InputFile input = kx::InputFile::OverBytes(content, "export.csv");
     error = kx::LoadSatnogsCsv(router, input).Text();
     return session.SessionLog;
 }
@@ -61,13 +35,9 @@ std::string Load(std::string& error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content = kx::fuzz::AsText(data, size);
-    Write(content);
     std::string error;
-    const std::string log = Load(error);
+    const std::string log = Load(content, error);
     if (!error.empty()) __builtin_trap();
-    if (Content() != content) __builtin_trap();
-
-    Write(WithLf(content));
-    if (Load(error) != log) __builtin_trap();
+    if (Load(WithLf(content), error) != log) __builtin_trap();
     return 0;
 }

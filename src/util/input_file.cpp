@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@ InputFile::InputFile(InputFile&& other) noexcept
       error_(std::move(other.error_)),
       seekable_(other.seekable_),
       offset_(other.offset_),
+      bytes_(other.bytes_),
       block_(std::move(other.block_)) {}
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {
@@ -57,6 +59,7 @@ InputFile& InputFile::operator=(InputFile&& other) noexcept {
         error_ = std::move(other.error_);
         seekable_ = other.seekable_;
         offset_ = other.offset_;
+        bytes_ = other.bytes_;
         block_ = std::move(other.block_);
     }
     return *this;
@@ -97,6 +100,12 @@ InputFile InputFile::Adopt(int fd, std::string name) {
     } else {
         input.seekable_ = S_ISREG(info.st_mode);
     }
+    return input;
+}
+
+InputFile InputFile::OverBytes(std::string_view bytes, std::string name) {
+    InputFile input(-1, std::move(name), true);
+    input.bytes_ = bytes;
     return input;
 }
 
@@ -141,6 +150,11 @@ std::string_view InputFile::ReadNext() {
 
 std::string_view InputFile::ReadBlockAt(std::uint64_t offset) {
     if (Stopped()) return {};
+    if (bytes_) {
+        const std::size_t from =
+            static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes_->size()));
+        return bytes_->substr(from, kInputBlockSize);
+    }
     char* block = Block();
     std::size_t filled = 0;
     while (filled < kInputBlockSize) {
@@ -159,6 +173,14 @@ std::string_view InputFile::ReadBlockAt(std::uint64_t offset) {
 
 bool InputFile::ReadExactly(std::uint64_t offset, std::size_t length, std::string& out) {
     if (Failed()) return false;
+    if (bytes_) {
+        if (offset > bytes_->size() || length > bytes_->size() - offset) {
+            Fail("it became shorter while it was read");
+            return false;
+        }
+        out.assign(bytes_->substr(static_cast<std::size_t>(offset), length));
+        return true;
+    }
     out.resize(length);
     std::size_t filled = 0;
     while (filled < length) {

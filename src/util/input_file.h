@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ public:
     static InputFile Open(const std::string& path);
     // Takes over the open descriptor `fd` (closed with the object); `name` names it in messages.
     static InputFile Adopt(int fd, std::string name);
+    // Reads `bytes`, which must outlive the object, as a regular file of that content: the
+    // readers' whole path without a system call, for content that is in memory already.
+    static InputFile OverBytes(std::string_view bytes, std::string name);
 
     InputFile(InputFile&& other) noexcept;
     InputFile& operator=(InputFile&& other) noexcept;
@@ -61,8 +65,9 @@ private:
     std::string name_;
     Failure error_;
     bool seekable_ = false;
-    std::uint64_t offset_ = 0;       // reading order of a seekable input
-    std::unique_ptr<char[]> block_;  // kInputBlockSize bytes, once a block is read
+    std::uint64_t offset_ = 0;               // reading order of a seekable input
+    std::optional<std::string_view> bytes_;  // the content, for OverBytes
+    std::unique_ptr<char[]> block_;          // kInputBlockSize bytes, once a block is read
 };
 
 }  // namespace kx

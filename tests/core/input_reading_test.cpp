@@ -18,6 +18,7 @@
 #include "sources/kiss_fend_splitter.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/open_files.h"
+#include "sources/satnogs_reader.h"
 #include "test_support.h"
 #include "util/input_file.h"
 
@@ -194,6 +195,38 @@ TEST(InputReading, ALongLogLoadsAlikeFromAFileAPipeAndMemory) {
         ASSERT_EQ(loaded->Store.RecordCount(), 3000);
         EXPECT_EQ(loaded->Store.At(3000).ChannelValues, fromMemory.Store.At(3000).ChannelValues);
     }
+}
+
+// Bytes in memory read as an input are read as a file of the same content, by both readers:
+// the KISS log in either pass, the SatNOGS export backwards line by line.
+TEST(InputReading, BytesInMemoryReadAsTheirFile) {
+    const test::TempDir dir;
+    const std::string kiss = LiveLog(2000), satnogs = SatnogsLines(3000);
+    ASSERT_GT(satnogs.size(), 3 * kInputBlockSize);
+    test::WriteBytes(dir.File("long.kss"), kiss);
+    test::WriteBytes(dir.File("long.txt"), satnogs);
+
+    FrameEvents port;
+    const auto load = [&](const std::string& content, const std::string& path, auto&& reader) {
+        Session fromFile, fromBytes;
+        FrameRouter fileRouter{fromFile, port}, bytesRouter{fromBytes, port};
+        InputFile file = InputFile::Open(path);
+        InputFile bytes = InputFile::OverBytes(content, path);
+        EXPECT_EQ(reader(fileRouter, file).Text(), "");
+        EXPECT_EQ(reader(bytesRouter, bytes).Text(), "");
+        EXPECT_GT(fromBytes.Store.RecordCount(), 0);
+        EXPECT_EQ(fromBytes.SessionLog, fromFile.SessionLog);
+        ASSERT_EQ(fromBytes.Store.RecordCount(), fromFile.Store.RecordCount());
+        const int last = fromFile.Store.RecordCount();
+        EXPECT_EQ(fromBytes.Store.At(last).ChannelValues, fromFile.Store.At(last).ChannelValues);
+    };
+    for (KissLogPass pass : {KissLogPass::CountFirst, KissLogPass::Once}) {
+        load(kiss, dir.File("long.kss"), [pass](FrameRouter& router, InputFile& input) {
+            return LoadKissLog(router, input, pass);
+        });
+    }
+    load(satnogs, dir.File("long.txt"),
+         [](FrameRouter& router, InputFile& input) { return LoadSatnogsCsv(router, input); });
 }
 
 // A read error part-way through an input is a failure that names the file and the reason;
