@@ -62,7 +62,9 @@ void ChannelChart::paintEvent(QPaintEvent* /*event*/) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
     if (!drawingValid_ || drawing_.size() != pixels) {
-        drawing_ = QPixmap(pixels);
+        // A new drawing goes into the pixels of the last one while the size stays: fresh
+        // memory for every drawing would cost the system a page mapping per 4 KiB of it.
+        if (drawing_.size() != pixels) drawing_ = QPixmap(pixels);
         drawing_.setDevicePixelRatio(ratio);
         QPainter painter(&drawing_);
         DrawChart(painter);
