@@ -107,7 +107,13 @@ void Form1::PrepareMemoryForLoads() {
     // half its time having the system map fresh pages (one fault per 4 KiB). Later loads
     // reuse them.
     if (session_.Store.RecordCount() > 0) return;
-    session_.Store.At(RecordStore::kCapacity);
+    // The two times too: "2022-11-09 07:53:16.560 UTC" and most others fit in this room.
+    constexpr std::size_t kTimeRoom = 31;
+    for (int n = 1; n <= RecordStore::kCapacity; ++n) {
+        TelemetryRecord& slot = session_.Store.At(n);
+        slot.RxTimestamp.reserve(kTimeRoom);
+        slot.ObcTimestamp.reserve(kTimeRoom);
+    }
     // The room the KISS reader asks for a full store's lines (256 bytes each), and some more.
     constexpr std::size_t kLogRoom = std::size_t{RecordStore::kCapacity} * 256 + 65536;
     std::string& log = session_.SessionLog;
@@ -191,7 +197,9 @@ void Form1::FinishLoad() {
     passList_->ShowStore(session_.Store);
     if (!channelButtons_[0]->isChecked()) {
         channelButtons_[0]->setChecked(true);
-        SelectChannel(0);  // what the option button's own click does
+        // What the option button's own click does, but for the chart: channel 1 is charted
+        // next, before anything is painted (each chart of 10000 records is a sixth of a load).
+        SelectChannel(0, Charting::Skipped);
     }
     SelectChannel(1);
     OnRecordScrolled();

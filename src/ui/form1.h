@@ -103,7 +103,10 @@ public:
 
     // What a click on the channel's option button does: caption, highlight, counter, record
     // view and chart (a group with Shift or the right button newly pressed).
-    void SelectChannel(int channel);
+    // Whether a selection charts the channel: not when another selection follows at once and
+    // replaces the chart before anything is painted.
+    enum class Charting { Drawn, Skipped };
+    void SelectChannel(int channel, Charting charting = Charting::Drawn);
 
     // After a live frame was decoded: a new record moves the bar to it when `followNewest`
     // (the bar was on the last record, or nothing was loaded), then the selected channel is

@@ -41,7 +41,7 @@ std::vector<int> ChartGroup(int channel) {
 
 }  // namespace
 
-void Form1::SelectChannel(int channel) {
+void Form1::SelectChannel(int channel, Charting charting) {
     if (channel < 0 || channel >= kChannelCount) return;
     const auto index = static_cast<std::size_t>(channel);
     selectedChannel_ = channel;
@@ -69,6 +69,7 @@ void Form1::SelectChannel(int channel) {
     const std::vector<int> group = shift == kNewlyPressed || rightButton == kNewlyPressed
                                        ? ChartGroup(channel)
                                        : std::vector<int>();
+    if (charting == Charting::Skipped) return;
     // A channel of no group is charted alone, so the chart always matches the caption.
     if (group.empty()) {
         DrawChannelChart(channel);
