@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace kx {
 
@@ -15,14 +16,13 @@ struct CivilTime {
     unsigned month, day, hour, minute, second;
 };
 
+struct CivilDate {
+    std::int64_t year;
+    unsigned month, day;
+};
+
 // Days since 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's algorithm).
-CivilTime CivilFromSeconds(std::int64_t seconds) {
-    std::int64_t days = seconds / 86400;
-    std::int64_t rest = seconds % 86400;
-    if (rest < 0) {
-        rest += 86400;
-        --days;
-    }
+CivilDate CivilFromDays(std::int64_t days) {
     days += 719468;
     const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
     const auto doe = static_cast<unsigned>(days - era * 146097);
@@ -32,9 +32,32 @@ CivilTime CivilFromSeconds(std::int64_t seconds) {
     const unsigned day = doy - (153 * mp + 2) / 5 + 1;
     const unsigned month = mp < 10 ? mp + 3 : mp - 9;
     const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-    return {year,
-            month,
-            day,
+    return {year, month, day};
+}
+
+// The date of the last time written on this thread: the frames of a file share their date for
+// hours, so most times need only their time of day worked out.
+struct LastDay {
+    std::int64_t days = std::numeric_limits<std::int64_t>::min();
+    CivilDate date{};
+};
+thread_local LastDay lastDay;
+
+CivilTime CivilFromSeconds(std::int64_t seconds) {
+    std::int64_t days = seconds / 86400;
+    std::int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    LastDay& last = lastDay;
+    if (days != last.days) {
+        last.days = days;
+        last.date = CivilFromDays(days);
+    }
+    return {last.date.year,
+            last.date.month,
+            last.date.day,
             static_cast<unsigned>(rest / 3600),
             static_cast<unsigned>(rest / 60 % 60),
             static_cast<unsigned>(rest % 60)};

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <limits>
 #include <optional>
 #include <random>
@@ -42,6 +44,30 @@ TEST(FormatUnixSeconds, GivesAnEmptyTextWhenNoDateCanBeWritten) {
     EXPECT_EQ(FormatUnixSeconds(std::numeric_limits<double>::infinity()), "");
     EXPECT_EQ(FormatUnixSeconds(1e300), "");
     EXPECT_EQ(FormatUnixSeconds(-1e300), "");
+}
+
+// The date of the last time written is kept: times that go back and forth across midnight,
+// years and 1970 must each get their own date.
+TEST(FormatUnixSeconds, GivesEachTimeItsOwnDateWhenDaysAlternate) {
+    const auto reference = [](std::int64_t seconds) {
+        const auto time = static_cast<std::time_t>(seconds);
+        std::tm t{};
+        gmtime_r(&time, &t);
+        char text[40];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &t);
+        return std::string(text);
+    };
+    std::mt19937_64 random(7);
+    std::vector<std::int64_t> times = {86399, 86400, 86399, -1, 0, -86401, 951782399, 951782400,
+                                       951868800, 951782400, 1704067199, 1704067200, 1704067199};
+    for (int i = 0; i < 2000; ++i) {
+        const std::int64_t day = static_cast<std::int64_t>(random() % 60000) - 10000;
+        times.push_back(day * 86400 + static_cast<std::int64_t>(random() % 86400));
+        times.push_back(times.back() + static_cast<std::int64_t>(random() % 7) - 3);
+    }
+    for (const std::int64_t seconds : times) {
+        EXPECT_EQ(FormatUnixSeconds(static_cast<double>(seconds)), reference(seconds)) << seconds;
+    }
 }
 
 TEST(ReceptionTimestampText, WritesOneClockReadingToTheMillisecond) {
