@@ -7,27 +7,40 @@
 
 namespace kx {
 
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
 RangeSummary::RangeSummary(const std::vector<double>& values) {
-    // Level by level at once; Append adds to each level what this builds.
-    constexpr double kInf = std::numeric_limits<double>::infinity();
     const std::size_t n = values.size();
+    values_.resize(n);
     lastFinite_.resize(n);
-    std::vector<double> lows(n);
-    std::vector<double> highs(n);
     int last = -1;
     for (std::size_t i = 0; i < n; ++i) {
         const bool finite = std::isfinite(values[i]);
-        lows[i] = finite ? values[i] : kInf;
-        highs[i] = finite ? values[i] : -kInf;
+        values_[i] = finite ? values[i] : kNaN;
         if (finite) last = static_cast<int>(i);
         lastFinite_[i] = last;
     }
+    const std::size_t blocks = (n + kBlock - 1) / kBlock;
+    std::vector<double> lows(blocks);
+    std::vector<double> highs(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const auto first = static_cast<int>(b * kBlock);
+        const Span span = Scan(first, std::min(first + kBlock, static_cast<int>(n)));
+        lows[b] = span.lo;
+        highs[b] = span.hi;
+    }
     lows_.push_back(std::move(lows));
     highs_.push_back(std::move(highs));
-    for (std::size_t width = 2; width <= n; width *= 2) {
+    // Level by level at once; Append adds to each level what this builds.
+    for (std::size_t width = 2; width <= blocks; width *= 2) {
         const std::vector<double>& lowBelow = lows_.back();
         const std::vector<double>& highBelow = highs_.back();
-        const std::size_t count = n - width + 1;
+        const std::size_t count = blocks - width + 1;
         std::vector<double> lowLevel(count);
         std::vector<double> highLevel(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -40,43 +53,79 @@ RangeSummary::RangeSummary(const std::vector<double>& values) {
 }
 
 void RangeSummary::Append(double value) {
-    constexpr double kInf = std::numeric_limits<double>::infinity();
     const bool finite = std::isfinite(value);
     const int last = finite ? static_cast<int>(lastFinite_.size())
                             : (lastFinite_.empty() ? -1 : lastFinite_.back());
     lastFinite_.push_back(last);
-    lows_[0].push_back(finite ? value : kInf);
-    highs_[0].push_back(finite ? value : -kInf);
-    // Level k gains the run of 2^k positions that ends with the new one.
-    const std::size_t n = lastFinite_.size();
+    values_.push_back(finite ? value : kNaN);
+    // The new position begins a block or joins the last one.
+    if ((values_.size() - 1) % kBlock == 0) {
+        lows_[0].push_back(kInf);
+        highs_[0].push_back(-kInf);
+    }
+    if (finite) {
+        lows_[0].back() = std::min(lows_[0].back(), value);
+        highs_[0].back() = std::max(highs_[0].back(), value);
+    }
+    ExtendLevels();
+}
+
+void RangeSummary::ExtendLevels() {
+    // Level k: the run of 2^k blocks that ends with the last block is added or made again.
+    const std::size_t blocks = lows_[0].size();
     std::size_t level = 1;
-    for (std::size_t width = 2; width <= n; width *= 2, ++level) {
+    for (std::size_t width = 2; width <= blocks; width *= 2, ++level) {
         if (level == lows_.size()) {
             lows_.emplace_back();
             highs_.emplace_back();
         }
-        const std::size_t start = n - width;
+        const std::size_t start = blocks - width;
         const std::vector<double>& lowBelow = lows_[level - 1];
         const std::vector<double>& highBelow = highs_[level - 1];
-        lows_[level].push_back(std::min(lowBelow[start], lowBelow[start + width / 2]));
-        highs_[level].push_back(std::max(highBelow[start], highBelow[start + width / 2]));
+        const double lo = std::min(lowBelow[start], lowBelow[start + width / 2]);
+        const double hi = std::max(highBelow[start], highBelow[start + width / 2]);
+        std::vector<double>& lows = lows_[level];
+        std::vector<double>& highs = highs_[level];
+        if (lows.size() == start) {
+            lows.push_back(lo);
+            highs.push_back(hi);
+        } else {
+            lows.back() = lo;
+            highs.back() = hi;
+        }
     }
+}
+
+RangeSummary::Span RangeSummary::Scan(int first, int end) const {
+    Span span{kInf, -kInf};
+    for (int i = first; i < end; ++i) {
+        const double v = values_[static_cast<std::size_t>(i)];
+        span.lo = v < span.lo ? v : span.lo;  // NaN: both comparisons fail
+        span.hi = v > span.hi ? v : span.hi;
+    }
+    return span;
 }
 
 RangeSummary::Span RangeSummary::Range(int first, int end) const {
     first = std::max(first, 0);
-    end = std::min(end, static_cast<int>(lastFinite_.size()));
+    end = std::min(end, static_cast<int>(values_.size()));
     if (first >= end) return {1, 0};
-    const auto length = static_cast<unsigned>(end - first);
+    if (end - first <= 2 * kBlock) return Scan(first, end);
+    // At least one whole block lies inside: the blocks from firstBlock to endBlock - 1.
+    const int firstBlock = (first + kBlock - 1) / kBlock;
+    const int endBlock = end / kBlock;
+    Span span = Scan(first, firstBlock * kBlock);
+    const Span tail = Scan(endBlock * kBlock, end);
+    const auto length = static_cast<unsigned>(endBlock - firstBlock);
     const int level = std::bit_width(length) - 1;
-    const int second = end - (1 << level);
+    const int second = endBlock - (1 << level);
     const auto& lows = lows_[static_cast<std::size_t>(level)];
     const auto& highs = highs_[static_cast<std::size_t>(level)];
-    const double lo =
-        std::min(lows[static_cast<std::size_t>(first)], lows[static_cast<std::size_t>(second)]);
-    const double hi =
-        std::max(highs[static_cast<std::size_t>(first)], highs[static_cast<std::size_t>(second)]);
-    return {lo, hi};
+    span.lo = std::min({span.lo, tail.lo, lows[static_cast<std::size_t>(firstBlock)],
+                        lows[static_cast<std::size_t>(second)]});
+    span.hi = std::max({span.hi, tail.hi, highs[static_cast<std::size_t>(firstBlock)],
+                        highs[static_cast<std::size_t>(second)]});
+    return span;
 }
 
 int RangeSummary::LastFiniteBefore(int end) const {

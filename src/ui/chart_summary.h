@@ -1,7 +1,7 @@
 #pragma once
-// The lowest and highest value over any run of a series, answered in constant time, so that a
-// redraw after a zoom or pan step costs one look-up per pixel column instead of a pass over
-// every record.
+// The lowest and highest value over any run of a series, answered in nearly constant time, so
+// that a redraw after a zoom or pan step costs one look-up per pixel column instead of a pass
+// over every record.
 
 #include <vector>
 
@@ -12,7 +12,7 @@ public:
     // `values` in drawing order; values that are not finite take no part.
     explicit RangeSummary(const std::vector<double>& values = {});
 
-    // Adds a value after the last, as if it had been in `values`: one entry per level.
+    // Adds a value after the last, as if it had been in `values`.
     void Append(double value);
 
     struct Span {
@@ -28,10 +28,19 @@ public:
     int LastFiniteBefore(int end) const;
 
 private:
-    // level k holds the extremes of the 2^k positions starting at each position
+    // Positions are grouped in blocks of kBlock: a run is its whole blocks, looked up in a
+    // table over the blocks, and at most kBlock - 1 positions at each end, read one by one.
+    // A table over every position would take 14 levels of 10000 entries, 2.2 MB a series.
+    static constexpr int kBlock = 16;
+
+    void ExtendLevels();
+    Span Scan(int first, int end) const;
+
+    std::vector<double> values_;  // not finite: NaN, which no comparison takes
+    std::vector<int> lastFinite_;
+    // level k holds the extremes of the 2^k blocks starting at each block
     std::vector<std::vector<double>> lows_;
     std::vector<std::vector<double>> highs_;
-    std::vector<int> lastFinite_;
 };
 
 }  // namespace kx
