@@ -7,7 +7,8 @@
 // In the same run, kestralix-decode's default run on the 10000-frame log (a fresh process,
 // timed from before it is started until it has ended): the window's load against it as a ratio,
 // which carries over to other machines where milliseconds do not. The first load of a fresh
-// window and the best of the loads after it are both given.
+// window (the best of five fresh processes, as the headless run is the best of five) and the
+// best of the loads after it are both given.
 //
 //   window_bench [LOG.kss [BIG.kss]]    (logs not given are generated first)
 
@@ -135,6 +136,31 @@ Timing Best(const std::vector<Timing>& runs) {
     return best;
 }
 
+// Set in the environment of a window_bench that only times its first load and prints it.
+constexpr char kFirstLoadOnly[] = "KX_WINDOW_BENCH_FIRST_LOAD_ONLY";
+
+// The first load of a fresh window in `runs` fresh processes of this program: the best wall
+// and the best processor time, or nothing when one of them failed.
+std::optional<Timing> BestFirstLoad(const QString& log, const QString& big, int runs) {
+    std::vector<Timing> loads;
+    for (int i = 0; i < runs; ++i) {
+        QProcess fresh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFirstLoadOnly), QStringLiteral("1"));
+        fresh.setProcessEnvironment(environment);
+        fresh.setProcessChannelMode(QProcess::SeparateChannels);
+        fresh.start(QCoreApplication::applicationFilePath(), {log, big});
+        if (!fresh.waitForFinished(60000) || fresh.exitCode() != 0) return std::nullopt;
+        Timing t{};
+        if (std::sscanf(fresh.readAllStandardOutput().constData(), "%lf %lf", &t.wall,
+                        &t.processor) != 2) {
+            return std::nullopt;
+        }
+        loads.push_back(t);
+    }
+    return Best(loads);
+}
+
 void SendShift(QEvent::Type type) {
     QKeyEvent event(type, Qt::Key_Shift, Qt::NoModifier);
     QApplication::sendEvent(QApplication::instance(), &event);
@@ -165,10 +191,14 @@ int main(int argc, char** argv) {
             kx::control_names::ChannelControl(kx::control_names::kChannelButtonPrefix, i)));
     }
 
-    const Timing load = Measure(1, [&](int) {
+    const Timing firstLoad = Measure(1, [&](int) {
         openKissFile->trigger();
         ShowOnScreen();
     });
+    if (qEnvironmentVariableIsSet(kFirstLoadOnly)) {
+        std::printf("%f %f\n", firstLoad.wall, firstLoad.processor);
+        return 0;
+    }
     const int records = session->Store.RecordCount();
     // The same log loaded again, and the headless run of it, in turns.
     constexpr int kLoadRepeats = 5;
@@ -183,6 +213,11 @@ int main(int argc, char** argv) {
     }
     if (headless.empty()) {
         std::fprintf(stderr, "%s failed on %s\n", KX_DECODE_PROGRAM, qPrintable(log));
+        return 1;
+    }
+    const std::optional<Timing> load = BestFirstLoad(log, big, kLoadRepeats);
+    if (!load) {
+        std::fprintf(stderr, "a fresh window_bench did not report its first load\n");
         return 1;
     }
     const Timing loadAgain = Best(loadsAgain);
@@ -214,14 +249,15 @@ int main(int argc, char** argv) {
     const auto row = [](const char* what, const Timing& t, const char* target) {
         std::printf("%-42s %8.2f ms  %8.2f ms   %s\n", what, t.wall, t.processor, target);
     };
-    row("Open KISS File, 10000 frames, chart shown", load, "< 60 ms");
+    row("Open KISS File, 10000 frames, chart shown", firstLoad, "< 60 ms");
+    row("  first load of a fresh window, best of 5", *load, "");
     row("  the same again, best of 5", loadAgain, "");
     row("kestralix-decode on that log, best of 5", decode, "");
     const auto ratio = [](const char* what, const Timing& window, const Timing& command) {
         std::printf("%-42s %8.2fx    %8.2fx    <= 1.5x\n", what, window.wall / command.wall,
                     window.processor / command.processor);
     };
-    ratio("  ratio: first Open KISS File / decode", load, decode);
+    ratio("  ratio: first Open KISS File / decode", *load, decode);
     ratio("  ratio: Open KISS File again / decode", loadAgain, decode);
     row("click on a channel, new chart shown", select, "< 16 ms");
     row("Shift + click, group chart shown", group, "< 16 ms");
