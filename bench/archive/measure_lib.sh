@@ -2,7 +2,7 @@
 # figures for the summary table at the end.
 #   measured LABEL RUNS PROGRAM [ARGS...]   prints the runs, keeps "LABEL wall cpu peak"
 #   summary_row LABEL TEXT                  a row of the table with a figure of its own
-#   ratio A B                               A / B with one decimal
+#   ratio A B                               A / B with two decimals (targets such as 1.10)
 #   ratio_row LABEL SLOW_WALL SLOW_CPU FAST_WALL FAST_CPU OP LIMIT
 #                                           a row "Nx wall, Mx processor: met" for the ratio of
 #                                           the slower command to the faster; OP is at_most or
@@ -32,7 +32,7 @@ summary_row() {
 at_most() { awk -v f="$1" -v l="$2" 'BEGIN { print (f <= l) ? "met" : "NOT MET" }'; }
 at_least() { awk -v f="$1" -v l="$2" 'BEGIN { print (f >= l) ? "met" : "NOT MET" }'; }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 ratio_row() {
     local wall cpu
