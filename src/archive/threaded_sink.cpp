@@ -5,7 +5,10 @@
 namespace kx {
 
 ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
-    : inner_(std::move(inner)), copiesFrames_(inner_->UsesFrame()), copies_(kBatches * kBatch) {
+    : inner_(std::move(inner)),
+      copiesFrames_(inner_->UsesFrame()),
+      writesTexts_(inner_->WritesRecordTexts()),
+      copies_(kBatches * kBatch) {
     // A sink that failed as it opened has nothing to do.
     if (inner_->Failed()) {
         Fail(inner_->Error());
@@ -24,6 +27,10 @@ ThreadedSink::Copy& ThreadedSink::NextCopy() {
 
 bool ThreadedSink::Write(const ArchivedRecord& archived) {
     if (Failed()) return false;
+    if (asTexts_[filling_]) {
+        inner_->AppendRecordText(texts_[filling_], archived);
+        return ++counts_[filling_] < kBatch || HandOver();
+    }
     Copy& copy = NextCopy();
     copy.record = archived.record;
     copy.heardAgain.reset();
@@ -34,6 +41,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
 
 bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
     if (Failed()) return false;
+    if (writesTexts_) return true;  // such a sink takes no notice of them
     Copy& copy = NextCopy();
     copy.record.RxTimestamp.assign(heard.rxTimestamp);
     copy.heardAgain = heard.first;
@@ -44,15 +52,21 @@ bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
 bool ThreadedSink::HandOver() {
     std::unique_lock lock(mutex_);
     if (innerFailed_) return Fail(inner_->Error());
-    ++queued_;
-    if (queued_ == 1) changed_.notify_all();  // the thread may be waiting for work
+    const bool threadWaits = ++queued_ == 1;  // the thread may be waiting for work
     // The next batch to fill must be one the thread is done with.
     if (queued_ == kBatches) {
         changed_.wait(lock, [&] { return queued_ <= kResumeAt || innerFailed_; });
     }
     if (innerFailed_) return Fail(inner_->Error());
+    const std::size_t behind = queued_;
+    // Woken once the lock is free, the thread does not wake only to wait for it.
+    lock.unlock();
+    if (threadWaits) changed_.notify_all();
+    // The batches that are not handed over are the caller's alone.
     filling_ = (filling_ + 1) % kBatches;
     counts_[filling_] = 0;
+    asTexts_[filling_] = writesTexts_ && behind >= kTextsHereFrom;
+    texts_[filling_].clear();
     return true;
 }
 
@@ -65,9 +79,11 @@ void ThreadedSink::Run() {
         const Copy* batch = &copies_[writing_ * kBatch];
         const std::size_t count = counts_[writing_];
         const bool skip = innerFailed_;
+        const bool asTexts = asTexts_[writing_];
         lock.unlock();
         bool written = true;
-        for (std::size_t i = 0; i < count && written && !skip; ++i) {
+        if (asTexts && !skip) written = inner_->WriteRecordTexts(texts_[writing_]);
+        for (std::size_t i = 0; i < count && written && !skip && !asTexts; ++i) {
             const Copy& copy = batch[i];
             written = copy.heardAgain ? inner_->WriteHeardAgain(
                                             {copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
@@ -78,7 +94,11 @@ void ThreadedSink::Run() {
         innerFailed_ = innerFailed_ || !written;
         writing_ = (writing_ + 1) % kBatches;
         --queued_;
-        if (queued_ == kResumeAt || failedNow) changed_.notify_all();
+        if (queued_ == kResumeAt || failedNow) {
+            lock.unlock();
+            changed_.notify_all();
+            lock.lock();
+        }
     }
 }
 
