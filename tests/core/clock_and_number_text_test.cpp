@@ -173,6 +173,7 @@ TEST(DefaultNumberText, MatchesPrintfOnDecodedAndRandomValues) {
         values.push_back(100 * (raw / 10.0 - 1066));  // magnetometer
         values.push_back(raw * 65537.0 / 1000000);    // GPS
     }
+    for (int whole = -10001; whole <= 10001; ++whole) values.push_back(whole);
     std::mt19937_64 random(20221109);
     for (int i = 0; i < 100000; ++i) {
         const std::uint64_t bits = random();
