@@ -48,8 +48,9 @@ private:
     static constexpr std::size_t kBatches = 8;
     static constexpr std::size_t kResumeAt = kBatches / 2;
     // The caller makes a batch's texts itself when the thread has this many batches still to
-    // write: it then has work enough while the caller formats.
-    static constexpr std::size_t kTextsHereFrom = 2;
+    // write: it then has work enough while the caller formats. With two, the caller took on so
+    // much formatting that the thread ran out of work time and again.
+    static constexpr std::size_t kTextsHereFrom = 3;
 
     Copy& NextCopy();
     bool HandOver();
