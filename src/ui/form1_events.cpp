@@ -80,17 +80,25 @@ void FormEvents::OnStatus(const std::string& text) {
     form_.ShowStatus(text);
 }
 
+void FormEvents::BeginLoad() {
+    sinceYield_.start();
+    yieldAfter_ = kFirstYieldMilliseconds;
+}
+
 void FormEvents::OnYield() {
     if (form_.isEnding()) return;
-    if (sinceYield_.isValid() && sinceYield_.elapsed() < kYieldMilliseconds) return;
+    if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldAfter_) return;
     ShowPendingProgress();
     QCoreApplication::processEvents();
     sinceYield_.start();
+    yieldAfter_ = kYieldMilliseconds;
 }
 
 void FormEvents::OnLoadFinished() {
     if (form_.isEnding()) return;
-    ShowPendingProgress();
+    // The bar is hidden now: moved first, it would repaint the window at once, only for the
+    // window to change again.
+    pendingProgress_.reset();
     form_.FinishLoad();
 }
 

@@ -24,6 +24,10 @@ class FormEvents : public FrameEvents {
 public:
     static constexpr int kRefreshMilliseconds = 100;
     static constexpr int kYieldMilliseconds = 8;
+    // A load's first yield: a load that takes less is painted once, when it is done, instead
+    // of also at its start with its values cleared and its progress bar shown. Well below what
+    // a user notices.
+    static constexpr int kFirstYieldMilliseconds = 16;
 
     explicit FormEvents(Form1& form);
 
@@ -44,6 +48,9 @@ public:
     // Shows the collected session log lines and the scroll bar's range now.
     void Flush();
 
+    // A load begins: its first yield comes after kFirstYieldMilliseconds of its work.
+    void BeginLoad();
+
     // Called by the live client before it hands a frame to the core: notes whether the view
     // follows the newest record and how many records there were.
     void BeginLiveFrame();
@@ -55,6 +62,7 @@ private:
     Form1& form_;
     QTimer* refreshTimer_;
     QElapsedTimer sinceYield_;
+    int yieldAfter_ = kYieldMilliseconds;  // since the last yield, or since the load began
     std::optional<int> pendingProgress_;
     // Set by BeginLiveFrame for the next decoded live frame only.
     bool liveFollowsNewest_ = false;

@@ -11,6 +11,7 @@
 #include "sources/open_files.h"
 #include "ui/empty_load_text.h"
 #include "ui/form1.h"
+#include "ui/form1_events.h"
 #include "ui/pass_list.h"
 
 namespace kx {
@@ -110,6 +111,7 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     }
     recordCounter_->setText(QStringLiteral("loading\u2026"));
     const std::size_t messagesBefore = session_.Digipeater.Messages.size();
+    port_->BeginLoad();
     const Failure failed = LoadSelection(router_, reader);
     OnRecordScrolled();
     if (failed) {

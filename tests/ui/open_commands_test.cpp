@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -149,7 +150,17 @@ TEST(DialogBuffer, ResultTextMustFitWithItsClosingNul) {
 }
 
 TEST_F(WindowTest, OpenCommandsAreDisabledWhileALoadRuns) {
-    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
+    // A load long enough for events to run during it, on a fast machine too: the sample log's
+    // frames 300 times over (the store keeps the first 10000; the others go to the log).
+    QFile sample(CopyOfSample("sample.kss"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    const QByteArray frames = sample.readAll();
+    const QString path = temp.filePath(QStringLiteral("long_night.kss"));
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 300; ++i) log.write(frames);
+    log.close();
+    form->Chooser = FixedFileChooser({path});
     bool enabledDuringLoad = true;
     bool secondLoadStarted = false;
     QTimer::singleShot(0, [&] {
