@@ -76,19 +76,13 @@ void ThreadedSink::Run() {
     for (;;) {
         changed_.wait(lock, [&] { return queued_ > 0 || stopping_; });
         if (queued_ == 0) return;  // stopping, and everything handed over is written
-        const Copy* batch = &copies_[writing_ * kBatch];
-        const std::size_t count = counts_[writing_];
+        const std::size_t batch = writing_;
+        const std::size_t count = counts_[batch];
         const bool skip = innerFailed_;
-        const bool asTexts = asTexts_[writing_];
+        const bool asTexts = asTexts_[batch];
         lock.unlock();
-        bool written = true;
-        if (asTexts && !skip) written = inner_->WriteRecordTexts(texts_[writing_]);
-        for (std::size_t i = 0; i < count && written && !skip && !asTexts; ++i) {
-            const Copy& copy = batch[i];
-            written = copy.heardAgain ? inner_->WriteHeardAgain(
-                                            {copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
-                                      : inner_->Write({copy.record, copy.frame, copy.alarms});
-        }
+        const bool written = skip || (asTexts ? inner_->WriteRecordTexts(texts_[batch])
+                                              : WriteCopies(batch, count));
         lock.lock();
         const bool failedNow = !innerFailed_ && !written;
         innerFailed_ = innerFailed_ || !written;
@@ -100,6 +94,17 @@ void ThreadedSink::Run() {
             lock.lock();
         }
     }
+}
+
+bool ThreadedSink::WriteCopies(std::size_t batch, std::size_t count) {
+    bool written = true;
+    for (std::size_t i = batch * kBatch; i < batch * kBatch + count && written; ++i) {
+        const Copy& copy = copies_[i];
+        written = copy.heardAgain ? inner_->WriteHeardAgain(
+                                        {copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
+                                  : inner_->Write({copy.record, copy.frame, copy.alarms});
+    }
+    return written;
 }
 
 void ThreadedSink::Stop() {

@@ -55,6 +55,8 @@ private:
     Copy& NextCopy();
     bool HandOver();
     void Run();
+    // Hands the first `count` copies of batch `batch` to the sink; false once it failed.
+    bool WriteCopies(std::size_t batch, std::size_t count);
     void Stop();
 
     std::unique_ptr<RecordSink> inner_;
