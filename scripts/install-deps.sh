@@ -12,6 +12,7 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-liberation2
     libsqlite3-dev sqlite3 libcurl4-openssl-dev influxdb python3-construct
     libshp-dev python-cartopy-data libxml2-utils
+    postgresql libpq-dev libmuparser-dev curl
 )
 
 missing=()
