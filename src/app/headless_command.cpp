@@ -125,7 +125,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         const int status = RunArchive(
             {options.files, options.satnogs, options.all, options.record, outputs, options.station,
              options.passGapMillis.value_or(kDefaultPassGapMillis), options.dedupeMillis,
-             options.limits, options.failOn},
+             options.channels, options.limits, options.failOn},
             out, [&err](const std::string& line) { err << "kestralix-decode: " << line << "\n"; });
         if (status != 0 || besideLastFile.empty()) return status;
     } catch (const UsageError& error) {

@@ -21,6 +21,7 @@
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
 #include "archive/track_sink.h"
+#include "decode/derived_channels.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
@@ -248,16 +249,32 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             return 1;
         }
     }
+    const auto reportLines = [&report](std::string_view lines) {
+        while (!lines.empty()) {
+            const auto end = lines.find('\n');
+            report(std::string(lines.substr(0, end)));
+            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        }
+    };
+    // The derived channels come first: the limits file may name them.
+    std::unique_ptr<DerivedChannels> derivedChannels;
+    if (run.channels) {
+        if (const std::string faults = LoadChannelsFile(*run.channels, derivedChannels);
+            !faults.empty()) {
+            reportLines(faults);
+            return 1;
+        }
+    }
+    const std::vector<DerivedChannel> derived =
+        derivedChannels ? derivedChannels->List() : std::vector<DerivedChannel>{};
+    std::vector<std::string> derivedKeys;
+    for (const DerivedChannel& channel : derived) derivedKeys.push_back(channel.key);
     std::optional<AlarmEvaluator> alarms;
     if (run.limits) {
         Limits limits;
-        if (const std::string faults = LoadLimitsFile(*run.limits, limits); !faults.empty()) {
-            std::string_view lines = faults;
-            while (!lines.empty()) {
-                const auto end = lines.find('\n');
-                report(std::string(lines.substr(0, end)));
-                lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-            }
+        if (const std::string faults = LoadLimitsFile(*run.limits, limits, derived);
+            !faults.empty()) {
+            reportLines(faults);
             return 1;
         }
         alarms.emplace(std::move(limits));
@@ -271,13 +288,14 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         Failure error;
         switch (kind) {
             case OutputKind::Csv:
-                output.sink = std::make_unique<ThreadedSink>(MakeCsvSink(path, &out));
+                output.sink = std::make_unique<ThreadedSink>(MakeCsvSink(path, &out, derived));
                 break;
             case OutputKind::Mag:
                 output.sink = std::make_unique<ThreadedSink>(MakeMagSink(path, &out));
                 break;
             case OutputKind::Tlm:
-                output.sink = std::make_unique<TlmSink>(path, run.record.value_or(1), &out);
+                output.sink =
+                    std::make_unique<TlmSink>(path, run.record.value_or(1), &out, derived);
                 break;
             case OutputKind::Log:
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
@@ -286,6 +304,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 auto db =
                     std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable);
                 if (dedupe) db->ListReceptions(station);
+                if (!derived.empty()) db->UseDerivedKeys(derivedKeys);
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
             }
@@ -306,18 +325,23 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                                                                std::move(stations), expectedFrames);
                 break;
             }
-            case OutputKind::Influx:
-                output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
+            case OutputKind::Influx: {
+                auto influx = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
                                                                InfluxSender::Mode::Import);
+                influx->UseDerivedKeys(derivedKeys);
+                output.sink = std::move(influx);
                 break;
-            case OutputKind::InfluxFile:
-                output.sink = std::make_unique<ThreadedSink>(
-                    std::make_unique<InfluxFileSink>(path, &out, station));
+            }
+            case OutputKind::InfluxFile: {
+                auto influx = std::make_unique<InfluxFileSink>(path, &out, station);
+                influx->UseDerivedKeys(derivedKeys);
+                output.sink = std::make_unique<ThreadedSink>(std::move(influx));
                 break;
+            }
             case OutputKind::Alarms: output.sink = MakeAlarmsSink(path, &out); break;
             case OutputKind::SuggestedLimits:
                 output.sink =
-                    std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out);
+                    std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out, derived);
                 break;
             case OutputKind::GeoJsonTrack:
             case OutputKind::GpxTrack:
@@ -347,6 +371,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                      alarms ? &*alarms : nullptr);
     // The log's lines go straight to the --log output; without one they are not made.
     session.LogUse = log ? SessionLogUse::PassedOn : SessionLogUse::Unused;
+    session.Derived = derivedChannels.get();
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);

@@ -53,6 +53,7 @@ struct ArchiveRun {
     std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
     // --dedupe: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
+    std::optional<std::string> channels;  // --channels: the derived channels file
     std::optional<std::string> limits;   // --limits: the limits file
     std::optional<AlarmLevel> failOn;    // --fail-on
 };
@@ -67,7 +68,8 @@ std::string HostName();
 // the program adds its name.
 using Report = std::function<void(const std::string& line)>;
 
-// Runs the archive; returns the exit status (0 done, 1 an input, the limits file or an output
+// Runs the archive; returns the exit status (0 done, 1 an input, the channels file, the limits
+// file or an output
 // failed, kAlarmExitStatus a channel's alarm reached the --fail-on level). Throws
 // UsageError, having written nothing, for a --station or --influx value it cannot use and for
 // a --record beyond the last record read.

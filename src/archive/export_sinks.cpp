@@ -65,10 +65,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput) {
+std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput,
+                                        const std::vector<DerivedChannel>& derived) {
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
-        path, standardOutput, CsvHeaderLine(),
+        path, standardOutput, CsvHeaderLine(derived),
         [&separator](std::string& text, const ArchivedRecord& archived) {
             AppendCsvRecordLine(text, archived.record, separator);
         },
@@ -118,7 +119,7 @@ bool TlmSink::Write(const ArchivedRecord& archived) {
 }
 
 bool TlmSink::Finish() {
-    const RecordViewTexts view = kept_ ? ViewOfRecord(*kept_) : RecordViewTexts{};
+    const RecordViewTexts view = kept_ ? ViewOfRecord(*kept_, derived_) : RecordViewTexts{};
     StreamedOutput output;
     Failure error = output.Open(path_, standardOutput_);
     if (!error) {

@@ -14,7 +14,7 @@ bool InfluxSink::Write(const ArchivedRecord& archived) {
         return true;
     }
     line_.clear();
-    AppendInfluxLine(line_, archived.record, escapedStation_, *millis);
+    AppendInfluxLine(line_, archived.record, escapedStation_, *millis, derivedKeys_);
     for (const AlarmEvent& event : archived.alarms) {
         AppendInfluxAlarmLine(line_, event, escapedStation_, *millis);
     }

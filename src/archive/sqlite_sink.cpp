@@ -196,6 +196,9 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     if (receptions_ && !receptions_->Add(record.RxTimestamp, archived.frame, record.RxTimestamp)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
+    if (derived_ && !derived_->Add(record.RxTimestamp, archived.frame, record.DerivedValues)) {
+        return FailWithDatabaseError("cannot add derived values to");
+    }
     return archived.alarms.empty() || WriteAlarms(archived, rxMillis);
 }
 
@@ -204,7 +207,7 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
     const std::string& rxTime = archived.record.RxTimestamp;
     sqlite3_stmt* s = insertAlarm_;
     for (const AlarmEvent& event : archived.alarms) {
-        const char* key = kChannelTable[static_cast<std::size_t>(event.channel)].key;
+        const char* key = event.key;
         const std::string_view level = AlarmLevelText(event.level);
         const std::string_view bound = AlarmBoundText(event.bound);
         sqlite3_reset(s);
@@ -233,6 +236,13 @@ bool SqliteSink::ListReceptions(std::string station) {
     if (Failed()) return false;
     receptions_ = std::make_unique<ReceptionTable>();
     const std::string error = receptions_->Open(db_, std::move(station));
+    return error.empty() || Fail({"database", path_, error});
+}
+
+bool SqliteSink::UseDerivedKeys(std::vector<std::string> keys) {
+    if (Failed()) return false;
+    derived_ = std::make_unique<DerivedTable>();
+    const std::string error = derived_->Open(db_, std::move(keys));
     return error.empty() || Fail({"database", path_, error});
 }
 
@@ -268,6 +278,7 @@ void SqliteSink::Abandon() {
 
 void SqliteSink::Close() {
     receptions_.reset();
+    derived_.reset();
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     sqlite3_finalize(insertAlarm_);

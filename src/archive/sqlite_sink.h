@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/derived_table.h"
 #include "archive/reception_table.h"
 #include "archive/record_sink.h"
 
@@ -38,6 +39,10 @@ public:
     // From now on every record's reception, and every copy heard again, is listed as
     // `station`'s in the table `receptions` (reception_table.h). False when that failed.
     bool ListReceptions(std::string station);
+
+    // From now on every record's derived values go to the table `derived`, in the columns
+    // `keys` (derived_table.h). False when that failed.
+    bool UseDerivedKeys(std::vector<std::string> keys);
 
     bool Write(const ArchivedRecord& archived) override;
     bool WriteHeardAgain(const HeardAgainCopy& copy) override;
@@ -72,6 +77,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::unique_ptr<ReceptionTable> receptions_;
+    std::unique_ptr<DerivedTable> derived_;
     sqlite3_stmt* insertAlarm_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;

@@ -17,6 +17,16 @@ constexpr auto kLikelyPlaces = [] {
     return places;
 }();
 
+// The record's derived values, each followed by ";"; a record without a value has an empty
+// field. Their decimals are tried first: the values are rounded to them.
+void AppendDerivedValues(std::string& text, const TelemetryRecord& record,
+                         const std::string& decimalSeparator) {
+    for (const double value : record.DerivedValues) {
+        AppendDerivedValueText(text, value, decimalSeparator);
+        text += ';';
+    }
+}
+
 }  // namespace
 
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
@@ -31,6 +41,7 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
             AppendDefaultNumberText(text, value, decimalSeparator);
             text += ';';
         }
+        AppendDerivedValues(text, record, decimalSeparator);
         text += "\r\n";
         return;
     }
@@ -41,38 +52,52 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                                      kLikelyPlaces[i]);
         *end++ = ';';
     }
+    if (!record.DerivedValues.empty()) {
+        text.append(values, static_cast<std::size_t>(end - values));
+        AppendDerivedValues(text, record, decimalSeparator);
+        text += "\r\n";
+        return;
+    }
     *end++ = '\r';
     *end++ = '\n';
     text.append(values, static_cast<std::size_t>(end - values));
 }
 
-std::string CsvHeaderLine() {
+std::string CsvHeaderLine(const std::vector<DerivedChannel>& derived) {
     std::string text = "time;";
     for (const ChannelDef& channel : kChannelTable) {
         text += channel.caption;
+        text += ';';
+    }
+    for (const DerivedChannel& channel : derived) {
+        text += channel.name;
         text += ';';
     }
     text += "\r\n";
     return text;
 }
 
-std::string CsvExportText(const RecordStore& store) {
+std::string CsvExportText(const RecordStore& store, const std::vector<DerivedChannel>& derived) {
     std::string text;
-    WriteCsvExport(store, [&text](std::string_view block) {
-        text.append(block);
-        return true;
-    });
+    WriteCsvExport(
+        store,
+        [&text](std::string_view block) {
+            text.append(block);
+            return true;
+        },
+        derived);
     return text;
 }
 
-bool WriteCsvExport(const RecordStore& store, const WriteBytes& write) {
+bool WriteCsvExport(const RecordStore& store, const WriteBytes& write,
+                    const std::vector<DerivedChannel>& derived) {
     // One buffer, reused block after block: the pages of a whole export's text are never
     // touched.
     constexpr std::size_t kBlockBytes = 64 * 1024;
     constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
     std::string block;
     block.reserve(kBlockBytes + kLongestRecordLine);
-    block += CsvHeaderLine();
+    block += CsvHeaderLine(derived);
     const std::string& separator = UserDecimalSeparator();
     for (int n = 1; n <= store.RecordCount(); ++n) {
         AppendCsvRecordLine(block, store.At(n), separator);
@@ -92,8 +117,11 @@ std::string CsvRecordLine(const TelemetryRecord& record, const std::string& deci
 ExportOutcome WriteCsvFile(const Session& session) {
     if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
     return WriteExportBesideInput(
-        session, ExportPath(session.CurrentInputPath, ".csv"),
-        [&session](const WriteBytes& write) { return WriteCsvExport(session.Store, write); });
+        session, ExportPath(session.CurrentInputPath, ".csv"), [&session](const WriteBytes& write) {
+            return WriteCsvExport(
+                session.Store, write,
+                session.Derived ? session.Derived->List() : std::vector<DerivedChannel>{});
+        });
 }
 
 }  // namespace kx

@@ -19,7 +19,8 @@ QString Latin1(std::string_view bytes) {
 
 // The value as the record view shows it: a date, a state word or the number.
 std::string ValueText(int channel, double value) {
-    return ChannelValueText(channel, value).value_or(DefaultNumberText(value));
+    const auto text = channel < kChannelCount ? ChannelValueText(channel, value) : std::nullopt;
+    return text.value_or(DefaultNumberText(value));
 }
 
 }  // namespace
@@ -108,12 +109,16 @@ ChannelLevel AlarmPanel::LevelOf(int channel, double value) const {
 
 const ChannelLimits* AlarmPanel::LimitsOf(int channel) const {
     if (!evaluator_) return nullptr;
-    const auto& limits = evaluator_->LimitsInUse().channels[static_cast<std::size_t>(channel)];
+    const Limits& inUse = evaluator_->LimitsInUse();
+    const auto index = static_cast<std::size_t>(channel);
+    if (index >= kChannelCount + inUse.derived.size()) return nullptr;
+    const auto& limits =
+        index < kChannelCount ? inUse.channels[index] : inUse.derived[index - kChannelCount];
     return limits ? &*limits : nullptr;
 }
 
 std::string AlarmPanel::EventText(const AlarmEvent& event) {
-    std::string text = kChannelTable[static_cast<std::size_t>(event.channel)].caption;
+    std::string text = event.caption;
     text += " " + ValueText(event.channel, event.value) + " ";
     text += AlarmLevelText(event.level);
     if (event.bound != AlarmBound::None)
@@ -127,7 +132,7 @@ void AlarmPanel::AppendRows(std::span<const AlarmEvent> events, const TelemetryR
         list_->insertRow(row);
         const QString texts[] = {
             Latin1(record.RxTimestamp),
-            Latin1(kChannelTable[static_cast<std::size_t>(event.channel)].caption),
+            Latin1(event.caption),
             Latin1(ValueText(event.channel, event.value)),
             Latin1(AlarmLevelText(event.level)) +
                 (event.bound == AlarmBound::None
