@@ -97,8 +97,10 @@ public:
             ReadLine(line);
         }
         EndSection();
-        if (errors_.empty()) CheckNames();
-        if (errors_.empty()) Compile();
+        // The formulas are compiled when every name is sound, to report their faults too.
+        const std::size_t faultsBefore = errors_.size();
+        CheckNames();
+        if (errors_.size() == faultsBefore && !keyRefused_) Compile();
         if (errors_.empty()) Order();
         std::ranges::stable_sort(errors_, {}, &ChannelsFileError::line);
         ChannelsFileParse parse;
@@ -187,6 +189,7 @@ private:
             channel.decimals = static_cast<int>(*decimals);
         } else {
             if (!IsUsableKey(value)) {
+                keyRefused_ = true;  // the formulas cannot be compiled without it
                 return Error("the key " + Quoted(value) +
                              " is not lower case ASCII letters, digits and _ after a letter");
             }
@@ -262,19 +265,22 @@ private:
             const DerivedChannel& channel = section.channel;
             auto parser = std::make_unique<mu::Parser>();
             std::vector<std::size_t> reads;
-            std::size_t variable = 0;
-            try {
-                for (variable = 0; variable < names.size(); ++variable) {
-                    parser->DefineVar(names[variable], &channels->variables_[variable]);
+            if (i == 0) {
+                const std::size_t faultsBefore = errors_.size();
+                // A variable named as a function would read as either, depending on what
+                // follows it.
+                for (const Section& named : sections_) {
+                    if (parser->GetFunDef().contains(named.channel.key)) {
+                        Error("the key " + Quoted(named.channel.key) + " is the name of a function",
+                              named.keyLine ? named.keyLine : named.channel.line);
+                    }
                 }
-            } catch (const mu::Parser::exception_type&) {
-                // Only a derived key can be refused: the channels' keys are known to work.
-                const Section& named = sections_[variable - kChannelCount];
-                Error("the key " + Quoted(names[variable]) + " is the name of a function",
-                      named.keyLine ? named.keyLine : named.channel.line);
-                return;
+                if (errors_.size() > faultsBefore) return;
             }
             try {
+                for (std::size_t variable = 0; variable < names.size(); ++variable) {
+                    parser->DefineVar(names[variable], &channels->variables_[variable]);
+                }
                 parser->SetExpr(channel.formula);
                 for (const auto& [name, address] : parser->GetUsedVar()) {
                     const auto known = std::ranges::find(names, name);
@@ -338,6 +344,7 @@ private:
     std::vector<ChannelsFileError> errors_;
     std::optional<Section> section_;
     bool inSection_ = false;
+    bool keyRefused_ = false;
     int line_ = 0;
     std::vector<Section> sections_;
     std::unique_ptr<DerivedChannels> channels_;
