@@ -86,7 +86,7 @@ void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
                            std::string_view escapedStation, std::int64_t millis) {
     out += kInfluxAlarmMeasurement;
     out += ",channel=";
-    out += event.key;
+    out += event.Key();
     out += ",station=";
     out += escapedStation;
     out += " level=";

@@ -207,7 +207,7 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
     const std::string& rxTime = archived.record.RxTimestamp;
     sqlite3_stmt* s = insertAlarm_;
     for (const AlarmEvent& event : archived.alarms) {
-        const char* key = event.key;
+        const char* key = event.Key();
         const std::string_view level = AlarmLevelText(event.level);
         const std::string_view bound = AlarmBoundText(event.bound);
         sqlite3_reset(s);

@@ -63,8 +63,8 @@ AlarmEvaluator::AlarmEvaluator(Limits limits)
             .criticalLow = critical && critical->low ? *critical->low : -kOpen,
             .criticalHigh = critical && critical->high ? *critical->high : kOpen,
             .channel = channel,
-            .caption = kChannelTable[static_cast<std::size_t>(channel)].caption,
-            .key = kChannelTable[static_cast<std::size_t>(channel)].key,
+            .derivedName = nullptr,
+            .derivedKey = nullptr,
             .needed = limits->minViolations,
             .warningStates = mask(limits->states[1]),
             .criticalStates = mask(limits->states[2]),
@@ -90,8 +90,8 @@ AlarmEvaluator::AlarmEvaluator(Limits limits)
             .criticalLow = critical && critical->low ? *critical->low : -kOpen,
             .criticalHigh = critical && critical->high ? *critical->high : kOpen,
             .channel = kChannelCount + static_cast<int>(i),
-            .caption = channel.name.c_str(),
-            .key = channel.key.c_str(),
+            .derivedName = channel.name.c_str(),
+            .derivedKey = channel.key.c_str(),
             .needed = limits->minViolations,
             .warningStates = 0,
             .criticalStates = 0,
@@ -165,7 +165,7 @@ void AlarmEvaluator::EvaluateChannel(Watch& watch, double value) {
             : *limits_.derived[static_cast<std::size_t>(watch.channel - kChannelCount)];
     events_.push_back({records_, watch.channel, now,
                        BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value,
-                       watch.caption, watch.key});
+                       watch.derivedName, watch.derivedKey});
 }
 
 void AlarmEvaluator::Reset() {

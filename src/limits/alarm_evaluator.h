@@ -29,9 +29,17 @@ struct AlarmEvent {
     AlarmLevel level;
     AlarmBound bound;
     double value;
-    // The channel's caption and key, valid while the evaluator that made the event lives.
-    const char* caption = "";
-    const char* key = "";
+    // A derived channel's name and key, valid while the evaluator that made the event lives;
+    // null for a channel of the table.
+    const char* derivedName = nullptr;
+    const char* derivedKey = nullptr;
+
+    const char* Caption() const {
+        return derivedName ? derivedName : kChannelTable[static_cast<std::size_t>(channel)].caption;
+    }
+    const char* Key() const {
+        return derivedKey ? derivedKey : kChannelTable[static_cast<std::size_t>(channel)].key;
+    }
 };
 
 class AlarmEvaluator {
@@ -62,8 +70,8 @@ private:
     struct Watch {
         double warningLow, warningHigh, criticalLow, criticalHigh;
         int channel;
-        const char* caption;
-        const char* key;
+        const char* derivedName;  // null for a channel of the table
+        const char* derivedKey;
         int needed;  // min_violations
         // Records in a row at or above warning, and at critical, counted up to `needed`.
         int warningRun = 0, criticalRun = 0;

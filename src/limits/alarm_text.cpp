@@ -11,7 +11,7 @@ void AppendAlarmLine(std::string& out, const AlarmEvent& event, std::string_view
                      const std::string& decimalSeparator) {
     // Written in place at the end of `out`, which grows once per line: an --alarms file on
     // noisy data has a line for every few records.
-    const std::string_view caption = event.caption;
+    const std::string_view caption = event.Caption();
     const std::string_view level = AlarmLevelText(event.level);
     const std::string_view bound = AlarmBoundText(event.bound);
     constexpr std::size_t kRecordRoom = 20, kSeparatorsAndEnd = 7;

@@ -118,7 +118,7 @@ const ChannelLimits* AlarmPanel::LimitsOf(int channel) const {
 }
 
 std::string AlarmPanel::EventText(const AlarmEvent& event) {
-    std::string text = event.caption;
+    std::string text = event.Caption();
     text += " " + ValueText(event.channel, event.value) + " ";
     text += AlarmLevelText(event.level);
     if (event.bound != AlarmBound::None)
@@ -132,7 +132,7 @@ void AlarmPanel::AppendRows(std::span<const AlarmEvent> events, const TelemetryR
         list_->insertRow(row);
         const QString texts[] = {
             Latin1(record.RxTimestamp),
-            Latin1(event.caption),
+            Latin1(event.Caption()),
             Latin1(ValueText(event.channel, event.value)),
             Latin1(AlarmLevelText(event.level)) +
                 (event.bound == AlarmBound::None
