@@ -70,8 +70,9 @@ std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* s
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
         path, standardOutput, CsvHeaderLine(derived),
-        [&separator](std::string& text, const ArchivedRecord& archived) {
-            AppendCsvRecordLine(text, archived.record, separator);
+        [&separator, places = DerivedDecimals(derived)](std::string& text,
+                                                        const ArchivedRecord& archived) {
+            AppendCsvRecordLine(text, archived.record, separator, places);
         },
         LineSink::Lines::OfTheirRecordAlone);
 }

@@ -407,6 +407,12 @@ std::string LoadChannelsFile(const std::string& path, std::unique_ptr<DerivedCha
     return report;
 }
 
+std::vector<int> DerivedDecimals(const std::vector<DerivedChannel>& channels) {
+    std::vector<int> decimals;
+    for (const DerivedChannel& channel : channels) decimals.push_back(channel.decimals);
+    return decimals;
+}
+
 void AppendDerivedValueText(std::string& out, double value, std::string_view decimalSeparator) {
     if (std::isnan(value)) return;
     const std::size_t start = out.size();

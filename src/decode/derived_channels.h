@@ -97,6 +97,9 @@ ChannelsFileParse ParseChannelsFile(std::string_view text);
 // left as it was.
 std::string LoadChannelsFile(const std::string& path, std::unique_ptr<DerivedChannels>& channels);
 
+// The decimals of each of `channels`.
+std::vector<int> DerivedDecimals(const std::vector<DerivedChannel>& channels);
+
 // The text the exports write for a derived value: the default number text with
 // `decimalSeparator`, or "" for a record without a value.
 void AppendDerivedValueText(std::string& out, double value, std::string_view decimalSeparator);

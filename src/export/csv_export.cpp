@@ -1,5 +1,8 @@
 #include "export/csv_export.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "decode/number_text.h"
 
 namespace kx {
@@ -18,7 +21,7 @@ constexpr auto kLikelyPlaces = [] {
 }();
 
 // The record's derived values, each followed by ";"; a record without a value has an empty
-// field. Their decimals are tried first: the values are rounded to them.
+// field.
 void AppendDerivedValues(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
     for (const double value : record.DerivedValues) {
@@ -30,7 +33,7 @@ void AppendDerivedValues(std::string& text, const TelemetryRecord& record,
 }  // namespace
 
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
-                         const std::string& decimalSeparator) {
+                         const std::string& decimalSeparator, std::span<const int> derivedPlaces) {
     text += record.RxTimestamp;
     text += ';';
     // The 52 values are formatted into one buffer and appended at once: appending them one
@@ -53,9 +56,24 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
         *end++ = ';';
     }
     if (!record.DerivedValues.empty()) {
-        text.append(values, static_cast<std::size_t>(end - values));
-        AppendDerivedValues(text, record, decimalSeparator);
-        text += "\r\n";
+        // The channels' texts and the derived values go into the line's room at once, each
+        // value tried first with its channel's decimals, to which it is rounded.
+        const std::size_t start = text.size();
+        const std::size_t channels = static_cast<std::size_t>(end - values);
+        text.resize(start + channels +
+                    record.DerivedValues.size() * (kDefaultNumberTextRoom + kLongestSeparator + 1) +
+                    2);
+        char* out = std::copy(values, end, text.data() + start);
+        for (std::size_t i = 0; i < record.DerivedValues.size(); ++i) {
+            const double value = record.DerivedValues[i];
+            const int places = i < derivedPlaces.size() ? std::min(derivedPlaces[i], 6) : 0;
+            if (!std::isnan(value))
+                out = WriteDefaultNumberText(out, value, decimalSeparator, places);
+            *out++ = ';';
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        text.resize(static_cast<std::size_t>(out - text.data()));
         return;
     }
     *end++ = '\r';

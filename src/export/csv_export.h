@@ -1,6 +1,7 @@
 #pragma once
 // The semicolon-separated export of all loaded records.
 
+#include <span>
 #include <string>
 
 #include "decode/derived_channels.h"
@@ -25,8 +26,11 @@ std::string CsvHeaderLine(const std::vector<DerivedChannel>& derived = {});
 // One record line of that export: reception time and 52 values, each followed by ";", then
 // the record's derived values, each followed by ";", CR LF.
 std::string CsvRecordLine(const TelemetryRecord& record, const std::string& decimalSeparator);
+// `derivedPlaces`: the derived channels' decimals, which their values are rounded to (they are
+// tried first); the text is the same without them.
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
-                         const std::string& decimalSeparator);
+                         const std::string& decimalSeparator,
+                         std::span<const int> derivedPlaces = {});
 
 // "Write CSV File": beside the input file, named "<stem>.csv".
 ExportOutcome WriteCsvFile(const Session& session);

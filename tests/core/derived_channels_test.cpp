@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "decode/channel_lookup.h"
+#include "export/csv_export.h"
 #include "test_support.h"
 
 namespace kx {
@@ -183,6 +184,30 @@ TEST(DerivedChannelsTest, LoadReportsEachFaultWithThePathAndKeepsWhatWasInUse) {
               shown + ":2:15: syntax error: Unexpected end of expression\n" + shown +
                   ":6: unknown key \"width\" (formula, unit, decimals, key)");
     EXPECT_EQ(channels.get(), inUse);
+}
+
+TEST(DerivedChannelsTest, CsvLinesWriteTheSameTextWhateverDecimalsAreTriedFirst) {
+    TelemetryRecord record;
+    record.RxTimestamp = "t";
+    record.DerivedValues = {0.1, -2.25, 123456.789, 1e-7, 3, std::nan(""), 2.5e17, 0.125};
+    for (const std::string separator : {".", ","}) {
+        std::string plain;
+        AppendCsvRecordLine(plain, record, separator);
+        TelemetryRecord channelsOnly = record;
+        channelsOnly.DerivedValues.clear();
+        std::string expected = CsvRecordLine(channelsOnly, separator);
+        expected.resize(expected.size() - 2);  // CR LF
+        for (const double value : record.DerivedValues) {
+            AppendDerivedValueText(expected, value, separator);
+            expected += ';';
+        }
+        EXPECT_EQ(plain, expected + "\r\n");
+        for (const int places : {0, 1, 2, 3, 6, 12}) {
+            std::string tried;
+            AppendCsvRecordLine(tried, record, separator, std::vector<int>(8, places));
+            EXPECT_EQ(tried, plain) << places;
+        }
+    }
 }
 
 }  // namespace
