@@ -100,7 +100,7 @@ public:
         // The formulas are compiled when every name is sound, to report their faults too.
         const std::size_t faultsBefore = errors_.size();
         CheckNames();
-        if (errors_.size() == faultsBefore && !keyRefused_) Compile();
+        if (errors_.size() == faultsBefore && !uncompilable_) Compile();
         if (errors_.empty()) Order();
         std::ranges::stable_sort(errors_, {}, &ChannelsFileError::line);
         ChannelsFileParse parse;
@@ -175,7 +175,10 @@ private:
         }
         *seen = line_;
         if (key == "formula") {
-            if (value.empty()) return Error("the formula is empty");
+            if (value.empty()) {
+                uncompilable_ = true;
+                return Error("the formula is empty");
+            }
             channel.formula = value;
             section_->formulaColumn = valueColumn;
         } else if (key == "unit") {
@@ -189,7 +192,7 @@ private:
             channel.decimals = static_cast<int>(*decimals);
         } else {
             if (!IsUsableKey(value)) {
-                keyRefused_ = true;  // the formulas cannot be compiled without it
+                uncompilable_ = true;  // the formulas cannot be compiled without the key
                 return Error("the key " + Quoted(value) +
                              " is not lower case ASCII letters, digits and _ after a letter");
             }
@@ -344,7 +347,7 @@ private:
     std::vector<ChannelsFileError> errors_;
     std::optional<Section> section_;
     bool inSection_ = false;
-    bool keyRefused_ = false;
+    bool uncompilable_ = false;  // a formula or key refused: the formulas are not compiled
     int line_ = 0;
     std::vector<Section> sections_;
     std::unique_ptr<DerivedChannels> channels_;

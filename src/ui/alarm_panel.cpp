@@ -25,7 +25,8 @@ std::string ValueText(int channel, double value) {
 
 }  // namespace
 
-AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
+AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath,
+                       const std::vector<DerivedChannel>& derived)
     : QObject(&tabs), tabs_(tabs), path_(std::move(limitsPath)) {
     page_ = new QWidget(&tabs_);
     page_->setObjectName(QStringLiteral("AlarmsPage"));
@@ -47,21 +48,21 @@ AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int /*column*/) {
         emit RecordChosen(list_->item(row, 0)->data(Qt::UserRole).toInt());
     });
-    Reload();
+    Reload(derived);
 }
 
 std::string AlarmPanel::LimitsFileBeside(const std::string& configFile) {
     return (std::filesystem::path(configFile).parent_path() / "limits.ini").string();
 }
 
-void AlarmPanel::Reload() {
+void AlarmPanel::Reload(const std::vector<DerivedChannel>& derived) {
     Limits limits;
     std::error_code ec;
     faults_.clear();
     if (!std::filesystem::exists(path_, ec)) {
         state_ = "not found";
         evaluator_.reset();
-    } else if (faults_ = LoadLimitsFile(path_, limits); !faults_.empty()) {
+    } else if (faults_ = LoadLimitsFile(path_, limits, derived); !faults_.empty()) {
         state_ = "refused";
         evaluator_.reset();
     } else {

@@ -24,6 +24,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/control_names.h"
+#include "ui/derived_panel.h"
 #include "ui/export_commands.h"
 #include "ui/form1_events.h"
 #include "ui/key_state.h"
@@ -141,6 +142,8 @@ void Form1::ConnectControls() {
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
     connect(alarms_, &AlarmPanel::RecordChosen, this, &Form1::MoveToRecord);
+    connect(reloadChannelsAction_, &QAction::triggered, this, &Form1::ReloadChannels);
+    connect(derived_, &DerivedPanel::ChannelChosen, this, &Form1::ChartDerivedChannel);
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
     connect(writeTlmAction_, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
     connect(writeMagAction_, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
@@ -287,8 +290,27 @@ void Form1::ShowAboutBox() {
     aboutBox_->activateWindow();
 }
 
+void Form1::ReloadChannels() {
+    derived_->Reload();
+    session_.Derived = derived_->Channels();
+    RecordStore& store = session_.Store;
+    for (int n = 1; n <= store.RecordCount(); ++n) {
+        if (session_.Derived) {
+            session_.Derived->Evaluate(store.At(n));
+        } else {
+            store.At(n).DerivedValues.clear();
+        }
+    }
+    const std::string& faults = derived_->ChannelsFaults();
+    const std::string outcome = faults.empty()
+                                    ? derived_->ChannelsPath() + ": " + derived_->ChannelsState()
+                                    : faults.substr(0, faults.find('\n'));
+    ReloadLimits();
+    ShowStatus(outcome);
+}
+
 void Form1::ReloadLimits() {
-    alarms_->Reload();
+    alarms_->Reload(derived_->List());
     alarms_->EvaluateStore(session_.Store);
     SelectChannel(selectedChannel_);  // the chart's limit lines and the boxes' colours
     const std::string& faults = alarms_->LimitsFaults();
