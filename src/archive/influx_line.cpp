@@ -5,6 +5,7 @@
 #include "archive/record_times.h"
 #include "decode/channel_table.h"
 #include "decode/clock.h"
+#include "decode/value_text.h"
 
 namespace kx {
 
@@ -90,7 +91,7 @@ void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
     out += " level=";
     AppendNumber(out, static_cast<int>(event.level));
     out += "i,value=";
-    AppendNumber(out, event.value);
+    AppendNumber(out, ExportedValue(event.value));
     out += ' ';
     AppendNumber(out, millis);
     out += '\n';
@@ -106,9 +107,12 @@ void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
         out += i == 0 ? ' ' : ',';
         out += kChannelTable[i].key;
         out += '=';
-        // The shortest text that reads back as the same double; a whole number without a
-        // decimal point is still a float field in line protocol (integers carry an "i").
-        char* end = std::to_chars(number, number + sizeof number, record.ChannelValues[i]).ptr;
+        // The value the CSV shows, in the shortest text that reads back as it; a whole number
+        // without a decimal point is still a float field in line protocol (integers carry an
+        // "i").
+        char* end =
+            std::to_chars(number, number + sizeof number, ExportedValue(record.ChannelValues[i]))
+                .ptr;
         out.append(number, static_cast<std::size_t>(end - number));
     }
     out += ' ';

@@ -24,17 +24,12 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         influxUrl_ = UrlForMessages(*url);
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
-    if (options.dedupeMillis) {
-        dedupe_.emplace(*options.dedupeMillis);
-        if (options.db) {
-            if (Failure failed = LoadArchivedFrames(*options.db, *dedupe_)) return failed;
-        }
-    }
+    if (options.dedupeMillis) dedupe_.emplace(*options.dedupeMillis);
     if (options.db) {
         sqlite_ = std::make_unique<SqliteSink>(
             *options.db, SqliteSink::Commit::EachRecord,
             options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
-        if (dedupe_) sqlite_->ListReceptions(station);
+        if (dedupe_) sqlite_->ListReceptions(station, *dedupe_);
         if (sqlite_->Failed()) return sqlite_->Error();
         messages_ = sqlite_->Notes();
     }

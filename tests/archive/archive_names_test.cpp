@@ -26,6 +26,7 @@ TEST(InfluxLineTest, WritesOnePointPerRecord) {
     record.ChannelValues[0] = 1;
     record.ChannelValues[28] = -1.23;
     record.ChannelValues[31] = 10.000000000002274;
+    record.ChannelValues[32] = -12039.999999999998;  // a magnetometer value the CSV shows -12040
     record.ChannelValues[43] = 4294967295;
     std::string line;
     AppendInfluxLine(line, record, EscapeInfluxTag("GS 1,a=b"), 1680336930125);
@@ -34,7 +35,9 @@ TEST(InfluxLineTest, WritesOnePointPerRecord) {
     texts.fill("0");
     texts[0] = "1";
     texts[28] = "-1.23";
-    texts[31] = "10.000000000002274";
+    // The values the CSV shows.
+    texts[31] = "10.0000000000023";
+    texts[32] = "-12040";
     texts[43] = "4294967295";
     std::string expected = "kestralix,station=GS\\ 1\\,a\\=b ";
     for (std::size_t i = 0; i < kChannelCount; ++i) {
