@@ -218,8 +218,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     for (const auto& [kind, path] : run.outputs) {
         if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other than "
-                "ms, not " +
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms, not " +
                 UrlForMessages(path)};
         }
         // No file has an empty name; the rename at the end would fail without a word.

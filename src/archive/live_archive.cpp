@@ -14,8 +14,8 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         const auto url = InfluxWriteUrl(*options.influx);
         if (!url) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other "
-                "than ms"};
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms"};
         }
         if (!IsValidStationName(station)) {
             throw UsageError{

@@ -72,6 +72,16 @@ TEST(InfluxLineTest, WriteUrlAsksForMilliseconds) {
         {"http://h/write?db=k&precision=s", std::nullopt},
         {"h:8086/write?db=k", std::nullopt},
         {"file:///etc/passwd", std::nullopt},
+        // A fragment is never sent, nor would a precision after it be.
+        {"http://h/write?db=k#part", std::nullopt},
+        {"http://h/write#part", std::nullopt},
+        // The parameters as the server reads them, percent-decoded.
+        {"http://h/write?db=k&%70recision=ns", std::nullopt},
+        {"http://h/write?db=k&precision=n%73", std::nullopt},
+        {"http://h/write?db=k&precision=m%73", "http://h/write?db=k&precision=m%73"},
+        {"http://h/write?db=my+db%21", "http://h/write?db=my+db%21&precision=ms"},
+        {"http://h/write?db=k%zz", std::nullopt},
+        {"http://h/write?db=k%4", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(InfluxWriteUrl(c.given), c.url) << c.given;
     EXPECT_EQ(UrlForMessages("http://h/write?db=k&u=me&p=secret"), "http://h/write");
