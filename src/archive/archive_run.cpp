@@ -252,6 +252,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             }
             return 1;
         }
+        // A file of comments only is said to be one; --fail-on could never be reached.
+        if (limits.Empty()) {
+            report(NoLimitsText(*run.limits) + (run.failOn ? ", so --fail-on refuses it" : ""));
+            if (run.failOn) return 1;
+        }
         alarms.emplace(std::move(limits));
     }
     const auto alarmsTable =

@@ -14,6 +14,7 @@
 #include "decode/channel_lookup.h"
 #include "decode/clock.h"
 #include "decode_command_runner.h"
+#include "limits/alarm_text.h"
 #include "limits/limits.h"
 #include "sources/kiss_log_reader.h"
 
@@ -227,6 +228,20 @@ TEST_F(AlarmsArchiveTest, RefusedLimitsFileOrOptionsWriteNothing) {
                              "kestralix-decode: " +
                              limits + ":3: unknown channel \"Nope\"\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.kss", "b.kss", "limits.ini"}));
+
+    // A file without limits is said to be one, and refused where --fail-on needs them.
+    test::WriteBytes(limits, "; nothing yet\n");
+    EXPECT_EQ(RunDecode({"--limits", limits, "--fail-on", "warning", "--alarms", dir.File("x.csv"),
+                         first}),
+              1);
+    EXPECT_EQ(err.str(), "kestralix-decode: " + limits +
+                             " holds no limits: no channel can reach an alarm, so --fail-on "
+                             "refuses it\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.kss", "b.kss", "limits.ini"}));
+    EXPECT_EQ(RunDecode({"--limits", limits, "--alarms", "-", first}), 0);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: " + limits + " holds no limits: no channel can reach an alarm\n");
+    EXPECT_EQ(out.str(), kAlarmHeaderLine);
 
     EXPECT_EQ(RunDecode({"--alarms", dir.File("x.csv"), first}), 2);
     EXPECT_TRUE(err.str().starts_with("kestralix-decode: --alarms needs --limits PATH\n"));
