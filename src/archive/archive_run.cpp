@@ -219,8 +219,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     for (const auto& [kind, path] : run.outputs) {
         if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other than "
-                "ms, not " +
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms, not " +
                 UrlForMessages(path)};
         }
         // No file has an empty name; the rename at the end would fail without a word.
@@ -234,20 +234,12 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
-    // A frame already in a database is heard again as well: read before the database is
-    // opened for writing.
     const std::size_t expectedFrames = ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
     if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
     std::string database;  // the first SQLite output: passes count its stations
     for (const auto& [kind, path] : run.outputs) {
-        if (kind != OutputKind::Sqlite) continue;
-        if (database.empty()) database = path;
-        if (!dedupe) continue;
-        if (const Failure error = LoadArchivedFrames(path, *dedupe)) {
-            report(error.Text());
-            return 1;
-        }
+        if (kind == OutputKind::Sqlite && database.empty()) database = path;
     }
     const auto reportLines = [&report](std::string_view lines) {
         while (!lines.empty()) {
@@ -277,6 +269,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             reportLines(faults);
             return 1;
         }
+        // A file of comments only is said to be one; --fail-on could never be reached.
+        if (limits.Empty()) {
+            report(NoLimitsText(*run.limits) + (run.failOn ? ", so --fail-on refuses it" : ""));
+            if (run.failOn) return 1;
+        }
         alarms.emplace(std::move(limits));
     }
     const auto alarmsTable =
@@ -303,7 +300,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Sqlite: {
                 auto db =
                     std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable);
-                if (dedupe) db->ListReceptions(station);
+                // A frame already in the database is heard again as well.
+                if (dedupe) db->ListReceptions(station, *dedupe);
                 if (!derived.empty()) db->UseDerivedKeys(derivedKeys);
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
@@ -417,6 +415,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             if (alarms) {
                 report(std::to_string(db->AlarmsAdded()) + " alarms added to " + ShownName(output));
             }
+        }
+        if (const auto* passes = dynamic_cast<const PassReportSink*>(sink);
+            passes && passes->WithoutTime() > 0) {
+            report(std::to_string(passes->WithoutTime()) +
+                   " records have no reception time; they are in no pass of " + ShownName(output));
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {

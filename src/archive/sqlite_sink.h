@@ -37,8 +37,11 @@ public:
     SqliteSink& operator=(const SqliteSink&) = delete;
 
     // From now on every record's reception, and every copy heard again, is listed as
-    // `station`'s in the table `receptions` (reception_table.h). False when that failed.
-    bool ListReceptions(std::string station);
+    // `station`'s in the table `receptions` (reception_table.h); the frames already archived
+    // go into `dedupe`. An import reads them inside its write transaction, so that no other
+    // program adds a frame between this look-up and the import's end: two stations importing
+    // the same transmission at once add it once. False when that failed.
+    bool ListReceptions(std::string station, FrameDedupe& dedupe);
 
     // From now on every record's derived values go to the table `derived`, in the columns
     // `keys` (derived_table.h). False when that failed.
@@ -57,9 +60,6 @@ public:
 
     // Alarm rows added by this run.
     long AlarmsAdded() const { return alarmsAdded_; }
-
-    // The statement that creates the alarms table, for the documentation and the tests.
-    static std::string CreateAlarmsTableSql();
 
 private:
     bool Execute(const char* sql);

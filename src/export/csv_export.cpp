@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "decode/number_text.h"
+#include "util/csv_field.h"
 
 namespace kx {
 
@@ -34,7 +35,7 @@ void AppendDerivedValues(std::string& text, const TelemetryRecord& record,
 
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator, std::span<const int> derivedPlaces) {
-    text += record.RxTimestamp;
+    AppendCsvField(text, record.RxTimestamp);
     text += ';';
     // The 52 values are formatted into one buffer and appended at once: appending them one
     // by one costs more than formatting them. Separators are a few bytes in every locale.
@@ -88,7 +89,7 @@ std::string CsvHeaderLine(const std::vector<DerivedChannel>& derived) {
         text += ';';
     }
     for (const DerivedChannel& channel : derived) {
-        text += channel.name;
+        AppendCsvField(text, channel.name);
         text += ';';
     }
     text += "\r\n";

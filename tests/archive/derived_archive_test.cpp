@@ -208,6 +208,11 @@ TEST_F(DerivedArchiveTest, ARefusedChannelsFileWritesNothing) {
     EXPECT_NE(err.str().find("missing.ini: cannot read: No such file or directory"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(csv));
+
+    // The channels file is an input: no output replaces it.
+    EXPECT_EQ(RunDecode({"--channels", channels, "--csv", channels, log}), 2);
+    EXPECT_NE(err.str().find("an output cannot replace an input"), std::string::npos) << err.str();
+    EXPECT_EQ(test::ReadBytes(channels), "[Power]\nformula = battery_volt *\nwidth = 2\n");
 }
 
 }  // namespace

@@ -122,7 +122,8 @@ TEST_F(WindowTest, MenuBarOffersTheCommands) {
     // Each with its mnemonic (Alt+F opens "File"), unique within its menu.
     ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
-              (QStringList{"&Open KISS File", "Open &SatNOGS CSV", "&Reload Limits", "E&xit"}));
+              (QStringList{"&Open KISS File", "Open &SatNOGS CSV", "&Reload Limits",
+                           "Reload &Channels", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
     EXPECT_EQ(bar[2]->menu(), nullptr);  // a command of its own
