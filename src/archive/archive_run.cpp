@@ -367,7 +367,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (failure) return ReportFailedRun(outputs, failure, 0, records, report);
+    // A stop signal may cut off the last post: the run was stopped, not failed.
+    if (failure) return ReportFailedRun(outputs, failure, StopSignal(), records, report);
 
     if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
     if (port.Skipped() > 0) {
