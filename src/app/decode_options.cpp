@@ -1,5 +1,7 @@
 #include "app/decode_options.h"
 
+#include "archive/postgres_connection.h"
+#include "decode/clock.h"
 #include "util/number_parse.h"
 
 namespace kx {
@@ -24,6 +26,22 @@ void TakeFailOn(DecodeOptions& options, const std::string& value) {
         throw UsageError{"--fail-on needs warning or critical, not " + value};
     }
     options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
+}
+
+// --db: an SQLite file, or a PostgreSQL database named by its URL.
+void TakeDatabase(DecodeOptions& options, const std::string& value) {
+    options.outputs.emplace_back(IsPostgresUrl(value) ? OutputKind::Postgres : OutputKind::Sqlite,
+                                 value);
+}
+
+// A reception time, "YYYY-MM-DD hh:mm:ss[.mmm]" (UTC) or a date alone (its midnight).
+std::int64_t ArchiveTime(const std::string& option, const std::string& value) {
+    auto millis = TimeTextUnixMillis(value);
+    if (!millis && value.size() == 10) millis = TimeTextUnixMillis(value + " 00:00:00");
+    if (!millis) {
+        throw UsageError{option + " needs a time YYYY-MM-DD [hh:mm:ss[.mmm]] (UTC), not " + value};
+    }
+    return *millis;
 }
 
 // A ground track; its format is settled when all options are read.
@@ -105,8 +123,24 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) { options.logDir = value; }},
     {"--reconnect", "", kDecodeLive, "try a failed or lost connection again (see below)",
      [](DecodeOptions& options, const std::string&) { options.reconnect = true; }},
-    {"--db", "PATH", kDecodeAllModes, "add the records to the SQLite database PATH (table records)",
-     TakeOutput<OutputKind::Sqlite>},
+    {"--from-db", "SOURCE", kDecodeFileModes,
+     "read the records of an archive instead of files: an SQLite file or a\n"
+     "postgresql:// URL, in the order of their reception times",
+     [](DecodeOptions& options, const std::string& value) { options.fromDb = value; }},
+    {"--since", "TIME", kDecodeFileModes,
+     "with --from-db, the records received at TIME or later\n"
+     "(YYYY-MM-DD [hh:mm:ss[.mmm]], UTC)",
+     [](DecodeOptions& options, const std::string& value) {
+         options.sinceMillis = ArchiveTime("--since", value);
+     }},
+    {"--until", "TIME", kDecodeFileModes, "with --from-db, the records received at TIME or before",
+     [](DecodeOptions& options, const std::string& value) {
+         options.untilMillis = ArchiveTime("--until", value);
+     }},
+    {"--db", "DB", kDecodeAllModes,
+     "add the records to the SQLite database file DB, or to the PostgreSQL\n"
+     "database DB = postgresql://[user@]host[:port]/dbname[?...] (table records)",
+     TakeDatabase},
     {"--influx", "URL", kDecodeAllModes,
      "post the records to InfluxDB, URL such as\n"
      "http://127.0.0.1:8086/write?db=kestralix",
