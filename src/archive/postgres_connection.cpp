@@ -41,7 +41,11 @@ void PostgresResultFree::operator()(pg_result* result) const {
 
 PostgresConnection::PostgresConnection(std::string url)
     : url_(std::move(url)), shownUrl_(UrlForMessages(url_)) {
-    conn_ = PQconnectdb(url_.c_str());
+    // A server that does not answer is given up after 10 s (a live run tries again later),
+    // unless the URL says otherwise: its parameters come after this one and win.
+    const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"10", url_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
     if (!conn_) {
         error_ = {"cannot connect to", shownUrl_, "out of memory"};
         return;

@@ -135,6 +135,10 @@ bool PostgresSink::WriteHeardAgain(const HeardAgainCopy& copy) {
     return Written();
 }
 
+void PostgresSink::Retry() {
+    if (!Failed() && retryAt_ && std::chrono::steady_clock::now() >= *retryAt_) Written();
+}
+
 bool PostgresSink::Written() {
     if (settings_.commit == Commit::Batches) {
         if (rows_.Rows() < kBatchRecords) return true;

@@ -61,6 +61,8 @@ public:
     long AlarmsAdded() const override { return alarmsAdded_; }
     const std::vector<std::string>& Notes() const override { return notes_; }
 
+    // Live: when the server is away and its pause is over, tries again to write what waits.
+    void Retry();
     // Live: that the server went away or came back, since the last call.
     std::vector<std::string> TakeMessages() { return std::exchange(messages_, {}); }
     // Live: rows (records and receptions) waiting for the server, and rows dropped because
