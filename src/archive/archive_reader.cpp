@@ -242,7 +242,8 @@ Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query,
                     const std::function<bool()>& keepGoing) {
     Session& session = router.session();
     FrameEvents& port = router.events();
-    session.CurrentInputPath = query.source;
+    // The source as messages name it: a URL may hold a password.
+    session.CurrentInputPath = ShownSource(query.source);
     port.OnStatus(ShownSource(query.source));
     const Failure error = ReadArchive(query, [&](const ArchivedFrame& frame) {
         if (keepGoing && !keepGoing()) return false;
