@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 
 #include "archive/influx_sender.h"
 #include "archive/postgres_connection.h"
@@ -255,6 +256,24 @@ Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query,
         AppendSessionLog(session, port, StoreFullCountText(session.Store) + "\r\n");
     }
     return {};
+}
+
+int CountPostgresStations(const std::string& url, std::int64_t fromMillis, std::int64_t toMillis,
+                          const std::string& station) {
+    std::set<std::string> stations{station};
+    PostgresConnection db(url);
+    const std::string from = std::to_string(fromMillis), to = std::to_string(toMillis);
+    const char* params[] = {from.c_str(), to.c_str()};
+    const PostgresResult result =
+        db.Error() ? nullptr
+                   : db.Query(
+                         "SELECT DISTINCT station FROM receptions WHERE rx_unix_ms BETWEEN "
+                         "$1 AND $2",
+                         2, params);
+    for (int row = 0; result && row < PQntuples(result.get()); ++row) {
+        stations.emplace(PQgetvalue(result.get(), row, 0));
+    }
+    return static_cast<int>(stations.size());
 }
 
 Failure LoadPostgresFrames(const std::string& url, FrameDedupe& dedupe) {

@@ -51,6 +51,12 @@ Failure CountArchive(const ArchiveQuery& query, long& count);
 Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query,
                     const std::function<bool()>& keepGoing = {});
 
+// The distinct stations with a reception from `fromMillis` to `toMillis` in the PostgreSQL
+// database at `url`, `station` always among them (StationsInDatabase in reception_table.h
+// counts them in SQLite files).
+int CountPostgresStations(const std::string& url, std::int64_t fromMillis, std::int64_t toMillis,
+                          const std::string& station);
+
 // Puts the frames archived in the PostgreSQL database at `url` that have a reception time
 // into `dedupe` (LoadArchivedFrames in reception_table.h does it for SQLite files).
 Failure LoadPostgresFrames(const std::string& url, FrameDedupe& dedupe);

@@ -245,10 +245,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     const std::size_t expectedFrames = run.fromDb ? 0 : ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
     if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
-    std::string database;  // the first SQLite output: passes count its stations
+    std::string database;  // the first database output: passes count its stations
     for (const auto& [kind, path] : run.outputs) {
         if (kind != OutputKind::Sqlite && kind != OutputKind::Postgres) continue;
-        if (database.empty() && kind == OutputKind::Sqlite) database = path;
+        if (database.empty()) database = path;
         if (!dedupe) continue;
         if (const Failure error = kind == OutputKind::Sqlite ? LoadArchivedFrames(path, *dedupe)
                                                              : LoadPostgresFrames(path, *dedupe)) {
@@ -315,6 +315,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                     stations = [database, station, slack,
                                 opened = std::shared_ptr<StationsInDatabase>()](
                                    std::int64_t from, std::int64_t to) mutable {
+                        if (IsPostgresUrl(database)) {
+                            return CountPostgresStations(database, from - slack, to + slack,
+                                                         station);
+                        }
                         if (!opened) opened = std::make_shared<StationsInDatabase>(database);
                         return opened->Count(from - slack, to + slack, station);
                     };

@@ -142,6 +142,27 @@ TEST_F(PostgresArchiveTest, FourStationsImportingAtOnceKeepEachTransmissionOnce)
     EXPECT_EQ(Count("receptions"), kStations * (kShared + kOwn));
 }
 
+TEST_F(PostgresArchiveTest, PassesCountTheStationsOfTheDatabase) {
+    std::vector<std::int64_t> a, b;
+    for (int n = 0; n < 20; ++n) {
+        a.push_back(kT0 + n * 10000LL);
+        b.push_back(kT0 + n * 10000LL + 1200);
+    }
+    test::WriteBytes(dir.File("a.kss"), test::RandomTelemetryLogAt(a, 3));
+    test::WriteBytes(dir.File("b.kss"), test::RandomTelemetryLogAt(b, 3));
+    ASSERT_EQ(RunDecode({"--db", url, "--station", "A", "--dedupe", "5", dir.File("a.kss")}), 0)
+        << err.str();
+    ASSERT_EQ(RunDecode({"--db", url, "--station", "B", "--dedupe", "5", "--passes", "-",
+                         dir.File("b.kss")}),
+              0)
+        << err.str();
+    const Rows passes = test::CsvRows(out.str());
+    ASSERT_EQ(passes.size(), 2u) << out.str();
+    EXPECT_EQ(passes[1].back(), "2") << out.str();
+    EXPECT_EQ(Count("records"), 20);
+    EXPECT_EQ(Count("receptions"), 40);
+}
+
 TEST_F(PostgresArchiveTest, TakesEveryUrlFormAndNeverShowsThePassword) {
     const std::string log = dir.File("a.kss");
     test::WriteBytes(log, test::RandomTelemetryLog(20, kT0));
