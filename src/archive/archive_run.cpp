@@ -225,8 +225,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     for (const auto& [kind, path] : run.outputs) {
         if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other than "
-                "ms, not " +
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms, not " +
                 UrlForMessages(path)};
         }
         // No file has an empty name; the rename at the end would fail without a word.
@@ -240,8 +240,6 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
-    // A frame already in a database is heard again as well: read before the database is
-    // opened for writing.
     const std::size_t expectedFrames = run.fromDb ? 0 : ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
     if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
@@ -249,11 +247,14 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     for (const auto& [kind, path] : run.outputs) {
         if (kind != OutputKind::Sqlite && kind != OutputKind::Postgres) continue;
         if (database.empty()) database = path;
-        if (!dedupe) continue;
-        if (const Failure error = kind == OutputKind::Sqlite ? LoadArchivedFrames(path, *dedupe)
-                                                             : LoadPostgresFrames(path, *dedupe)) {
-            report(error.Text());
-            return 1;
+        // A frame already in a PostgreSQL database is heard again as well (an SQLite sink
+        // reads them inside its write transaction); other stations' batches written
+        // meanwhile are looked up by the sink under its lock.
+        if (dedupe && kind == OutputKind::Postgres) {
+            if (const Failure error = LoadPostgresFrames(path, *dedupe)) {
+                report(error.Text());
+                return 1;
+            }
         }
     }
     std::optional<AlarmEvaluator> alarms;
@@ -267,6 +268,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
             }
             return 1;
+        }
+        // A file of comments only is said to be one; --fail-on could never be reached.
+        if (limits.Empty()) {
+            report(NoLimitsText(*run.limits) + (run.failOn ? ", so --fail-on refuses it" : ""));
+            if (run.failOn) return 1;
         }
         alarms.emplace(std::move(limits));
     }
@@ -293,7 +299,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Sqlite: {
                 auto db =
                     std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable);
-                if (dedupe) db->ListReceptions(station);
+                // A frame already in the database is heard again as well.
+                if (dedupe) db->ListReceptions(station, *dedupe);
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
             }
@@ -414,6 +421,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             if (alarms) {
                 report(std::to_string(db->AlarmsAdded()) + " alarms added to " + ShownName(output));
             }
+        }
+        if (const auto* passes = dynamic_cast<const PassReportSink*>(sink);
+            passes && passes->WithoutTime() > 0) {
+            report(std::to_string(passes->WithoutTime()) +
+                   " records have no reception time; they are in no pass of " + ShownName(output));
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {

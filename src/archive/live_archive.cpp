@@ -14,8 +14,8 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         const auto url = InfluxWriteUrl(*options.influx);
         if (!url) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other "
-                "than ms"};
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms"};
         }
         if (!IsValidStationName(station)) {
             throw UsageError{
@@ -24,17 +24,11 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         influxUrl_ = UrlForMessages(*url);
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
-    if (options.dedupeMillis) {
-        dedupe_.emplace(*options.dedupeMillis);
-        if (options.db) {
-            if (Failure failed = IsPostgresUrl(*options.db)
-                                     ? LoadPostgresFrames(*options.db, *dedupe_)
-                                     : LoadArchivedFrames(*options.db, *dedupe_)) {
-                return failed;
-            }
-        }
-    }
+    if (options.dedupeMillis) dedupe_.emplace(*options.dedupeMillis);
     if (options.db && IsPostgresUrl(*options.db)) {
+        if (dedupe_) {
+            if (Failure failed = LoadPostgresFrames(*options.db, *dedupe_)) return failed;
+        }
         PostgresSink::Settings settings;
         settings.commit = PostgresSink::Commit::EachRecord;
         settings.alarms = options.alarms;
@@ -47,7 +41,7 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         auto sqlite = std::make_unique<SqliteSink>(
             *options.db, SqliteSink::Commit::EachRecord,
             options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
-        if (dedupe_) sqlite->ListReceptions(station);
+        if (dedupe_) sqlite->ListReceptions(station, *dedupe_);
         database_ = std::move(sqlite);
     }
     if (database_) {

@@ -1,6 +1,6 @@
 #pragma once
 // The layout of the PostgreSQL archive: the tables, columns and keys of the SQLite archive
-// (sqlite_schema.h, reception_table.h, SqliteSink::CreateAlarmsTableSql), each column with the
+// (sqlite_schema.h, reception_table.h), each column with the
 // PostgreSQL type of its SQLite one (TEXT text, INTEGER bigint, REAL double precision, BLOB
 // bytea), and beside `rx_unix_ms` a column `rx_at` (timestamptz) for dashboards. The layout's
 // version, the SQLite archive's numbering, is kept in the one row of table kestralix_layout.
