@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "ui/form1_events.h"
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
+#include "ui/load_thread.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
@@ -98,6 +100,10 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
         new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
     new RecordKeys(*recordScrollBar_);
     connectionTimer_->start();
+    load_ = new LoadThread(*this, *port_);
+    cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelLoadKey_->setEnabled(false);
+    connect(cancelLoadKey_, &QShortcut::activated, load_, &LoadThread::Cancel);
     QTimer::singleShot(0, this, [this] { PrepareMemoryForLoads(); });
 }
 
@@ -125,6 +131,7 @@ void Form1::PrepareMemoryForLoads() {
 Form1::~Form1() {
     // Converters still running end with the window, while it can still tell that it is going.
     ending_ = true;
+    delete load_;  // its thread ends before anything it reports to goes
     qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -243,7 +250,6 @@ void Form1::SetLoadStep(int step) {
 }
 
 void Form1::ShowStatus(const std::string& text) {
-    if (isEnding()) return;
     // Status texts name paths, which are in the file system's encoding. A full store reports
     // every further frame of a file: the same text is not set again.
     const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
