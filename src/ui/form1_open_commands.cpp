@@ -94,12 +94,12 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
         }
         SetSelection(session_, LocalPaths(*chosen), reader);
     }
-    recordCounter_->setText(QStringLiteral("loading\u2026"));
     SetLoadCommandsEnabled(false);
     const std::size_t messagesBefore = session_.Digipeater.Messages.size();
     load_->Start(session_, reader, [this, reader, messagesBefore](const LoadOutcome& outcome) {
         OnLoadEnded(outcome, reader, messagesBefore);
     });
+    OnRecordScrolled();  // the counter says that it is loading
 }
 
 void Form1::OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore) {
