@@ -103,6 +103,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     load_ = new LoadThread(*this, *port_);
     cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     cancelLoadKey_->setEnabled(false);
+    progressBar_->setToolTip(QStringLiteral("Escape stops the load"));
     connect(cancelLoadKey_, &QShortcut::activated, load_, &LoadThread::Cancel);
     QTimer::singleShot(0, this, [this] { PrepareMemoryForLoads(); });
 }

@@ -1,6 +1,11 @@
 #include "ui/load_thread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cstdint>
 #include <utility>
 
 #include "decode/telemetry_decoder.h"
@@ -9,9 +14,9 @@
 
 namespace kx {
 
-// The load's events, on the thread: what the window shows is passed on, posted to the window's
-// thread or left in the atomics it reads; the records, log lines and messages stay in the
-// thread's session until the load has ended.
+// The load's events, on the thread: what the window shows is queued for the window's thread
+// or left in the atomics it reads; the records, log lines and messages stay in the thread's
+// session until the load has ended.
 class LoadThread::Relay : public FrameEvents {
 public:
     explicit Relay(LoadThread& load) : load_(load) {}
@@ -20,14 +25,14 @@ public:
     bool stopped() const { return stopped_; }
 
     void OnStatus(const std::string& text) override {
-        // A full store reports every further frame: the same text is posted once.
+        // A full store reports every further frame: the same text is passed on once.
         if (text == lastStatus_) return;
         lastStatus_ = text;
-        Post([text](FrameEvents& window) { window.OnStatus(text); });
+        load_.Queue([text](FrameEvents& window) { window.OnStatus(text); });
     }
     void OnStoreFull() override { OnStatus(RecordStoreFullText()); }
     void OnLoadBusy(bool busy) override {
-        Post([busy](FrameEvents& window) { window.OnLoadBusy(busy); });
+        load_.Queue([busy](FrameEvents& window) { window.OnLoadBusy(busy); });
     }
     void OnLoadProgressShown() override { load_.progressShown_.store(true); }
     void OnLoadSteps(int steps) override { load_.steps_.store(steps, std::memory_order_relaxed); }
@@ -39,13 +44,6 @@ public:
     void OnLoadFinished() override { ++filesRead_; }
 
 private:
-    template <typename Call>
-    void Post(Call call) {
-        LoadThread& load = load_;
-        QMetaObject::invokeMethod(
-            &load, [&load, call] { call(load.windowEvents_); }, Qt::QueuedConnection);
-    }
-
     LoadThread& load_;
     std::string lastStatus_;
     int filesRead_ = 0;
@@ -53,14 +51,21 @@ private:
 };
 
 LoadThread::LoadThread(QObject& parent, FrameEvents& window)
-    : QObject(&parent), windowEvents_(window), progressTimer_(new QTimer(this)) {
+    : QObject(&parent),
+      windowEvents_(window),
+      progressTimer_(new QTimer(this)),
+      wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     progressTimer_->setInterval(kProgressMilliseconds);
     connect(progressTimer_, &QTimer::timeout, this, &LoadThread::ShowProgress);
+    wakeNotifier_ = new QSocketNotifier(wakeFd_, QSocketNotifier::Read, this);
+    connect(wakeNotifier_, &QSocketNotifier::activated, this, &LoadThread::TakeReports);
 }
 
 LoadThread::~LoadThread() {
     cancel_ = true;
     if (thread_.joinable()) thread_.join();
+    delete wakeNotifier_;
+    ::close(wakeFd_);
 }
 
 void LoadThread::Start(Session& session, ReaderKind reader,
@@ -93,9 +98,39 @@ void LoadThread::Start(Session& session, ReaderKind reader,
         outcome_.failure = LoadSelection(router, reader);
         outcome_.filesRead = relay.filesRead();
         outcome_.cancelled = relay.stopped();
-        QMetaObject::invokeMethod(
-            this, [this] { End(); }, Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(reportsMutex_);
+            finished_ = true;
+        }
+        Wake();
     });
+}
+
+void LoadThread::Queue(Report report) {
+    {
+        const std::lock_guard lock(reportsMutex_);
+        reports_.push_back(std::move(report));
+    }
+    Wake();
+}
+
+void LoadThread::Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void LoadThread::TakeReports() {
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &wakes, sizeof wakes);
+    std::vector<Report> reports;
+    bool finished = false;
+    {
+        const std::lock_guard lock(reportsMutex_);
+        reports.swap(reports_);
+        finished = std::exchange(finished_, false);
+    }
+    for (const Report& report : reports) report(windowEvents_);
+    if (finished) End();
 }
 
 void LoadThread::End() {

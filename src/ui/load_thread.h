@@ -9,12 +9,15 @@
 #include <QObject>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "decode/session.h"
 #include "util/failure.h"
 
+class QSocketNotifier;
 class QTimer;
 
 namespace kx {
@@ -48,6 +51,11 @@ public:
 private:
     class Relay;
 
+    // What the thread reported, taken on the window's thread when the thread wakes it.
+    using Report = std::function<void(FrameEvents& window)>;
+    void Queue(Report report);
+    void Wake();
+    void TakeReports();
     // On the window's thread, once the thread has ended.
     void End();
     // Shows what the thread's progress has reached since the last call.
@@ -55,8 +63,15 @@ private:
 
     FrameEvents& windowEvents_;
     QTimer* progressTimer_;
-    Session loading_;            // the thread's while a load runs
-    Session* window_ = nullptr;  // the window's session, while a load runs
+    // The thread wakes the window's thread through an eventfd; what it reports waits under
+    // the mutex. Nothing made by one thread is read by the other without it.
+    int wakeFd_ = -1;
+    QSocketNotifier* wakeNotifier_ = nullptr;
+    std::mutex reportsMutex_;
+    std::vector<Report> reports_;  // guarded by reportsMutex_
+    bool finished_ = false;        // guarded by reportsMutex_
+    Session loading_;              // the thread's while a load runs
+    Session* window_ = nullptr;    // the window's session, while a load runs
     std::function<void(const LoadOutcome&)> ended_;
     LoadOutcome outcome_;  // written by the thread, read once it has ended
     std::thread thread_;
