@@ -113,7 +113,8 @@ void Form1::PrepareMemoryForLoads() {
     // now, while the window waits for its first command: the first load would otherwise spend
     // half its time having the system map fresh pages (one fault per 4 KiB). Later loads
     // reuse them.
-    if (session_.Store.RecordCount() > 0) return;
+    // A load (from the command line) has the store on its thread, or filled it already.
+    if (LoadRunning() || session_.Store.RecordCount() > 0) return;
     // The two times too: "2022-11-09 07:53:16.560 UTC" and most others fit in this room.
     constexpr std::size_t kTimeRoom = 31;
     for (int n = 1; n <= RecordStore::kCapacity; ++n) {
