@@ -274,17 +274,16 @@ LimitsParse ParseLimits(std::string_view text) {
     return Parser().Run(text);
 }
 
-std::string LoadLimitsFile(const std::string& path, Limits& limits) {
+std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits) {
     const auto text = ReadWholeFile(path);
-    if (!text) return path + ": cannot read: " + std::strerror(errno);
+    if (!text) return {{"", path, std::string("cannot read: ") + std::strerror(errno)}};
     LimitsParse parse = ParseLimits(*text);
-    std::string report;
+    std::vector<Failure> faults;
     for (const LimitsError& error : parse.errors) {
-        if (!report.empty()) report += "\n";
-        report += path + ":" + std::to_string(error.line) + ": " + error.reason;
+        faults.push_back({"", path, error.reason, error.line});
     }
-    if (report.empty()) limits = std::move(parse.limits);
-    return report;
+    if (faults.empty()) limits = std::move(parse.limits);
+    return faults;
 }
 
 }  // namespace kx

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decode/channel_table.h"
+#include "util/failure.h"
 
 namespace kx {
 
@@ -65,10 +66,10 @@ struct LimitsParse {
 // Reads the text of a limits file.
 LimitsParse ParseLimits(std::string_view text);
 
-// Reads the limits file at `path`. Returns an empty text, or the report of what is wrong:
-// "<path>: cannot read: <reason>", or one "<path>:<line>: <reason>" line per fault (joined
-// with "\n").
-std::string LoadLimitsFile(const std::string& path, Limits& limits);
+// Reads the limits file at `path` into `limits`. Returns what is wrong, nothing when it was
+// read: "<path>: cannot read: <reason>", or every fault in line order, each as
+// "<path>:<line>: <reason>". `limits` is left as it was when anything is wrong.
+std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits);
 
 // The channel a section names: its caption or its key. Nothing for an unknown name.
 std::optional<int> FindLimitsChannel(std::string_view name);

@@ -113,17 +113,24 @@ TEST(LimitsFile, LoadReportsEveryFaultWithThePathAndLeavesTheLimitsAsTheyWere) {
     std::ofstream(path) << "[Battery Volt]\nwarning = 7000..8300\n[Nope]\n[Solar X Volt]\nx = 1\n";
     Limits limits;
     limits.channels[0] = ChannelLimits{};
-    EXPECT_EQ(LoadLimitsFile(path, limits),
-              path + ":3: unknown channel \"Nope\"\n" + path +
-                  ":5: unknown key \"x\" (warning, critical, min_violations)");
+    const auto texts = [](const std::vector<Failure>& faults) {
+        std::vector<std::string> lines;
+        for (const Failure& fault : faults) lines.push_back(fault.Text());
+        return lines;
+    };
+    EXPECT_EQ(texts(LoadLimitsFile(path, limits)),
+              (std::vector<std::string>{
+                  path + ":3: unknown channel \"Nope\"",
+                  path + ":5: unknown key \"x\" (warning, critical, min_violations)"}));
     EXPECT_TRUE(limits.channels[0]);
     EXPECT_FALSE(limits.channels[kBatteryVolt]);
 
     std::ofstream(path) << "[Battery Volt]\nwarning = 7000..8300\n";
-    EXPECT_EQ(LoadLimitsFile(path, limits), "");
+    EXPECT_TRUE(LoadLimitsFile(path, limits).empty());
     EXPECT_TRUE(limits.channels[kBatteryVolt]);
-    EXPECT_EQ(LoadLimitsFile((folder / "missing.ini").string(), limits),
-              (folder / "missing.ini").string() + ": cannot read: No such file or directory");
+    EXPECT_EQ(texts(LoadLimitsFile((folder / "missing.ini").string(), limits)),
+              std::vector<std::string>{(folder / "missing.ini").string() +
+                                       ": cannot read: No such file or directory"});
     std::filesystem::remove_all(folder);
 }
 
