@@ -134,6 +134,11 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
             for (const Failure& fault : faults) err << "kestralix-decode: " << fault.Text() << "\n";
             return 1;
         }
+        if (limits.Empty()) {
+            err << "kestralix-decode: " << NoLimitsText(*options.limits)
+                << (options.failOn ? ", so --fail-on refuses it" : "") << "\n";
+            if (options.failOn) return 1;
+        }
         alarms.emplace(std::move(limits));
     }
     LiveArchiveOptions archiveOptions;
@@ -142,7 +147,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     archiveOptions.alarms = alarms.has_value();
     std::optional<std::string> alarmsPath;
     for (const auto& [kind, value] : options.outputs) {
-        if (kind == OutputKind::Sqlite) archiveOptions.db = value;
+        if (kind == OutputKind::Sqlite || kind == OutputKind::Postgres) archiveOptions.db = value;
         if (kind == OutputKind::Influx) archiveOptions.influx = value;
         if (kind == OutputKind::Alarms) alarmsPath = value;
     }

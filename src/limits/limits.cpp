@@ -9,6 +9,7 @@
 #include "decode/value_text.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
+#include "util/shown_path.h"
 
 namespace kx {
 
@@ -32,8 +33,15 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A piece of the file's line as a message echoes it: in quotes, control bytes escaped as in
+// names, and cut after kLongestEcho bytes (at a character's start), so that a hostile or
+// broken file neither forges lines nor floods the terminal.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    constexpr std::size_t kLongestEcho = 60;
+    if (text.size() <= kLongestEcho) return "\"" + ShownPath(text) + "\"";
+    std::size_t cut = kLongestEcho;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + ShownPath(text.substr(0, cut)) + "...\"";
 }
 
 std::string NumberText(double value) {
@@ -279,11 +287,20 @@ std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits) {
     if (!text) return {{"", path, std::string("cannot read: ") + std::strerror(errno)}};
     LimitsParse parse = ParseLimits(*text);
     std::vector<Failure> faults;
-    for (const LimitsError& error : parse.errors) {
-        faults.push_back({"", path, error.reason, error.line});
+    const std::size_t reported = std::min(parse.errors.size(), kMostFaultsReported);
+    for (std::size_t i = 0; i < reported; ++i) {
+        faults.push_back({"", path, parse.errors[i].reason, parse.errors[i].line});
+    }
+    if (parse.errors.size() > reported) {
+        faults.push_back(
+            {"", path, std::to_string(parse.errors.size() - reported) + " more faults"});
     }
     if (faults.empty()) limits = std::move(parse.limits);
     return faults;
+}
+
+std::string NoLimitsText(const std::string& path) {
+    return ShownPath(path) + " holds no limits: no channel can reach an alarm";
 }
 
 }  // namespace kx

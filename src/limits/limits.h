@@ -66,10 +66,17 @@ struct LimitsParse {
 // Reads the text of a limits file.
 LimitsParse ParseLimits(std::string_view text);
 
+// The faults a report lists; a count says how many more there were.
+inline constexpr std::size_t kMostFaultsReported = 20;
+
 // Reads the limits file at `path` into `limits`. Returns what is wrong, nothing when it was
-// read: "<path>: cannot read: <reason>", or every fault in line order, each as
-// "<path>:<line>: <reason>". `limits` is left as it was when anything is wrong.
+// read: "<path>: cannot read: <reason>", or the faults in line order, each as
+// "<path>:<line>: <reason>", the first kMostFaultsReported of them and then "<path>: N more
+// faults". `limits` is left as it was when anything is wrong.
 std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits);
+
+// "<path> holds no limits: ...": said of a file without a section (comments only, or empty).
+std::string NoLimitsText(const std::string& path);
 
 // The channel a section names: its caption or its key. Nothing for an unknown name.
 std::optional<int> FindLimitsChannel(std::string_view name);
