@@ -321,7 +321,7 @@ TEST_F(LiveWindowTest, FramesReceivedDuringALoadFollowItsRecordsInTheirOrder) {
     ASSERT_NE(peer, nullptr);
     const QString path = temp.filePath("night.kss");
     LoadPipe pipe(path);
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
     pipe.Open();
     pipe.Write(FileFrames(1, 3));
@@ -370,7 +370,7 @@ TEST_F(LiveWindowTest, TheWindowAnswersWhileALoadRuns) {
     form->show();
     const QString path = temp.filePath("night.kss");
     LoadPipe pipe(path);
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
     pipe.Open();
     pipe.Write(FileFrames(1, 2));
@@ -399,7 +399,7 @@ TEST_F(LiveWindowTest, EscapeCancelsALoad) {
     const QString after = temp.filePath("b_day.kss");
     test::WriteBytes(after.toStdString(), FileFrames(7, 8));
     LoadPipe pipe(path);
-    form->Chooser = FixedFileChooser({after, path});
+    form->SetFileChooser(FixedFileChooser({after, path}));
     Command("MnuOpenKISSFile")->trigger();
     pipe.Open();
     QTest::keyClick(form.get(), Qt::Key_Escape);

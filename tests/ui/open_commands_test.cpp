@@ -30,10 +30,10 @@ QString LogAsShown(const Session& session) {
 TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
     const QString path = CopyOfSample("sample.kss");
     ReaderKind asked = ReaderKind::SatnogsCsv;
-    form->Chooser = [&](ReaderKind reader) -> std::optional<QStringList> {
+    form->SetFileChooser([&](ReaderKind reader) -> std::optional<QStringList> {
         asked = reader;
         return QStringList{path};
-    };
+    });
     Command("MnuOpenKISSFile")->trigger();
     WaitForLoad();
     EXPECT_EQ(asked, ReaderKind::KissLog);
@@ -50,7 +50,7 @@ TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
 
 TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
     const QString path = CopyOfSample("sample_satnogs.csv");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenServerLog")->trigger();
     WaitForLoad();
     EXPECT_GT(RecordCount(), 0);
@@ -92,19 +92,19 @@ TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
 
 TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
     // Cancelled before anything was chosen: nothing loads and the view stays empty.
-    form->Chooser = CancellingChooser();
+    form->SetFileChooser(CancellingChooser());
     Command("MnuOpenKISSFile")->trigger();
     WaitForLoad();
     EXPECT_EQ(RecordCount(), 0);
     EXPECT_TRUE(ValueBox(1)->text().isEmpty());
 
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
     WaitForLoad();
     const int loaded = RecordCount();
 
-    form->Chooser = CancellingChooser();
+    form->SetFileChooser(CancellingChooser());
     Command("MnuOpenKISSFile")->trigger();
     WaitForLoad();
     EXPECT_EQ(RecordCount(), loaded);
@@ -114,7 +114,7 @@ TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
 
 TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
     WaitForLoad();
 
@@ -122,7 +122,7 @@ TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
     for (int i = 0; i < 100; ++i)
         many << temp.filePath(QStringLiteral("pass_%1_of_a_long_night.kss").arg(i));
     ASSERT_FALSE(FitsDialogBuffer(many));
-    form->Chooser = FixedFileChooser(many);
+    form->SetFileChooser(FixedFileChooser(many));
 
     QString shownText;
     int buttonCount = 0;
@@ -162,17 +162,17 @@ TEST(DialogBuffer, ResultTextMustFitWithItsClosingNul) {
 // session over the files beside the input) are refused.
 TEST_F(WindowTest, OpenCommandsAndExportsAreDisabledWhileALoadRuns) {
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
     ASSERT_TRUE(form->LoadRunning());
     const char* commands[] = {"MnuOpenKISSFile", "MnuOpenServerLog", "WriteCSVFile", "WriteTLMFile",
                               "MnuWriteMagFile"};
     for (const char* name : commands) EXPECT_FALSE(Command(name)->isEnabled()) << name;
     bool secondLoadStarted = false;
-    form->Chooser = [&](ReaderKind) -> std::optional<QStringList> {
+    form->SetFileChooser([&](ReaderKind) -> std::optional<QStringList> {
         secondLoadStarted = true;
         return std::nullopt;
-    };
+    });
     Command("MnuOpenServerLog")->trigger();  // ignored while disabled
     form->OpenStartupFiles({CopyOfSample("sample_satnogs.csv")});
     EXPECT_FALSE(secondLoadStarted);
@@ -213,7 +213,7 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsReportedInTheStatusLine) {
     for (const auto& c : cases) {
         for (QAction* command : {Command("MnuOpenKISSFile"), Command("MnuOpenServerLog")}) {
             SCOPED_TRACE((c.path + " " + command->text()).toStdString());
-            form->Chooser = FixedFileChooser({c.path, sample});
+            form->SetFileChooser(FixedFileChooser({c.path, sample}));
             command->trigger();
             WaitForLoad();
             EXPECT_EQ(StatusLine()->text(), "cannot read " + c.path + ": " + c.reason);

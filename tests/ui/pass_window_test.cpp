@@ -79,7 +79,7 @@ protected:
     void OpenLog(const std::string& content) {
         const QString path = temp.filePath(QStringLiteral("passes.kss"));
         WriteBytes(path.toStdString(), content);
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command(control_names::kOpenKissFile)->trigger();
         WaitForLoad();
     }
@@ -248,10 +248,10 @@ TEST_F(PassWindowTest, ANewLoadEmptiesTheList) {
     QStringList rowsDuringLoad;
     const QString empty = temp.filePath(QStringLiteral("empty.kss"));
     WriteBytes(empty.toStdString(), "");
-    form->Chooser = [&](ReaderKind) {
+    form->SetFileChooser([&](ReaderKind) {
         rowsDuringLoad << QString::number(Table()->rowCount());
         return std::optional<QStringList>(QStringList{empty});
-    };
+    });
     Command(control_names::kOpenKissFile)->trigger();
     WaitForLoad();
     EXPECT_EQ(rowsDuringLoad, QStringList{"0"});
