@@ -236,7 +236,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             return 1;
         }
         if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
-            report(KeepLoadedFile(path).statusText);
+            report(KeepLoadedFile(path).Text());
             return 1;
         }
     }
@@ -281,9 +281,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     std::optional<AlarmEvaluator> alarms;
     if (run.limits) {
         Limits limits;
-        if (const std::string faults = LoadLimitsFile(*run.limits, limits, derived);
+        if (const std::vector<Failure> faults = LoadLimitsFile(*run.limits, limits, derived);
             !faults.empty()) {
-            reportLines(faults);
+            for (const Failure& fault : faults) report(fault.Text());
             return 1;
         }
         // A file of comments only is said to be one; --fail-on could never be reached.

@@ -37,8 +37,8 @@ std::string DerivedValueShown(double value);
 // then the same per derived channel.
 std::string TlmReportText(const RecordViewTexts& view);
 
-// "Write TLM File": beside the input file, named "<stem>.tlm"; without an input file the
-// input path becomes "kestralix.tlm" (and stays so).
-ExportOutcome WriteTlmFile(Session& session, const RecordViewTexts& view);
+// "Write TLM File": beside the input file, named "<stem>.tlm"; without an input file
+// "kestralix.tlm" in the current folder.
+ExportOutcome WriteTlmFile(const Session& session, const RecordViewTexts& view);
 
 }  // namespace kx
