@@ -49,6 +49,7 @@ QString Latin1(const std::string& bytes) {
 Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     : QMainWindow(parent),
       Chooser(DialogFileChooser(this)),
+      ArchiveChoice(DialogArchiveChooser(this)),
       session_(session),
       config_(config),
       port_(std::make_unique<FormEvents>(*this)),
@@ -137,6 +138,7 @@ void Form1::ConnectControls() {
             [this] { OpenFiles(ReaderKind::KissLog, Chooser); });
     connect(openSatnogsCsvAction_, &QAction::triggered, this,
             [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
+    connect(openArchiveAction_, &QAction::triggered, this, [this] { OpenArchive(ArchiveChoice); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);

@@ -23,6 +23,7 @@
 #include "sources/frame_router.h"
 #include "ui/about_box.h"
 #include "ui/form1_open_commands.h"
+#include "ui/open_archive_dialog.h"
 #include "ui/option_button.h"
 #include "ui/screenshot.h"
 #include "ui/status_line.h"
@@ -72,6 +73,8 @@ public:
 
     // Picks the files of an open command; the default shows the file dialog.
     FileChooser Chooser;
+    // Picks the archive of "Open Archive…"; the default shows its dialog.
+    ArchiveChooser ArchiveChoice;
     // The converter the screenshot starts, and its "not found" message box.
     ScreenshotConverter Converter;
 
@@ -188,6 +191,9 @@ private:
     bool ChartHoldsRecordsOf(const std::vector<int>& channels) const;
     // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks.
     void OpenFiles(ReaderKind reader, const FileChooser& chooser);
+    // "Open Archive…": the newest records of the archive `chooser` picks, at most as many as
+    // the store holds.
+    void OpenArchive(const ArchiveChooser& chooser);
     // The settings conf.ini could not use head the session log of the first load, so that a
     // file opened at start does not hide them.
     void ListConfigWarningsOnce();
@@ -224,6 +230,7 @@ private:
     // Menu bar.
     QAction* openKissFileAction_ = nullptr;    // MnuOpenKISSFile
     QAction* openSatnogsCsvAction_ = nullptr;  // MnuOpenServerLog
+    QAction* openArchiveAction_ = nullptr;     // MnuOpenArchive
     QAction* exitAction_ = nullptr;            // MenuFileExit
     QAction* writeCsvAction_ = nullptr;        // WriteCSVFile
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
