@@ -239,8 +239,7 @@ Failure CountArchive(const ArchiveQuery& query, long& count) {
     return {};
 }
 
-Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expectedRecords,
-                    const std::function<bool()>& keepGoing) {
+Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expectedRecords) {
     Session& session = router.session();
     FrameEvents& port = router.events();
     // The source as messages name it: a URL may hold a password.
@@ -251,7 +250,7 @@ Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expecte
     if (expectedRecords >= 1) port.OnLoadSteps(static_cast<int>(expectedRecords));
     int step = 0;
     const Failure error = ReadArchive(query, [&](const ArchivedFrame& frame) {
-        if (keepGoing && !keepGoing()) return false;
+        if (!port.ContinueLoad()) return false;
         router.Route({frame.frame, frame.rxTime, SourceKind::File});
         port.OnLoadStep(++step);
         port.OnYield();

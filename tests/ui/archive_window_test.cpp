@@ -26,8 +26,9 @@ protected:
         ASSERT_EQ(RunDecodeCommand({"--all", "--db", database, log}, out, err), 0) << err.str();
     }
     void Open(ArchiveQuery query) {
-        form->ArchiveChoice = [query] { return query; };
+        form->SetArchiveChooser([query] { return query; });
         Command(control_names::kOpenArchive)->trigger();
+        WaitForLoad();
     }
 
     test::TempDir dir;
