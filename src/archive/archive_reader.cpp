@@ -253,7 +253,6 @@ Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expecte
         if (!port.ContinueLoad()) return false;
         router.Route({frame.frame, frame.rxTime, SourceKind::File});
         port.OnLoadStep(++step);
-        port.OnYield();
         return true;
     });
     port.OnLoadFinished();
