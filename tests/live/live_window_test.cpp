@@ -156,7 +156,8 @@ TEST_F(LiveWindowTest, FramesJoinThePassList) {
         ASSERT_EQ(passes->rowCount(), 1);
         EXPECT_EQ(passes->item(0, 3)->text(), QString::number(records));
     }
-    EXPECT_EQ(passes->item(0, 1)->text().toStdString(), session->Store.At(1).RxTimestamp);
+    // The column's head says "(UTC)": the start is the record's time without it.
+    EXPECT_EQ(passes->item(0, 1)->text().toStdString() + " UTC", session->Store.At(1).RxTimestamp);
     delete peer;
 }
 
