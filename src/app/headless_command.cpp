@@ -89,9 +89,11 @@ void CheckFileOptions(const Options& options) {
     if (fromStdin && options.outputs.empty()) {
         throw UsageError{"standard input (-) needs an output option, such as --csv -"};
     }
-    const bool passes = std::any_of(options.outputs.begin(), options.outputs.end(),
-                                    [](const auto& o) { return o.first == Output::Passes; });
-    if (options.passGapMillis && !passes) throw UsageError{"--pass-gap needs --passes"};
+    const bool passes =
+        std::any_of(options.outputs.begin(), options.outputs.end(), [](const auto& o) {
+            return o.first == Output::Passes || TrackFormatOf(o.first).has_value();
+        });
+    if (options.passGapMillis && !passes) throw UsageError{"--pass-gap needs --passes or --track"};
 }
 
 int ReportStdoutFailure(std::ostream& err, const std::string& reason) {

@@ -390,7 +390,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
             case OutputKind::GeoJsonTrack:
             case OutputKind::GpxTrack:
             case OutputKind::KmlTrack:
-                output.sink = MakeTrackSink(path, *TrackFormatOf(kind), &out);
+                output.sink = MakeTrackSink(path, *TrackFormatOf(kind), &out, run.passGapMillis);
                 break;
         }
         if (output.sink) error = output.sink->Error();
