@@ -6,14 +6,17 @@
 #include "app/command_line.h"
 #include "app/decode_options.h"
 #include "archive/archive_run.h"
+#include "archive/archive_source.h"
 #include "archive/influx_line.h"
 #include "archive/influx_sender.h"
+#include "archive/postgres_connection.h"
 #include "config/folders.h"
 #include "decode/session.h"
 #include "export/export_file.h"
 #include "sources/kiss_server_source.h"
 #include "sources/open_files.h"
 #include "sources/selection_source.h"
+#include "util/same_file.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -55,8 +58,8 @@ void CheckArchiveOptions(const Options& options) {
     for (const auto& [kind, value] : options.outputs) {
         if (kind == Output::Influx && !InfluxWriteUrl(value)) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other than "
-                "ms, not " +
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms, not " +
                 UrlForMessages(value)};
         }
     }
@@ -78,9 +81,35 @@ void SettleTrackFormats(Options& options) {
     }
 }
 
+// No output may replace an input (a log, a SatNOGS file, the limits file) or another output's
+// file, also through a link: refused before anything is read or written. Throws UsageError.
+void CheckOutputPaths(const Options& options) {
+    std::vector<std::string> outputs;
+    for (const auto& [kind, path] : options.outputs) {
+        if (kind != Output::Influx) outputs.push_back(path);
+    }
+    std::vector<std::string> inputs = options.files;
+    if (options.limits) inputs.push_back(*options.limits);
+    if (const std::string conflict = OutputPathConflict(outputs, inputs); !conflict.empty()) {
+        throw UsageError{"an output cannot replace an input or another output: " + conflict};
+    }
+}
+
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
-    if (options.files.empty()) throw UsageError{"no FILE given"};
+    if (options.fromDb && !options.files.empty()) {
+        throw UsageError{"no FILE can be given with --from-db"};
+    }
+    if (!options.fromDb && (options.sinceMillis || options.untilMillis)) {
+        throw UsageError{std::string(options.sinceMillis ? "--since" : "--until") +
+                         " needs --from-db"};
+    }
+    if (options.fromDb && options.satnogs) throw UsageError{"--satnogs reads files, not --from-db"};
+    if (options.fromDb && IsPostgresUrl(*options.fromDb) && options.outputs.empty() &&
+        !options.limits) {
+        throw UsageError{"--from-db with a PostgreSQL URL needs an output option, such as --csv -"};
+    }
+    if (options.files.empty() && !options.fromDb) throw UsageError{"no FILE given"};
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -149,6 +178,7 @@ int RunLive(const Options& options, std::ostream& out, std::ostream& err) {
 // Where the CSV export goes without an output option: beside the last file loaded, which is
 // the last of the selection (sorted as the window sorts it).
 std::string CsvBesideLastFile(const Options& options) {
+    if (options.fromDb) return ExportPath(*options.fromDb, ".csv");
     Session selection;
     SetSelection(selection, options.files,
                  options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
@@ -171,6 +201,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         options.files = std::move(read.operands);
         CheckAlarmOptions(options, mode == kDecodeLive);
         CheckArchiveOptions(options);
+        CheckOutputPaths(options);
         if (mode != kDecodeLive) {
             SettleTrackFormats(options);
             CheckFileOptions(options);
@@ -192,8 +223,16 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
     ArchiveRun run = RunOf(options, std::move(outputs));
-    run.source = std::make_shared<SelectionSource>(
-        options.files, options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
+    if (options.fromDb) {
+        ArchiveQuery query;
+        query.source = *options.fromDb;
+        query.sinceMillis = options.sinceMillis;
+        query.untilMillis = options.untilMillis;
+        run.source = std::make_shared<ArchiveSource>(std::move(query));
+    } else {
+        run.source = std::make_shared<SelectionSource>(
+            options.files, options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
+    }
     const RunResult result = RunArchive(run, out, ReportTo(err));
     if (result.recordNotRead) {
         // Only now is it known how many records there are: nothing has been written.

@@ -16,6 +16,7 @@
 #include "archive/influx_line.h"
 #include "archive/influx_sinks.h"
 #include "archive/pass_report.h"
+#include "archive/postgres_sink.h"
 #include "archive/reception_table.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
@@ -43,18 +44,27 @@ struct Output {
     bool written = false;
 };
 
+// Whether the output is a database: databases get each record first and are made lasting
+// first, so that a line is printed, or a file written, only for what they hold.
+bool IsDatabase(OutputKind kind) {
+    return kind == OutputKind::Sqlite || kind == OutputKind::Postgres || kind == OutputKind::Influx;
+}
+
+// Whether the output is a server rather than a file.
+bool IsServer(OutputKind kind) {
+    return kind == OutputKind::Postgres || kind == OutputKind::Influx;
+}
+
 // Makes each output lasting; the first failure leaves the rest unwritten. The databases come
 // first: a server that refuses the last batch then leaves no file written either. Returns the
 // first failure.
 Failure FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
     std::vector<Output*> order;
     for (Output& output : outputs) {
-        if (output.kind == OutputKind::Sqlite || output.kind == OutputKind::Influx)
-            order.push_back(&output);
+        if (IsDatabase(output.kind)) order.push_back(&output);
     }
     for (Output& output : outputs) {
-        if (output.kind != OutputKind::Sqlite && output.kind != OutputKind::Influx)
-            order.push_back(&output);
+        if (!IsDatabase(output.kind)) order.push_back(&output);
     }
     for (Output* next : order) {
         Output& output = *next;
@@ -87,8 +97,7 @@ void AbandonOutputs(std::deque<Output>& outputs) {
 
 // The output as messages name it: a URL without its password.
 std::string ShownName(const Output& output) {
-    return output.kind == OutputKind::Influx ? ShownPath(UrlForMessages(output.path))
-                                             : OutputName(output.path);
+    return IsServer(output.kind) ? ShownPath(UrlForMessages(output.path)) : OutputName(output.path);
 }
 
 // The InfluxDB sender of `output`, or nullptr.
@@ -150,12 +159,6 @@ int ReportFailedRun(std::deque<Output>& outputs, const Failure& failure, int sto
     return stopSignal != 0 ? StoppedStatus(stopSignal) : 1;
 }
 
-// Whether the output is a database: databases get each record first and are made lasting
-// first, so that a line is printed, or a file written, only for what they hold.
-bool IsDatabase(OutputKind kind) {
-    return kind == OutputKind::Sqlite || kind == OutputKind::Influx;
-}
-
 // What the run offers its source: the lines it reports, and whether to stop. A live run also
 // reports what its outputs have to say (the InfluxDB sender's failed posts) as it goes.
 class RunFeed : public SourceRun {
@@ -171,6 +174,11 @@ public:
             for (Output& output : outputs_) {
                 if (InfluxSender* sender = SenderOf(output)) {
                     for (const std::string& message : sender->TakeMessages()) report_(message);
+                }
+                // Rows queued while the server was away go out once it is back.
+                if (auto* postgres = dynamic_cast<PostgresSink*>(output.sink.get())) {
+                    postgres->Retry();
+                    for (const std::string& message : postgres->TakeMessages()) report_(message);
                 }
             }
         }
@@ -200,6 +208,9 @@ int FinishLiveRun(std::deque<Output>& outputs, Failure failure, const FrameDedup
                         : std::nullopt;
     for (Output& output : outputs) {
         if (!output.sink) continue;
+        if (auto* postgres = dynamic_cast<PostgresSink*>(output.sink.get())) {
+            for (const std::string& message : postgres->TakeMessages()) report(message);
+        }
         if (InfluxSender* sender = SenderOf(output)) {
             sender->Finish(giveUpAt);
             output.sink->Finish();
@@ -279,29 +290,31 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     // Everything that can be checked is checked before any output is opened.
     for (const auto& [kind, path] : run.outputs) {
         // No file has an empty name; the rename at the end would fail without a word.
-        if (kind != OutputKind::Influx && path.empty()) {
+        if (!IsServer(kind) && path.empty()) {
             report(Failure{"cannot write", "", std::strerror(ENOENT)}.Text());
             return {1};
         }
-        if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
+        if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
             report(KeepLoadedFile(path).statusText);
             return {1};
         }
     }
 
-    // A frame already in a database is heard again as well: read before the database is
-    // opened for writing.
     const std::size_t expectedFrames = source.ExpectedFrames();
     std::optional<FrameDedupe> dedupe;
     if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
-    std::string database;  // the first SQLite output: passes count its stations
+    std::string database;  // the first database output: passes count its stations
     for (const auto& [kind, path] : run.outputs) {
-        if (kind != OutputKind::Sqlite) continue;
+        if (kind != OutputKind::Sqlite && kind != OutputKind::Postgres) continue;
         if (database.empty()) database = path;
-        if (!dedupe) continue;
-        if (const Failure error = LoadArchivedFrames(path, *dedupe)) {
-            report(error.Text());
-            return {1};
+        // A frame already in a PostgreSQL database is heard again as well (an SQLite sink
+        // reads them inside its write transaction); other stations' batches written
+        // meanwhile are looked up by the sink under its lock.
+        if (dedupe && kind == OutputKind::Postgres) {
+            if (const Failure error = LoadPostgresFrames(path, *dedupe)) {
+                report(error.Text());
+                return {1};
+            }
         }
     }
     std::optional<AlarmEvaluator> alarms;
@@ -315,6 +328,11 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                 lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
             }
             return {1};
+        }
+        // A file of comments only is said to be one; --fail-on could never be reached.
+        if (limits.Empty()) {
+            report(NoLimitsText(*run.limits) + (run.failOn ? ", so --fail-on refuses it" : ""));
+            if (run.failOn) return {1};
         }
         alarms.emplace(std::move(limits));
     }
@@ -351,8 +369,18 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                 auto db = std::make_unique<SqliteSink>(
                     path, live ? SqliteSink::Commit::EachRecord : SqliteSink::Commit::WholeRun,
                     alarmsTable);
-                if (dedupe) db->ListReceptions(station);
+                // A frame already in the database is heard again as well.
+                if (dedupe) db->ListReceptions(station, *dedupe);
                 output.sink = threaded(std::move(db));
+                break;
+            }
+            case OutputKind::Postgres: {
+                PostgresSink::Settings settings;
+                if (live) settings.commit = PostgresSink::Commit::EachRecord;
+                settings.alarms = alarms.has_value();
+                settings.dedupeMillis = run.dedupeMillis;
+                settings.station = station;
+                output.sink = threaded(std::make_unique<PostgresSink>(path, std::move(settings)));
                 break;
             }
             case OutputKind::Passes: {
@@ -364,6 +392,10 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                     stations = [database, station, slack,
                                 opened = std::shared_ptr<StationsInDatabase>()](
                                    std::int64_t from, std::int64_t to) mutable {
+                        if (IsPostgresUrl(database)) {
+                            return CountPostgresStations(database, from - slack, to + slack,
+                                                         station);
+                        }
                         if (!opened) opened = std::make_shared<StationsInDatabase>(database);
                         return opened->Count(from - slack, to + slack, station);
                     };
@@ -416,7 +448,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
         if (output.kind == OutputKind::Log) log = &output.text;
         if (output.kind == OutputKind::Messages) messages = &output.text;
         // What the database changed when it was opened (a live run may not end for weeks).
-        if (const auto* db = dynamic_cast<const SqliteSink*>(output.sink.get()); db && live) {
+        if (const auto* db = dynamic_cast<const DatabaseSink*>(output.sink.get()); db && live) {
             for (const std::string& note : db->Notes()) report(note);
         }
     }
@@ -470,13 +502,18 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
         const RecordSink* sink = output.sink.get();
         if (const auto* threaded = dynamic_cast<const ThreadedSink*>(sink))
             sink = &threaded->Inner();
-        if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
+        if (const auto* db = dynamic_cast<const DatabaseSink*>(sink)) {
             report(std::to_string(db->Added()) + " of " + std::to_string(records) +
                    " records added to " + ShownName(output));
             for (const std::string& note : db->Notes()) report(note);
             if (alarms) {
                 report(std::to_string(db->AlarmsAdded()) + " alarms added to " + ShownName(output));
             }
+        }
+        if (const auto* passes = dynamic_cast<const PassReportSink*>(sink);
+            passes && passes->WithoutTime() > 0) {
+            report(std::to_string(passes->WithoutTime()) +
+                   " records have no reception time; they are in no pass of " + ShownName(output));
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {

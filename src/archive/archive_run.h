@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "archive/pass_report.h"
 #include "limits/limits.h"
 #include "sources/frame_source.h"
@@ -30,6 +31,7 @@ enum class OutputKind {
     Messages,
     Calls,
     Sqlite,
+    Postgres,  // --db with a postgresql:// URL
     Influx,
     InfluxFile,
     Passes,

@@ -21,27 +21,9 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using namespace std::chrono_literals;
-
-int CountLines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-// Waits (up to 30 s) until `done` is true.
-template <typename Condition>
-bool WaitFor(Condition done) {
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using test::CountLines;
+using test::Occurrences;
+using test::WaitFor;
 
 // Holds the write lock of an SQLite database, as another program importing into it would.
 class DatabaseLock {
@@ -147,8 +129,8 @@ TEST_F(ArchiveFailuresTest, APartialDeliveryToInfluxDbSaysWhatTheServerTook) {
         << err.str();
     EXPECT_EQ(err.str().find("nothing was written"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(csv));
-    const Rows stored = server.Query(
-        "kx", "SELECT count(" + std::string(kChannelTable[1].key) + ") FROM kestralix WHERE station = 'gs'");
+    const Rows stored = server.Query("kx", "SELECT count(" + std::string(kChannelTable[1].key) +
+                                               ") FROM kestralix WHERE station = 'gs'");
     ASSERT_EQ(stored.size(), 2u);
     // Every acknowledged point is stored (and no point of the later month).
     EXPECT_GE(std::stol(stored[1].back()), sent);
