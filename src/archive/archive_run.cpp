@@ -486,7 +486,10 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (failure) return {ReportFailedRun(outputs, failure, 0, records, report), records};
+    // A stop signal may cut off the last post: the run was stopped, not failed.
+    if (failure) {
+        return {ReportFailedRun(outputs, failure, StopSignal(), records, report), records};
+    }
 
     if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
     if (port.Skipped() > 0) {
