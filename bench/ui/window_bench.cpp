@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     kx::Form1 form(*session, kx::ParseAppConfig("", temp.path().toStdString()));
     form.show();
     ShowOnScreen();
-    form.Chooser = kx::FixedFileChooser({log});
+    form.SetFileChooser(kx::FixedFileChooser({log}));
     // The controls a user clicks, found as outside tools find them: by their object names.
     auto* openKissFile = form.findChild<QAction*>(kx::control_names::kOpenKissFile);
     auto* chart = form.findChild<kx::ChannelChart*>(kx::control_names::kChart);
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     const bool groupShown = chart->SeriesCount() == 3;
     const double peak = PeakMegabytes();
 
-    form.Chooser = kx::FixedFileChooser({big});
+    form.SetFileChooser(kx::FixedFileChooser({big}));
     const Timing bigLoad = Measure(1, [&](int) {
         openKissFile->trigger();
         ShowOnScreen();

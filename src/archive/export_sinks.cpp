@@ -16,12 +16,9 @@ namespace {
 class LineSink : public RecordSink {
 public:
     using Formatter = std::function<void(std::string& text, const ArchivedRecord& archived)>;
-    // Whether a record's line depends on that record alone, or also on the records before.
-    enum class Lines { OfTheirRecordAlone, FollowOnFromEachOther };
-
     LineSink(const std::string& path, std::ostream* standardOutput, std::string_view header,
-             Formatter format, Lines lines, LinesPolicy policy = {})
-        : format_(std::move(format)), lines_(lines) {
+             Formatter format, LinesPolicy policy = {})
+        : format_(std::move(format)) {
         if (Failure error = output_.Open(path, standardOutput, policy.delivery)) {
             Fail(std::move(error));
             return;
@@ -52,18 +49,8 @@ public:
     void Abandon() override { output_.Discard(); }
     bool UsesFrame() const override { return false; }
 
-    bool WritesRecordTexts() const override { return lines_ == Lines::OfTheirRecordAlone; }
-    void AppendRecordText(std::string& text, const ArchivedRecord& archived) const override {
-        format_(text, archived);
-    }
-    bool WriteRecordTexts(std::string_view texts) override {
-        if (Failed()) return false;
-        return output_.Write(texts) || Fail(output_.Commit());
-    }
-
 private:
     const Formatter format_;
-    const Lines lines_;
     StreamedOutput output_;
 };
 
@@ -77,7 +64,7 @@ std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* s
         [&separator](std::string& text, const ArchivedRecord& archived) {
             AppendCsvRecordLine(text, archived.record, separator);
         },
-        LineSink::Lines::OfTheirRecordAlone, policy);
+        policy);
 }
 
 std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput) {
@@ -86,8 +73,7 @@ std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* s
         path, standardOutput, kMagFileHeader,
         [&separator, dir = 0.0](std::string& text, const ArchivedRecord& archived) mutable {
             AppendMagFileLine(text, archived.record, dir, separator);
-        },
-        LineSink::Lines::FollowOnFromEachOther);
+        });
 }
 
 std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput,
@@ -100,7 +86,7 @@ std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream
                 AppendAlarmLine(text, event, archived.record.RxTimestamp, separator);
             }
         },
-        LineSink::Lines::OfTheirRecordAlone, policy);
+        policy);
 }
 
 namespace {

@@ -48,7 +48,7 @@ QString Latin1(const std::string& bytes) {
 
 Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     : QMainWindow(parent),
-      Chooser(DialogFileChooser(this)),
+      chooser_(DialogFileChooser(this)),
       session_(session),
       config_(config),
       port_(std::make_unique<FormEvents>(*this)),
@@ -134,9 +134,9 @@ FrameEvents& Form1::events() {
 
 void Form1::ConnectControls() {
     connect(openKissFileAction_, &QAction::triggered, this,
-            [this] { OpenFiles(ReaderKind::KissLog, Chooser); });
+            [this] { OpenFiles(ReaderKind::KissLog, chooser_); });
     connect(openSatnogsCsvAction_, &QAction::triggered, this,
-            [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
+            [this] { OpenFiles(ReaderKind::SatnogsCsv, chooser_); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
@@ -291,9 +291,9 @@ void Form1::ReloadLimits() {
     alarms_->Reload();
     alarms_->EvaluateStore(session_.Store);
     SelectChannel(selectedChannel_);  // the chart's limit lines and the boxes' colours
-    const std::string& faults = alarms_->LimitsFaults();
+    const std::vector<Failure>& faults = alarms_->LimitsFaults();
     ShowStatus(faults.empty() ? alarms_->LimitsPath() + ": " + alarms_->LimitsState()
-                              : faults.substr(0, faults.find('\n')));
+                              : faults.front().Text());
     // An open About box shows the state anew.
     if (aboutBox_ != nullptr) {
         aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,

@@ -70,10 +70,13 @@ public:
     // The settings of start-up: the folders in use and the KISS server among them.
     const AppConfig& config() const { return config_; }
 
-    // Picks the files of an open command; the default shows the file dialog.
-    FileChooser Chooser;
+    // Picks the files of the open commands; the default shows the file dialog.
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // The converter the screenshot starts, and its "not found" message box.
-    ScreenshotConverter Converter;
+    const ScreenshotConverter& screenshotConverter() const { return converter_; }
+    void SetScreenshotConverter(ScreenshotConverter converter) {
+        converter_ = std::move(converter);
+    }
 
     Session& session() { return session_; }
     FrameEvents& events();
@@ -275,6 +278,8 @@ private:
     QSize innerLayoutSize_;     // the inner area's natural size in the font in use
     bool placeAgainWhenShown_ = false;
 
+    FileChooser chooser_;
+    ScreenshotConverter converter_;
     Session& session_;
     AppConfig config_;
     std::unique_ptr<FormEvents> port_;

@@ -57,7 +57,7 @@ protected:
     }
 
     void Load(const QString& path) {
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command("MnuOpenKISSFile")->trigger();
     }
 
@@ -157,7 +157,7 @@ TEST_F(ConsistencyTest, LiveFramesAreFollowedOnlyFromTheNewestRecord) {
         {"elsewhere", [&] { form->MoveToRecord(5); }, 5},
         {"nothing loaded",
          [&] {
-             form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
+             form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
              session->SelectionList.clear();
              Command("MnuOpenKISSFile")->trigger();
              ASSERT_EQ(RecordCount(), 0);
@@ -193,12 +193,12 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
         {"an empty file", [&] { Load(empty); }},
         {"Cancel of Open SatNOGS CSV after a KISS load",
          [&] {
-             form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
+             form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
              Command("MnuOpenServerLog")->trigger();
          }},
         {"too many files",
          [&] {
-             form->Chooser = FixedFileChooser(many);
+             form->SetFileChooser(FixedFileChooser(many));
              QTimer::singleShot(0, [] {
                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                  if (box != nullptr) box->button(QMessageBox::Ok)->click();
@@ -257,7 +257,7 @@ TEST_F(ConsistencyTest, ReloadingListsEachDigipeaterMessageOnce) {
     ASSERT_EQ(DigipeaterMessages()->count(), before + 2);
     const int calls = UniqueCalls()->count();
     Load(log);
-    form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
+    form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
     Command("MnuOpenKISSFile")->trigger();  // Cancel loads the same selection again
     EXPECT_EQ(DigipeaterMessages()->count(), before + 2);
     EXPECT_EQ(DigipeaterMessages()->item(before + 1)->text(),

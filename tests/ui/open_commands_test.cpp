@@ -30,10 +30,10 @@ QString LogAsShown(const Session& session) {
 TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
     const QString path = CopyOfSample("sample.kss");
     ReaderKind asked = ReaderKind::SatnogsCsv;
-    form->Chooser = [&](ReaderKind reader) -> std::optional<QStringList> {
+    form->SetFileChooser([&](ReaderKind reader) -> std::optional<QStringList> {
         asked = reader;
         return QStringList{path};
-    };
+    });
     Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(asked, ReaderKind::KissLog);
     EXPECT_GT(RecordCount(), 0);
@@ -49,7 +49,7 @@ TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
 
 TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
     const QString path = CopyOfSample("sample_satnogs.csv");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenServerLog")->trigger();
     EXPECT_GT(RecordCount(), 0);
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
@@ -89,17 +89,17 @@ TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
 
 TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
     // Cancelled before anything was chosen: nothing loads and the view stays empty.
-    form->Chooser = CancellingChooser();
+    form->SetFileChooser(CancellingChooser());
     Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(RecordCount(), 0);
     EXPECT_TRUE(ValueBox(1)->text().isEmpty());
 
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
     const int loaded = RecordCount();
 
-    form->Chooser = CancellingChooser();
+    form->SetFileChooser(CancellingChooser());
     Command("MnuOpenKISSFile")->trigger();
     EXPECT_EQ(RecordCount(), loaded);
     EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
@@ -108,14 +108,14 @@ TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
 
 TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
 
     QStringList many;
     for (int i = 0; i < 100; ++i)
         many << temp.filePath(QStringLiteral("pass_%1_of_a_long_night.kss").arg(i));
     ASSERT_FALSE(FitsDialogBuffer(many));
-    form->Chooser = FixedFileChooser(many);
+    form->SetFileChooser(FixedFileChooser(many));
 
     QString shownText;
     int buttonCount = 0;
@@ -160,16 +160,16 @@ TEST_F(WindowTest, OpenCommandsAreDisabledWhileALoadRuns) {
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
     for (int i = 0; i < 300; ++i) log.write(frames);
     log.close();
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     bool enabledDuringLoad = true;
     bool secondLoadStarted = false;
     QTimer::singleShot(0, [&] {
         enabledDuringLoad =
             Command("MnuOpenKISSFile")->isEnabled() || Command("MnuOpenServerLog")->isEnabled();
-        form->Chooser = [&](ReaderKind) -> std::optional<QStringList> {
+        form->SetFileChooser([&](ReaderKind) -> std::optional<QStringList> {
             secondLoadStarted = true;
             return std::nullopt;
-        };
+        });
         Command("MnuOpenServerLog")->trigger();  // ignored while disabled
     });
     Command("MnuOpenKISSFile")->trigger();
@@ -207,7 +207,7 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsReportedInTheStatusLine) {
     for (const auto& c : cases) {
         for (QAction* command : {Command("MnuOpenKISSFile"), Command("MnuOpenServerLog")}) {
             SCOPED_TRACE((c.path + " " + command->text()).toStdString());
-            form->Chooser = FixedFileChooser({c.path, sample});
+            form->SetFileChooser(FixedFileChooser({c.path, sample}));
             command->trigger();
             EXPECT_EQ(StatusLine()->text(), "cannot read " + c.path + ": " + c.reason);
             EXPECT_EQ(RecordCount(), 0);

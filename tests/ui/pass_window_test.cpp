@@ -79,7 +79,7 @@ protected:
     void OpenLog(const std::string& content) {
         const QString path = temp.filePath(QStringLiteral("passes.kss"));
         WriteBytes(path.toStdString(), content);
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command(control_names::kOpenKissFile)->trigger();
     }
 
@@ -247,10 +247,10 @@ TEST_F(PassWindowTest, ANewLoadEmptiesTheList) {
     QStringList rowsDuringLoad;
     const QString empty = temp.filePath(QStringLiteral("empty.kss"));
     WriteBytes(empty.toStdString(), "");
-    form->Chooser = [&](ReaderKind) {
+    form->SetFileChooser([&](ReaderKind) {
         rowsDuringLoad << QString::number(Table()->rowCount());
         return std::optional<QStringList>(QStringList{empty});
-    };
+    });
     Command(control_names::kOpenKissFile)->trigger();
     EXPECT_EQ(rowsDuringLoad, QStringList{"0"});
     EXPECT_EQ(Table()->rowCount(), 0);

@@ -41,7 +41,7 @@ QString WindowTest::CopyOfSample(const QString& name) const {
 }
 
 void WindowTest::OpenSampleLog() {
-    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
+    form->SetFileChooser(FixedFileChooser({CopyOfSample("sample.kss")}));
     Command(control_names::kOpenKissFile)->trigger();
 }
 
