@@ -191,10 +191,13 @@ int main(int argc, char** argv) {
             kx::control_names::ChannelControl(kx::control_names::kChannelButtonPrefix, i)));
     }
 
-    const Timing firstLoad = Measure(1, [&](int) {
+    // The load runs on a thread of its own; the window takes its end through its events.
+    const auto openAndShow = [&] {
         openKissFile->trigger();
+        while (form.LoadRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ShowOnScreen();
-    });
+    };
+    const Timing firstLoad = Measure(1, [&](int) { openAndShow(); });
     if (qEnvironmentVariableIsSet(kFirstLoadOnly)) {
         std::printf("%f %f\n", firstLoad.wall, firstLoad.processor);
         return 0;
@@ -205,10 +208,7 @@ int main(int argc, char** argv) {
     std::vector<Timing> loadsAgain;
     std::vector<Timing> headless;
     for (int i = 0; i < kLoadRepeats; ++i) {
-        loadsAgain.push_back(Measure(1, [&](int) {
-            openKissFile->trigger();
-            ShowOnScreen();
-        }));
+        loadsAgain.push_back(Measure(1, [&](int) { openAndShow(); }));
         if (const std::optional<Timing> run = HeadlessRun(log)) headless.push_back(*run);
     }
     if (headless.empty()) {
@@ -238,10 +238,7 @@ int main(int argc, char** argv) {
     const double peak = PeakMegabytes();
 
     form.SetFileChooser(kx::FixedFileChooser({big}));
-    const Timing bigLoad = Measure(1, [&](int) {
-        openKissFile->trigger();
-        ShowOnScreen();
-    });
+    const Timing bigLoad = Measure(1, [&](int) { openAndShow(); });
 
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("records loaded: %d                            wall        processor   target\n",

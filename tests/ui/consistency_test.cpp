@@ -59,6 +59,7 @@ protected:
     void Load(const QString& path) {
         form->SetFileChooser(FixedFileChooser({path}));
         Command("MnuOpenKISSFile")->trigger();
+        WaitForLoad();
     }
 
     // The boxes, their tool tips, both timestamp lines and the counter name record n.
@@ -160,6 +161,7 @@ TEST_F(ConsistencyTest, LiveFramesAreFollowedOnlyFromTheNewestRecord) {
              form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
              session->SelectionList.clear();
              Command("MnuOpenKISSFile")->trigger();
+             WaitForLoad();
              ASSERT_EQ(RecordCount(), 0);
          },
          0},
@@ -195,6 +197,7 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
          [&] {
              form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
              Command("MnuOpenServerLog")->trigger();
+             WaitForLoad();
          }},
         {"too many files",
          [&] {
@@ -204,6 +207,7 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
                  if (box != nullptr) box->button(QMessageBox::Ok)->click();
              });
              Command("MnuOpenKISSFile")->trigger();
+             WaitForLoad();
          }},
     };
     for (const auto& c : cases) {
@@ -259,6 +263,7 @@ TEST_F(ConsistencyTest, ReloadingListsEachDigipeaterMessageOnce) {
     Load(log);
     form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
     Command("MnuOpenKISSFile")->trigger();  // Cancel loads the same selection again
+    WaitForLoad();
     EXPECT_EQ(DigipeaterMessages()->count(), before + 2);
     EXPECT_EQ(DigipeaterMessages()->item(before + 1)->text(),
               "2022-11-09 07:54:13.123 UTC  QX1AB>CQ:hi");

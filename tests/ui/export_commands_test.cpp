@@ -34,6 +34,7 @@ protected:
         const QString path = CopyOfSample(sampleName);
         form->SetFileChooser(FixedFileChooser({path}));
         Command(reader == ReaderKind::KissLog ? "MnuOpenKISSFile" : "MnuOpenServerLog")->trigger();
+        WaitForLoad();
         EXPECT_GT(RecordCount(), 2);
         return path.toStdString();
     }
@@ -86,6 +87,7 @@ TEST_F(ExportCommandsTest, EachExportEqualsTheHeadlessCommandsFile) {
         for (const ExportCase& c : exports) {
             SCOPED_TRACE(sample.toStdString() + " " + c.name);
             Command(c.command)->trigger();
+            WaitForLoad();
             const std::string written = ExportPath(input, c.suffix);
             EXPECT_EQ(Status(), written + " has been written");
             EXPECT_EQ(ReadBytes(written),
@@ -145,6 +147,7 @@ TEST_F(ExportCommandsTest, AnExportThatCannotBeWrittenNamesPathAndReason) {
     for (const ExportCase& c : {kCsv, kTlm, kMag}) {
         SCOPED_TRACE(c.name);
         Command(c.command)->trigger();
+        WaitForLoad();
         const std::string prefix =
             "cannot write " + ExportPath(session->CurrentInputPath, c.suffix) + ": ";
         EXPECT_TRUE(Status().starts_with(prefix)) << Status();
@@ -367,6 +370,7 @@ TEST_F(ScreenshotTest, NeverReplacesALoadedFile) {
     ASSERT_TRUE(QFile::copy(CopyOfSample(QStringLiteral("sample.kss")), input));
     form->SetFileChooser(FixedFileChooser({input}));
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     const std::string before = ReadBytes(input.toStdString());
 
     ScreenshotButton()->click();

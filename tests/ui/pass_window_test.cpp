@@ -81,6 +81,7 @@ protected:
         WriteBytes(path.toStdString(), content);
         form->SetFileChooser(FixedFileChooser({path}));
         Command(control_names::kOpenKissFile)->trigger();
+        WaitForLoad();
     }
 
     PassList* List() const { return Find<PassList>(QStringLiteral("PassList")); }
@@ -252,6 +253,7 @@ TEST_F(PassWindowTest, ANewLoadEmptiesTheList) {
         return std::optional<QStringList>(QStringList{empty});
     });
     Command(control_names::kOpenKissFile)->trigger();
+    WaitForLoad();
     EXPECT_EQ(rowsDuringLoad, QStringList{"0"});
     EXPECT_EQ(Table()->rowCount(), 0);
     EXPECT_EQ(List()->RecordsWithoutTime(), 0);

@@ -153,6 +153,7 @@ TEST_F(WindowTest, AFileOfTheOtherKindIsNamedWithItsCommand) {
         const QString path = CopyOfSample(c.sample);
         form->SetFileChooser(FixedFileChooser({path}));
         Command(c.command)->trigger();
+        WaitForLoad();
         EXPECT_EQ(RecordCount(), 0);
         EXPECT_EQ(StatusLine()->text(), QString::fromLatin1(c.expected).arg(path));
         EXPECT_EQ(RecordCounter()->text(), "no records");
@@ -162,6 +163,7 @@ TEST_F(WindowTest, AFileOfTheOtherKindIsNamedWithItsCommand) {
     QFile(empty).open(QIODevice::WriteOnly);
     form->SetFileChooser(FixedFileChooser({empty}));
     Command(names::kOpenKissFile)->trigger();
+    WaitForLoad();
     EXPECT_EQ(StatusLine()->text(), "no KISS frames in " + empty);
 }
 
@@ -179,6 +181,7 @@ TEST_F(WindowTest, ALoadClearsTheOldStatusAndTicksTheChartedChannel) {
         return std::optional<QStringList>(QStringList{log});
     });
     Command(names::kOpenKissFile)->trigger();
+    WaitForLoad();
     EXPECT_TRUE(statusDuringLoad.isEmpty()) << statusDuringLoad.toStdString();
     EXPECT_FALSE(counterDuringLoad.contains("#1 / 0"));
     EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
