@@ -9,6 +9,7 @@
 
 #include "decode/number_text.h"
 #include "decode/value_text.h"
+#include "ui/table_columns.h"
 
 namespace kx {
 namespace {
@@ -38,9 +39,12 @@ AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setColumnWidth(0, 190);
-    list_->setColumnWidth(1, 150);
-    list_->setColumnWidth(2, 120);
+    QStringList captions;
+    for (const ChannelDef& channel : kChannelTable) captions << Latin1(channel.caption);
+    FitColumnsToFont(*list_, {{QStringLiteral("2022-11-09 07:53:16.560 UTC")},
+                              captions,
+                              {QStringLiteral("2106-02-07 06:28:15")},
+                              {QStringLiteral("critical (high)")}});
     auto* layout = new QVBoxLayout(page_);
     layout->addWidget(list_);
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int /*column*/) {

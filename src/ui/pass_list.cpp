@@ -1,6 +1,5 @@
 #include "ui/pass_list.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "track/track_fix.h"
 #include "ui/channel_chart.h"
 #include "ui/map_view.h"
+#include "ui/table_columns.h"
 
 namespace kx {
 namespace {
@@ -72,7 +72,11 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list for the next area; the arrows move between the passes.
     list_->setTabKeyNavigation(false);
-    FitColumnsToFont();
+    FitColumnsToFont(*list_, {{QStringLiteral("999")},
+                              {QStringLiteral("2022-11-09 07:53:16.560")},
+                              {QStringLiteral("999999.999")},
+                              {QStringLiteral("10000")},
+                              {QStringLiteral("999999.999")}});
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("PassSummary"));
     auto* layout = new QVBoxLayout(this);
@@ -83,26 +87,6 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
     connect(list_, &QTableWidget::activated, this,
             [this](const QModelIndex& index) { ShowPass(index.row()); });
     ShowSummary();
-}
-
-void PassList::changeEvent(QEvent* event) {
-    // The window's font reaches the list when the list is placed in the window.
-    if (event->type() == QEvent::FontChange) FitColumnsToFont();
-    QWidget::changeEvent(event);
-}
-
-void PassList::FitColumnsToFont() {
-    const QString widest[kColumns] = {
-        QStringLiteral("999"), QStringLiteral("2022-11-09 07:53:16.560"),
-        QStringLiteral("999999.999"), QStringLiteral("10000"), QStringLiteral("999999.999")};
-    const QFontMetrics metrics(font());
-    for (int column = 0; column < kColumns; ++column) {
-        const QString title = list_->horizontalHeaderItem(column)->text();
-        list_->setColumnWidth(column, std::max(metrics.horizontalAdvance(widest[column]),
-                                               metrics.horizontalAdvance(title)) +
-                                          3 * metrics.averageCharWidth());
-    }
-    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
 }
 
 void PassList::ZoomsIn(ChannelChart& chart, MapView& map) {

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "decode/number_text.h"
@@ -267,6 +269,43 @@ TEST_F(WindowTest, FitTestsRunInTheFontSetAsked) {
     if (family.isEmpty()) GTEST_SKIP() << "the system's fonts";
     EXPECT_EQ(QFontInfo(ChannelButton(0)->font()).family(), family);
     EXPECT_EQ(QFontInfo(ValueBox(0)->font()).family(), family);
+}
+
+// Every table's column titles are in the window's font and show whole: the passes, the alarms
+// (with a limits file) and any other table; the digipeater tab's caption as well.
+TEST_F(WindowTest, TableHeadersFitTheirText) {
+    WriteBytes(temp.filePath("limits.ini").toStdString(),
+               ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
+    Command("MnuReloadLimits")->trigger();
+    OpenSampleLog();
+    form->show();
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    const QFontInfo windowFont(form->font());
+    QStringList tables;
+    for (QTableView* table : form->findChildren<QTableView*>()) {
+        SCOPED_TRACE(NameOf(table));
+        tables << table->objectName();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (tabs->widget(page)->isAncestorOf(table)) tabs->setCurrentIndex(page);
+        }
+        QHeaderView* header = table->horizontalHeader();
+        ASSERT_TRUE(header->isVisible());
+        EXPECT_EQ(QFontInfo(header->font()).family(), windowFont.family());
+        EXPECT_EQ(header->font().pointSizeF(), form->font().pointSizeF());
+        EXPECT_GE(header->height(), header->fontMetrics().height());
+        const QFontMetrics metrics(form->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+            SCOPED_TRACE(title.toStdString());
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+            EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(title));
+        }
+    }
+    EXPECT_TRUE(tables.contains("PassTable"));
+    EXPECT_TRUE(tables.contains("AlarmList"));
+    auto* callsCaption = Find<QLabel>("Label6");
+    EXPECT_EQ(QFontInfo(callsCaption->font()).family(), windowFont.family());
+    EXPECT_LE(callsCaption->sizeHint().width(), callsCaption->width());
 }
 
 // The widest values of the channels' fields show whole, from their first character, also
