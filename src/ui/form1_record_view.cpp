@@ -17,7 +17,8 @@
 namespace kx {
 namespace {
 
-// Colours of the transponder state words "OFF", "ON", "UNDEF".
+// Colours of the transponder state words "OFF", "ON", "UNDEF", darkened where the box's
+// background needs it (an alarm colour).
 const QColor kStateWordColours[] = {QColor(255, 0, 0), QColor(0, 100, 0), QColor(0, 0, 0)};
 
 void SetTextColour(QLineEdit& box, const QColor& colour) {
@@ -54,7 +55,8 @@ void Form1::ShowRecord(int n) {
         QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
         SetLevelColour(box, alarms_->LevelOf(i, value).level, i == selectedChannel_);
         if (i == kTransponderChannel) {
-            SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
+            SetTextColour(box, ReadableOn(kStateWordColours[static_cast<int>(value)],
+                                          box.palette().color(QPalette::Base)));
         }
         const QString shown =
             QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size()));

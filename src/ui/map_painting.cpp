@@ -127,7 +127,7 @@ void MapView::DrawLand(QPainter& painter) const {
     painter.setPen(QPen(kCoastColour, 0));
     painter.drawLines(coast.data(), static_cast<int>(coast.size()));
     if (!coastlines_.error.empty()) {
-        painter.setPen(kGreyText);
+        painter.setPen(ReadableOn(kGreyText, kSeaColour));
         painter.drawText(area.adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom,
                          QString::fromStdString(coastlines_.error));
     }

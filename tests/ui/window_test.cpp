@@ -26,6 +26,7 @@
 #include "test_support.h"
 #include "ui/about_box.h"
 #include "ui/status_line.h"
+#include "ui/window_look.h"
 #include "window_fixture.h"
 
 namespace kx::test {
@@ -363,7 +364,10 @@ TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
 
     form->ShowRecord(2);
     EXPECT_EQ(state->text(), "OFF");
-    EXPECT_EQ(TextColour(state), QColor(255, 0, 0));
+    // Red, as dark as a white box needs for 4.5:1 (pure red reads at 4.0:1).
+    EXPECT_EQ(TextColour(state), ReadableOn(QColor(255, 0, 0), Qt::white));
+    EXPECT_EQ(TextColour(state).hue(), 0);
+    EXPECT_GT(TextColour(state).red(), 220);
     EXPECT_EQ(ValueBox(43)->text(), "1970-01-01 00:00:00");
     EXPECT_EQ(OnBoardTime()->text(), "OBC Timestamp: ");
     EXPECT_EQ(ReceptionTime()->text(), "RX Timestamp: ");
