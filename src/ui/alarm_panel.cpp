@@ -156,8 +156,8 @@ void AlarmPanel::ShowTitle() {
     }
     if (index < 0) index = tabs_.addTab(page_, QString());
     const int inAlarm = evaluator_->ChannelsInAlarm();
-    tabs_.setTabText(
-        index, inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
+    tabs_.setTabText(index, inAlarm > 0 ? QStringLiteral("&Alarms (%1)").arg(inAlarm)
+                                        : QStringLiteral("&Alarms"));
 }
 
 }  // namespace kx

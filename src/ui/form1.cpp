@@ -29,6 +29,7 @@
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
 #include "ui/map_view.h"
+#include "ui/messages_window.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
 #include "ui/record_keys.h"
@@ -66,6 +67,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     setPalette(windowPalette);
     setFont(SansFont(8.25));
 
+    messages_ = new MessagesWindow(this);
     BuildMenus();
     inner_ = new QWidget;
     inner_->setObjectName(names::kInnerArea);
@@ -139,6 +141,10 @@ void Form1::ConnectControls() {
             [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
+    connect(messagesAction_, &QAction::triggered, this, &Form1::ShowMessages);
+    connect(statusMark_, &QAction::triggered, this, &Form1::ShowMessages);
+    connect(nextTabAction_, &QAction::triggered, this, [this] { StepTab(1); });
+    connect(previousTabAction_, &QAction::triggered, this, [this] { StepTab(-1); });
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
     connect(alarms_, &AlarmPanel::RecordChosen, this, &Form1::MoveToRecord);
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
@@ -260,6 +266,7 @@ void Form1::SetStatus(const QString& text) {
 
 void Form1::SetStatus(const QString& text, StatusKind kind) {
     ShowOnStatusLine(*statusLine_, *statusMark_, text, kind);
+    messages_->Add(text, kind);
 }
 
 void Form1::ShowDigipeaterLists() {
@@ -285,6 +292,17 @@ void Form1::ShowAboutBox() {
     aboutBox_->show();
     aboutBox_->raise();
     aboutBox_->activateWindow();
+}
+
+void Form1::ShowMessages() {
+    messages_->show();
+    messages_->raise();
+    messages_->activateWindow();
+}
+
+void Form1::StepTab(int step) {
+    const int count = tabPanel_->count();
+    tabPanel_->setCurrentIndex((tabPanel_->currentIndex() + step + count) % count);
 }
 
 void Form1::ReloadLimits() {

@@ -49,6 +49,7 @@ class FormEvents;
 class KeyStateFilter;
 class LivePanel;
 class MapView;
+class MessagesWindow;
 class PassList;
 
 class Form1 : public QMainWindow {
@@ -148,6 +149,8 @@ public:
 
     // The About box while it is open.
     Info* aboutBox() const { return aboutBox_; }
+    // "Messages": the status line's messages of the session.
+    MessagesWindow& messagesWindow() const { return *messages_; }
 
     // Sizes the window to its natural size or, on a smaller screen, to the screen's available
     // area, and places it inside that area, centred where there is room.
@@ -215,6 +218,9 @@ private:
     // Makes the record store's slots once the window runs (see form1.cpp).
     void PrepareMemoryForLoads();
     void ShowAboutBox();
+    void ShowMessages();
+    // Ctrl+PgDn / Ctrl+PgUp: the next or the previous tab, round the end.
+    void StepTab(int step);
     // "Reload Limits": reads limits.ini again and shows the records' levels anew.
     void ReloadLimits();
     // "Exit", and the window's close.
@@ -228,6 +234,9 @@ private:
     QAction* writeCsvAction_ = nullptr;        // WriteCSVFile
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
     QAction* writeMagAction_ = nullptr;        // MnuWriteMagFile
+    QAction* nextTabAction_ = nullptr;         // MnuNextTab
+    QAction* previousTabAction_ = nullptr;     // MnuPreviousTab
+    QAction* messagesAction_ = nullptr;        // MnuMessages
     QAction* infoAction_ = nullptr;            // MnuInfo
     QAction* reloadLimitsAction_ = nullptr;    // MnuReloadLimits
 
@@ -283,6 +292,7 @@ private:
     LivePanel* livePanel_ = nullptr;
     AlarmPanel* alarms_ = nullptr;
     QPointer<Info> aboutBox_;
+    MessagesWindow* messages_ = nullptr;  // every status message of the session
     int scrollMaximum_ = kInitialScrollMaximum;
     int selectedChannel_ = 0;         // the channel charted alone, 0 before the first load
     int recordBeforeChartClick_ = 1;  // where a double click on the chart returns to

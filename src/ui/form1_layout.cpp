@@ -65,8 +65,7 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) 
     widget.setPalette(palette);
 }
 
-QLineEdit* StripTextBox(QWidget* parent, const QColor& textColour) {
-    auto* box = new QLineEdit(parent);
+QLineEdit* StripTextBox(QLineEdit* box, const QColor& textColour) {
     box->setFrame(false);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
@@ -133,8 +132,9 @@ private:
 };
 
 // The keyboard in the channel grid. The grid is one stop of the Tab key: the button that had
-// the focus last takes Tab, the others only clicks; Up and Down move to the previous and next
-// channel (Left and Right stay the record keys), Space selects. A value box that loses the
+// the focus last takes Tab, the others only clicks; Up and Down move up and down the column
+// (the transponder's line below the last row belongs to every column; Left and Right stay the
+// record keys), Space selects. A value box that loses the
 // focus shows its value from the start again.
 class ChannelGridKeys : public QObject {
 public:
@@ -169,14 +169,20 @@ protected:
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+        const int step = key->key() == Qt::Key_Up     ? -kColumns
+                         : key->key() == Qt::Key_Down ? kColumns
+                                                      : 0;
         if (step == 0) return false;
-        const int next = std::clamp(index + step, 0, kChannelCount - 1);
+        int next = index + step;
+        if (index == kTransponderChannel) next = step < 0 ? kTransponderChannel - kColumns : index;
+        if (next >= kTransponderChannel) next = kTransponderChannel;
+        if (next < 0) next = index;
         buttons_[static_cast<std::size_t>(next)]->setFocus(Qt::OtherFocusReason);
         return true;
     }
 
 private:
+    static constexpr int kColumns = 3;
     std::array<OptionButton*, kChannelCount> buttons_;
 };
 
@@ -194,11 +200,14 @@ void Form1::BuildMenus() {
     fileMenu->setObjectName(names::kFileMenu);
     openKissFileAction_ =
         AddCommand(fileMenu, QStringLiteral("&Open KISS File"), names::kOpenKissFile);
+    openKissFileAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     openSatnogsCsvAction_ =
         AddCommand(fileMenu, QStringLiteral("Open &SatNOGS CSV"), names::kOpenSatnogsCsv);
+    openSatnogsCsvAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
     exitAction_ = AddCommand(fileMenu, QStringLiteral("E&xit"), names::kExit);
+    exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* tlmFileMenu = menuBar()->addMenu(QStringLiteral("&TLM File"));
     tlmFileMenu->setObjectName(names::kTlmFileMenu);
@@ -206,8 +215,21 @@ void Form1::BuildMenus() {
     writeTlmAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &TLM File"), names::kWriteTlm);
     writeMagAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &Mag File"), names::kWriteMag);
 
+    // The tabs from anywhere in the window, as browsers and editors change theirs.
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(names::kViewMenu);
+    nextTabAction_ = AddCommand(viewMenu, QStringLiteral("&Next Tab"), names::kNextTab);
+    nextTabAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    previousTabAction_ = AddCommand(viewMenu, QStringLiteral("&Previous Tab"), names::kPreviousTab);
+    previousTabAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    viewMenu->addSeparator();
+    messagesAction_ = AddCommand(viewMenu, QStringLiteral("&Messages\u2026"), names::kMessages);
+
     infoAction_ = menuBar()->addAction(QStringLiteral("&Info"));
     infoAction_->setObjectName(names::kInfo);
+    infoAction_->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void Form1::BuildTopStrip(QWidget* inner) {
@@ -228,9 +250,9 @@ void Form1::BuildTopStrip(QWidget* inner) {
 
 void Form1::BuildTabPanel(QWidget* inner) {
     tabPanel_ = Place(new TabPanel(inner), names::kTabPanel, Twips(120, 480, 10815, 5175));
-    QWidget* const telemetry = AddTabPage(QStringLiteral("Telemetry"));
-    QWidget* const digipeater = AddTabPage(QStringLiteral("Digipeater"));
-    QWidget* const info = AddTabPage(QStringLiteral("Info"));
+    QWidget* const telemetry = AddTabPage(QStringLiteral("Te&lemetry"));
+    QWidget* const digipeater = AddTabPage(QStringLiteral("&Digipeater"));
+    QWidget* const info = AddTabPage(QStringLiteral("I&nfo"));
     BuildChannelGrid(telemetry);
     BuildDigipeaterTab(digipeater);
     BuildInfoTab(info);
@@ -244,10 +266,10 @@ void Form1::BuildTabPanel(QWidget* inner) {
     }
     mapView_ = new MapView;
     mapView_->setObjectName(QStringLiteral("MapView"));
-    tabPanel_->addTab(mapView_, QStringLiteral("Map"));
+    tabPanel_->addTab(mapView_, QStringLiteral("&Map"));
     passList_ = new PassList;
     passList_->setObjectName(QStringLiteral("PassList"));
-    tabPanel_->addTab(passList_, QStringLiteral("Passes"));
+    tabPanel_->addTab(passList_, QStringLiteral("&Passes"));
     // The "Alarms" tab, while limits are in use, comes after all the others: made last, it
     // takes the same place at start as after "Reload Limits".
     alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
@@ -346,12 +368,13 @@ void Form1::BuildBottomStrip(QWidget* inner) {
     screenshotButton_ = Place(new QPushButton(QStringLiteral("S"), inner), names::kScreenshotButton,
                               Twips(120, 11160, 495, 315));
     // The counter takes room from the status line so that "#10000 / 10000 (full)" fits whole.
-    statusLine_ = Place(StripTextBox(inner, StatusColour(StatusKind::Routine)), names::kStatusLine,
-                        Twips(720, 11160, 6480, 285));
+    statusLine_ = Place(StripTextBox(new StatusLineEdit(inner), StatusColour(StatusKind::Routine)),
+                        names::kStatusLine, Twips(720, 11160, 6480, 285));
     statusMark_ = statusLine_->addAction(QIcon(), QLineEdit::LeadingPosition);
     statusMark_->setVisible(false);
-    recordCounter_ = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
-                           names::kRecordCounter, Twips(7320, 11160, 2175, 285));
+    recordCounter_ =
+        Place(StripTextBox(new QLineEdit(inner), palette().color(QPalette::WindowText)),
+              names::kRecordCounter, Twips(7320, 11160, 2175, 285));
     recordCounter_->setAlignment(Qt::AlignRight);
     recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, inner), names::kRecordScrollBar,
                              Twips(9600, 11160, 1335, 375));

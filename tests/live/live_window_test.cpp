@@ -136,7 +136,7 @@ TEST_F(LiveWindowTest, ANewAlarmJoinsTheAlarmsTabAndShowsInTheStatusLine) {
     EXPECT_EQ(list->item(0, 0)->text().toStdString(), time);
     EXPECT_EQ(list->item(0, 3)->text(), "critical (low)");
     const auto* tabs = Find<QTabWidget>("SSTab1");
-    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "Alarms (1)");  // the last tab
+    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "&Alarms (1)");  // the last tab
     EXPECT_EQ(ValueBox(14)->palette().color(QPalette::Base), kCriticalColour);
     delete peer;
 }

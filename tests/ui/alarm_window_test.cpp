@@ -79,8 +79,8 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     for (const AlarmEvent& event : expected) last[event.channel] = event.level;
     const auto inAlarm = std::count_if(
         last.begin(), last.end(), [](AlarmLevel level) { return level != AlarmLevel::Normal; });
-    EXPECT_EQ(Tabs()->tabText(5),
-              inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
+    EXPECT_EQ(Tabs()->tabText(5), inAlarm > 0 ? QStringLiteral("&Alarms (%1)").arg(inAlarm)
+                                              : QStringLiteral("&Alarms"));
 
     // A click on a change shows its record.
     const int row = static_cast<int>(expected.size()) - 1;
@@ -214,7 +214,7 @@ TEST_F(AlarmWindowTest, ARefusedLimitsFileIsReportedAndUsesNoLimits) {
 TEST_F(AlarmWindowTest, TheAlarmsTabIsLastAtStartAndAfterAReload) {
     const auto alarmsTab = [this] {
         for (int i = 0; i < Tabs()->count(); ++i) {
-            if (Tabs()->tabText(i).startsWith(QStringLiteral("Alarms"))) return i;
+            if (Tabs()->tabText(i).startsWith(QStringLiteral("&Alarms"))) return i;
         }
         return -1;
     };
@@ -223,7 +223,7 @@ TEST_F(AlarmWindowTest, TheAlarmsTabIsLastAtStartAndAfterAReload) {
     ASSERT_EQ(form->alarmPanel().LimitsState(), "read");
     const int atStart = alarmsTab();
     EXPECT_EQ(atStart, Tabs()->count() - 1);
-    EXPECT_EQ(Tabs()->tabText(atStart - 1), "Passes");
+    EXPECT_EQ(Tabs()->tabText(atStart - 1), "&Passes");
 
     std::filesystem::remove(LimitsFile());
     Command("MnuReloadLimits")->trigger();

@@ -3,7 +3,9 @@
 // screen) and again under Xvfb at 1366 x 768 and at scale 2 on 2560 x 1440.
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -14,6 +16,7 @@
 
 #include "ui/control_names.h"
 #include "ui/live_panel.h"
+#include "ui/messages_window.h"
 #include "ui/status_line.h"
 #include "window_fixture.h"
 
@@ -121,6 +124,82 @@ TEST_F(WindowTest, StatusLineIsReadableAndMarksErrors) {
     EXPECT_NE(StatusColour(StatusKind::Error), StatusColour(StatusKind::Routine));
 }
 
+// The line starts empty and unmarked when conf.ini had nothing to ignore; a setting it ignored
+// is a warning with its icon.
+TEST_F(WindowTest, StatusLineStartsWithoutAMarkUnlessAWarningIsThere) {
+    for (const auto& [confIni, warned] : {std::pair{"# no settings\r\n", false},
+                                          std::pair{"TCP_SERVER=kiss.example.org\r\n", false},
+                                          std::pair{"TCP_PORT=abc\r\n", true}}) {
+        SCOPED_TRACE(confIni);
+        Restart(confIni);
+        form->show();
+        EXPECT_EQ(StatusLine()->actions()[0]->isVisible(), warned);
+        EXPECT_EQ(StatusLine()->text().isEmpty(), !warned);
+    }
+}
+
+// A message too long for its room is cut in the middle of its path, so that what to do stays
+// whole; with no path, or a path too short to give the room, the whole text is cut in its
+// middle. A text that fits stays as it is.
+TEST(StatusLineTest, LongMessagesAreCutInTheirPathsAndKeepTheAdvice) {
+    EnsureApplication();
+    const QFontMetrics metrics(QApplication::font());
+    const QString advice = QStringLiteral("open it with File > Open SatNOGS CSV");
+    const QString text = QStringLiteral(
+                             "no KISS frames in /home/operator/ground-station/passes/2022/"
+                             "november/kestralix-2022-11-09.csv: it looks like a SatNOGS CSV "
+                             "file; ") +
+                         advice;
+    const int width = metrics.horizontalAdvance(text) * 2 / 3;
+    const QString shown = ElideStatusText(text, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(shown), width);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("it looks like a SatNOGS CSV file; ") + advice))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("no KISS frames in /home/")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("09.csv: it"))) << shown.toStdString();
+
+    const QString plain = QStringLiteral("a message without any path that is far too long to fit");
+    const QString cut = ElideStatusText(plain, metrics, metrics.horizontalAdvance(plain) / 2);
+    EXPECT_LE(metrics.horizontalAdvance(cut), metrics.horizontalAdvance(plain) / 2);
+    EXPECT_TRUE(cut.contains(QStringLiteral("\u2026")));
+    EXPECT_EQ(ElideStatusText(plain, metrics, metrics.horizontalAdvance(plain)), plain);
+}
+
+// The line keeps the whole message for its tool tip and for copying; "Messages" lists every
+// message of the session in order (a repeated one once), also those since replaced.
+TEST_F(WindowTest, MessagesListsEveryStatusMessageWhole) {
+    form->show();
+    const std::string longMessage = "no KISS frames in " + std::string(200, 'd') +
+                                    "/x.csv: it looks like a SatNOGS CSV file; open it with "
+                                    "File > Open SatNOGS CSV";
+    form->ShowStatus("first");
+    form->ShowStatus(longMessage);
+    form->SetStatus(QString::fromStdString(longMessage));
+    form->ShowStatus("cannot write /x.csv: Permission denied");
+    EXPECT_EQ(StatusLine()->toolTip().toStdString(), "cannot write /x.csv: Permission denied");
+    form->ShowStatus(longMessage);
+    EXPECT_EQ(StatusLine()->text().toStdString(), longMessage);
+    EXPECT_EQ(StatusLine()->toolTip().toStdString(), longMessage);
+
+    Command(names::kMessages)->trigger();
+    auto* list = Find<QListWidget>(QStringLiteral("MessageList"));
+    ASSERT_TRUE(list->isVisible());
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text().mid(10);
+    EXPECT_EQ(texts, (QStringList{"first", QString::fromStdString(longMessage),
+                                  "cannot write /x.csv: Permission denied",
+                                  QString::fromStdString(longMessage)}));
+    form->ShowStatus("after it opened");
+    EXPECT_EQ(list->item(list->count() - 1)->text().mid(10), "after it opened");
+    // The error icon in front of the line opens the list as well.
+    form->messagesWindow().hide();
+    form->ShowStatus("cannot write /x.csv: Permission denied");
+    StatusLine()->actions()[0]->trigger();
+    EXPECT_TRUE(form->messagesWindow().isVisible());
+}
+
 // The live client's state label ("Closed", "Connected to …") reads like the status line.
 TEST_F(WindowTest, ConnectionStateIsReadable) {
     form->show();
@@ -186,7 +265,7 @@ TEST_F(WindowTest, ALoadClearsTheOldStatusAndTicksTheChartedChannel) {
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
 }
 
-// Tab walks the main areas, the grid once; Up and Down walk the grid's channels.
+// Tab walks the main areas, the grid once; Up and Down walk down and up the grid's columns.
 TEST_F(WindowTest, TabMovesBetweenTheMainAreasAndArrowsThroughTheGrid) {
     form->show();
     QApplication::setActiveWindow(form.get());
@@ -208,12 +287,12 @@ TEST_F(WindowTest, TabMovesBetweenTheMainAreasAndArrowsThroughTheGrid) {
     ChannelButton(4)->setFocus();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(ChannelButton(4), &down);
-    EXPECT_TRUE(ChannelButton(5)->hasFocus());
+    EXPECT_TRUE(ChannelButton(7)->hasFocus());
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(ChannelButton(5), &up);
+    QApplication::sendEvent(ChannelButton(7), &up);
     EXPECT_TRUE(ChannelButton(4)->hasFocus());
     EXPECT_EQ(ChannelButton(4)->focusPolicy(), Qt::StrongFocus);  // Tab comes back here
-    EXPECT_EQ(ChannelButton(5)->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(ChannelButton(7)->focusPolicy(), Qt::ClickFocus);
 }
 
 }  // namespace

@@ -105,11 +105,12 @@ TEST_F(WindowTest, StartsWithTheLiveClientOffAndItsServerNamed) {
 TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
     const auto* tabs = Find<QTabWidget>("SSTab1");
     ASSERT_EQ(tabs->count(), 5);
-    EXPECT_EQ(tabs->tabText(0), "Telemetry");
-    EXPECT_EQ(tabs->tabText(1), "Digipeater");
-    EXPECT_EQ(tabs->tabText(2), "Info");
-    EXPECT_EQ(tabs->tabText(3), "Map");
-    EXPECT_EQ(tabs->tabText(4), "Passes");
+    // Each with its mnemonic, unique in the window.
+    EXPECT_EQ(tabs->tabText(0), "Te&lemetry");
+    EXPECT_EQ(tabs->tabText(1), "&Digipeater");
+    EXPECT_EQ(tabs->tabText(2), "I&nfo");
+    EXPECT_EQ(tabs->tabText(3), "&Map");
+    EXPECT_EQ(tabs->tabText(4), "&Passes");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Find<QLabel>("Label6")->text(), "Unique Calls:");
     EXPECT_EQ(BarsBox()->text(), "B");
@@ -123,12 +124,14 @@ TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
 TEST_F(WindowTest, MenuBarOffersTheCommands) {
     const QList<QAction*> bar = form->menuBar()->actions();
     // Each with its mnemonic (Alt+F opens "File"), unique within its menu.
-    ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&Info"}));
+    ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&View", "&Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
               (QStringList{"&Open KISS File", "Open &SatNOGS CSV", "&Reload Limits", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
-    EXPECT_EQ(bar[2]->menu(), nullptr);  // a command of its own
+    EXPECT_EQ(Texts(bar[2]->menu()->actions()),
+              (QStringList{"&Next Tab", "&Previous Tab", "", "&Messages\u2026"}));
+    EXPECT_EQ(bar[3]->menu(), nullptr);  // a command of its own
 }
 
 // Scripts and outside tests find the controls and commands by these names.
