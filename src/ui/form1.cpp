@@ -55,6 +55,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       port_(std::make_unique<FormEvents>(*this)),
       router_(session, *port_),
       keyState_(new KeyStateFilter(this)) {
+    tabPanelShare_ = config.TabPanelShare;
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));
     // Opens at its natural size; larger sizes go to the chart, smaller ones (small screens)
@@ -322,6 +323,13 @@ void Form1::ReloadLimits() {
 void Form1::EndProgram() {
     if (ending_) return;
     ending_ = true;
+    // The divider's place, when the user moved it, for the next start.
+    if (tabPanelShare_ != config_.TabPanelShare) {
+        if (const Failure failure = WriteConfigValue(config_.ConfigFile, "TAB_PANEL_SHARE",
+                                                     std::to_string(tabPanelShare_))) {
+            qWarning("%s", failure.Text().c_str());
+        }
+    }
     connectionTimer_->stop();
     if (aboutBox_ != nullptr) aboutBox_->close();
     close();

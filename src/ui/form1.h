@@ -46,11 +46,13 @@ namespace kx {
 class AlarmPanel;
 class ChannelChart;
 class FormEvents;
+class GrowWithArea;
 class KeyStateFilter;
 class LivePanel;
 class MapView;
 class MessagesWindow;
 class PassList;
+class SplitHandle;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -152,6 +154,9 @@ public:
     // "Messages": the status line's messages of the session.
     MessagesWindow& messagesWindow() const { return *messages_; }
 
+    // The tab panel's part of the window's extra height, in percent (TAB_PANEL_SHARE).
+    int tabPanelShare() const { return tabPanelShare_; }
+
     // Sizes the window to its natural size or, on a smaller screen, to the screen's available
     // area, and places it inside that area, centred where there is room.
     void PlaceOnScreen();
@@ -214,6 +219,10 @@ private:
     // move down; when it is lower than the layout, the chart frame gives up height first. The
     // channel grid stays as laid out.
     void StretchChartWithWindow(QWidget* inner);
+    // The Digipeater and Info pages' lists and log take the room of a larger tab panel.
+    void GrowTabPages(const QSize& pageLayoutSize, QWidget* digipeater, QWidget* info);
+    // The tab panel's part of the extra height, in percent; the chart takes the rest.
+    void SetTabPanelShare(long percent);
     void ConnectControls();
     // Makes the record store's slots once the window runs (see form1.cpp).
     void PrepareMemoryForLoads();
@@ -255,9 +264,13 @@ private:
     QLabel* uniqueCallCount_ = nullptr;                          // Label8
     QPlainTextEdit* sessionLog_ = nullptr;                       // Text5
 
+    // The divider between the tab panel and the chart, in the gap above the timestamp line.
+    SplitHandle* splitHandle_ = nullptr;
+
     // Timestamp line: the record on screen.
-    QLabel* onBoardTime_ = nullptr;    // Label3
-    QLabel* receptionTime_ = nullptr;  // Label4
+    QLabel* timestampCaption_ = nullptr;  // Label7, never written
+    QLabel* onBoardTime_ = nullptr;       // Label3
+    QLabel* receptionTime_ = nullptr;     // Label4
 
     // Chart frame.
     QGroupBox* chartFrame_ = nullptr;  // Frame1, titled with the selected channel
@@ -282,6 +295,9 @@ private:
 
     QWidget* inner_ = nullptr;  // InnerArea
     QSize innerLayoutSize_;     // the inner area's natural size in the font in use
+    GrowWithArea* growth_ = nullptr;
+    int tabPanelShare_ = AppConfig::kDefaultTabPanelShare;  // TAB_PANEL_SHARE
+    int shareAtDragStart_ = 0;
     bool placeAgainWhenShown_ = false;
 
     Session& session_;

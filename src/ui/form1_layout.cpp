@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -28,9 +29,11 @@
 #include "ui/channel_chart.h"
 #include "ui/control_names.h"
 #include "ui/form1.h"
+#include "ui/grow_with_area.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
+#include "ui/split_handle.h"
 #include "ui/window_look.h"
 
 namespace kx {
@@ -45,10 +48,11 @@ class TabPanel : public QTabWidget {
 public:
     using QTabWidget::QTabWidget;
 
-    QPoint PageOrigin() const {
+    // Where the pages lie in the panel at its size now.
+    QRect PageRect() const {
         QStyleOptionTabWidgetFrame option;
         initStyleOption(&option);
-        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
     }
 };
 
@@ -73,63 +77,6 @@ QLineEdit* StripTextBox(QLineEdit* box, const QColor& textColour) {
     SetColour(*box, QPalette::Text, textColour);
     return box;
 }
-
-// Moves and stretches controls from their places in the layout as the inner area grows
-// beyond its layout size. Each control keeps its layout rectangle; a resize applies the growth
-// (dx, dy) to it by one of the rules below.
-class GrowWithArea : public QObject {
-public:
-    enum class Rule { Stretch, MoveDown, StretchAcrossMoveDown, MoveDownRight };
-
-    // `placeControls` adds the controls when the area is first resized (shown), so that
-    // controls made after the layout are placed too.
-    GrowWithArea(QWidget* area, QSize layoutSize, std::function<void(GrowWithArea&)> placeControls)
-        : QObject(area), layoutSize_(layoutSize), placeControls_(std::move(placeControls)) {
-        area->installEventFilter(this);
-    }
-
-    void Add(QWidget* widget, Rule rule) {
-        controls_.push_back({widget, widget->geometry(), rule});
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            if (placeControls_) std::exchange(placeControls_, nullptr)(*this);
-            // The area is never smaller than its minimum size, which leaves the chart frame
-            // its smallest height: dy may be negative down to that.
-            const QSize size = static_cast<QWidget*>(watched)->size();
-            Apply(std::max(0, size.width() - layoutSize_.width()),
-                  size.height() - layoutSize_.height());
-        }
-        return false;
-    }
-
-private:
-    struct Control {
-        QPointer<QWidget> widget;
-        QRect place;
-        Rule rule;
-    };
-
-    void Apply(int dx, int dy) {
-        for (const Control& control : controls_) {
-            if (control.widget == nullptr) continue;
-            QRect place = control.place;
-            switch (control.rule) {
-                case Rule::Stretch: place.adjust(0, 0, dx, dy); break;
-                case Rule::MoveDown: place.translate(0, dy); break;
-                case Rule::StretchAcrossMoveDown: place.adjust(0, dy, dx, dy); break;
-                case Rule::MoveDownRight: place.translate(dx, dy); break;
-            }
-            control.widget->setGeometry(place);
-        }
-    }
-
-    QSize layoutSize_;
-    std::function<void(GrowWithArea&)> placeControls_;
-    std::vector<Control> controls_;
-};
 
 // The keyboard in the channel grid. The grid is one stop of the Tab key: the button that had
 // the focus last takes Tab, the others only clicks; Up and Down move up and down the column
@@ -258,12 +205,14 @@ void Form1::BuildTabPanel(QWidget* inner) {
     BuildInfoTab(info);
     // The layout's pages place their controls in the panel's coordinates: each page's origin
     // lies below the tab strip, known once the tabs are there.
-    const QPoint origin = static_cast<TabPanel*>(tabPanel_)->PageOrigin();
+    const QRect pages = static_cast<TabPanel*>(tabPanel_)->PageRect();
+    const QPoint origin = pages.topLeft();
     for (QWidget* page : {telemetry, digipeater, info}) {
         for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->move(child->pos() - origin);
         }
     }
+    GrowTabPages(pages.size(), digipeater, info);
     mapView_ = new MapView;
     mapView_->setObjectName(QStringLiteral("MapView"));
     tabPanel_->addTab(mapView_, QStringLiteral("&Map"));
@@ -333,9 +282,12 @@ void Form1::BuildInfoTab(QWidget* page) {
 }
 
 void Form1::BuildTimestampLine(QWidget* inner) {
-    auto* label7 = Place(new QLabel(inner), names::kTimestampCaption, Twips(120, 5760, 2295, 255));
-    label7->setFont(SansFont(8.25, true));
-    SetColour(*label7, QPalette::WindowText, QColor(192, 0, 192));
+    splitHandle_ = Place(new SplitHandle(inner), QStringLiteral("TabChartDivider"),
+                         Twips(120, 5655, 10815, 105));
+    timestampCaption_ =
+        Place(new QLabel(inner), names::kTimestampCaption, Twips(120, 5760, 2295, 255));
+    timestampCaption_->setFont(SansFont(8.25, true));
+    SetColour(*timestampCaption_, QPalette::WindowText, QColor(192, 0, 192));
     onBoardTime_ = Place(new QLabel(inner), names::kOnBoardTime, Twips(2520, 5760, 3975, 255));
     receptionTime_ = Place(new QLabel(inner), names::kReceptionTime, Twips(6600, 5760, 4215, 255));
     for (QLabel* label : {onBoardTime_, receptionTime_}) {
@@ -393,28 +345,84 @@ void Form1::BuildBottomStrip(QWidget* inner) {
 namespace kx {
 
 void Form1::StretchChartWithWindow(QWidget* inner) {
-    new GrowWithArea(inner, QSize(kInnerWidth, kInnerHeight), [this, inner](GrowWithArea& grow) {
-        using Rule = GrowWithArea::Rule;
-        grow.Add(chartFrame_, Rule::Stretch);
-        grow.Add(chart_, Rule::Stretch);
-        grow.Add(barsBox_, Rule::MoveDownRight);
-        // Everything below the chart frame stays below it: full-width bars and the status line
-        // widen, the counter and the scroll bar stay at the right edge.
-        const QRect frame = chartFrame_->geometry();
-        const int statusRight = statusLine_->geometry().right();
-        for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const QRect place = child->geometry();
-            if (place.top() <= frame.bottom()) continue;
-            if (child == statusLine_ ||
-                (place.left() <= frame.left() && place.right() >= frame.right())) {
-                grow.Add(child, Rule::StretchAcrossMoveDown);
-            } else if (place.left() > statusRight) {
-                grow.Add(child, Rule::MoveDownRight);
-            } else {
-                grow.Add(child, Rule::MoveDown);
+    // The tab panel was widened for the font already; it grows by the rest.
+    const int panelWidened = innerLayoutSize_.width() - kInnerWidth;
+    growth_ = new GrowWithArea(
+        inner, QSize(kInnerWidth, kInnerHeight),
+        [this, inner, panelWidened](GrowWithArea& grow) {
+            // Above the divider: the tab panel takes its share of the extra height; below it
+            // the timestamp line and the chart frame move down by that share, and the chart
+            // frame takes the rest. Everything spans the width.
+            grow.Add(tabPanel_, [panelWidened](QRect place, const Growth& g) {
+                return place.adjusted(0, 0, std::max(0, g.dx - panelWidened), g.upper);
+            });
+            grow.Add(splitHandle_, [](QRect place, const Growth& g) {
+                return place.adjusted(0, g.upper, g.dx, g.upper);
+            });
+            for (QWidget* label : {timestampCaption_, onBoardTime_, receptionTime_}) {
+                grow.Add(label, [label, this](QRect place, const Growth& g) {
+                    return place.translated(label == timestampCaption_ ? 0 : g.dx, g.upper);
+                });
             }
+            grow.Add(chartFrame_, [](QRect place, const Growth& g) {
+                return place.adjusted(0, g.upper, g.dx, g.dy);
+            });
+            grow.Add(chart_, [](QRect place, const Growth& g) {
+                return place.adjusted(0, 0, g.dx, g.dy - g.upper);
+            });
+            grow.Add(barsBox_, [](QRect place, const Growth& g) {
+                return place.translated(g.dx, g.dy - g.upper);
+            });
+            // Everything below the chart frame stays below it: full-width bars and the status
+            // line widen, the counter and the scroll bar stay at the right edge.
+            const QRect frame = chartFrame_->geometry();
+            const int statusRight = statusLine_->geometry().right();
+            for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect place = child->geometry();
+                if (place.top() <= frame.bottom()) continue;
+                if (child == statusLine_ ||
+                    (place.left() <= frame.left() && place.right() >= frame.right())) {
+                    grow.Add(child, StretchAcrossMoveDown);
+                } else if (place.left() > statusRight) {
+                    grow.Add(child, MoveDownRight);
+                } else {
+                    grow.Add(child, MoveDown);
+                }
+            }
+        },
+        [this] { return tabPanelShare_ / 100.0; });
+    connect(splitHandle_, &SplitHandle::DragStarted, this,
+            [this] { shareAtDragStart_ = tabPanelShare_; });
+    connect(splitHandle_, &SplitHandle::Dragged, this, [this](int pixels) {
+        const int extra = growth_->Now().dy;
+        if (extra <= 0) return;  // at the layout's height there is no room to share
+        const double upper = shareAtDragStart_ / 100.0 * extra + pixels;
+        SetTabPanelShare(std::lround(std::clamp(upper / extra, 0.0, 1.0) * 100));
+    });
+    connect(splitHandle_, &SplitHandle::ResetAsked, this,
+            [this] { SetTabPanelShare(AppConfig::kDefaultTabPanelShare); });
+}
+
+void Form1::SetTabPanelShare(long percent) {
+    tabPanelShare_ = static_cast<int>(std::clamp(percent, 0L, 100L));
+    growth_->Apply();
+}
+
+void Form1::GrowTabPages(const QSize& pageLayoutSize, QWidget* digipeater, QWidget* info) {
+    // The lists and the log take the room of a larger tab panel; the channel grid keeps its
+    // places. The map and the tables of the other pages fill theirs by themselves.
+    new GrowWithArea(digipeater, pageLayoutSize, [this](GrowWithArea& grow) {
+        grow.Add(digipeaterMessages_->parentWidget(), Stretch);
+        grow.Add(digipeaterMessages_, Stretch);
+        grow.Add(uniqueCalls_,
+                 [](QRect place, const Growth& g) { return place.adjusted(g.dx, 0, g.dx, g.dy); });
+        for (QWidget* label : digipeaterMessages_->parentWidget()->findChildren<QLabel*>()) {
+            grow.Add(label, label == uniqueCallCount_ ? GrowWithArea::Rule(MoveDownRight)
+                                                      : GrowWithArea::Rule(MoveRight));
         }
     });
+    new GrowWithArea(info, pageLayoutSize,
+                     [this](GrowWithArea& grow) { grow.Add(sessionLog_, Stretch); });
 }
 
 }  // namespace kx

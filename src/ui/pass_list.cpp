@@ -1,8 +1,8 @@
 #include "ui/pass_list.h"
 
 #include <QHeaderView>
-#include <QShowEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>

@@ -35,8 +35,8 @@ private:
             int width = header.sectionSizeHint(column);
             if (static_cast<std::size_t>(column) < widest_.size()) {
                 for (const QString& text : widest_[static_cast<std::size_t>(column)]) {
-                    width = std::max(width, metrics.horizontalAdvance(text) +
-                                                3 * metrics.averageCharWidth());
+                    width = std::max(
+                        width, metrics.horizontalAdvance(text) + 3 * metrics.averageCharWidth());
                 }
             }
             header.resizeSection(column, width);

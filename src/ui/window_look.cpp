@@ -28,8 +28,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
 QColor ReadableOn(const QColor& text, const QColor& background) {
     QColor shown = text;
     // Darker in small steps of value: few steps for the colours in use, black at the latest.
-    for (int step = 0; ContrastRatio(shown, background) < kReadableContrast && step < 100;
-         ++step) {
+    for (int step = 0; ContrastRatio(shown, background) < kReadableContrast && step < 100; ++step) {
         shown = QColor::fromHsvF(text.hsvHueF(), text.hsvSaturationF(),
                                  std::max(0.0F, text.valueF() * (1.0F - 0.01F * float(step + 1))));
     }

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
@@ -14,6 +15,7 @@
 #include <QTabWidget>
 #include <cmath>
 
+#include "test_support.h"
 #include "ui/control_names.h"
 #include "ui/live_panel.h"
 #include "ui/messages_window.h"
@@ -86,6 +88,71 @@ TEST_F(WindowScreenTest, ChartGivesUpHeightFirst) {
     form->resize(form->width(), 300);
     QApplication::processEvents();
     EXPECT_EQ(ChartFrame()->height(), Form1::kChartFrameMinimumHeight);
+}
+
+// Given more room, the tab panel and the chart share the extra height (half each unless the
+// divider was moved) and both take the extra width; the map, the lists and the log fill the
+// larger panel while the channel grid keeps its places. The window can be maximised.
+TEST_F(WindowTest, GrowsWithTheWindowAndSharesTheRoomByTheDivider) {
+    form->show();
+    auto* tabs = Find<QTabWidget>(names::kTabPanel);
+    QWidget* divider = Find<QWidget>(QStringLiteral("TabChartDivider"));
+    const QRect panel = tabs->geometry();
+    const QRect frame = ChartFrame()->geometry();
+    const QRect grid = ChannelButton(50)->geometry();
+    std::vector<std::pair<QWidget*, QSize>> fillers;
+    for (const char* name : {"MapView", "PassTable", "List2", "Text5", "List4"}) {
+        auto* widget = Find<QWidget>(name);
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (tabs->widget(page)->isAncestorOf(widget) || tabs->widget(page) == widget)
+                tabs->setCurrentIndex(page);
+        }
+        fillers.emplace_back(widget, widget->size());
+    }
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+    form->resize(form->size() + QSize(600, 300));
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->geometry(), panel.adjusted(0, 0, 600, 150));
+    EXPECT_EQ(ChartFrame()->geometry(), frame.adjusted(0, 150, 600, 300));
+    EXPECT_EQ(divider->geometry().top(), tabs->geometry().bottom() + 1);
+    EXPECT_LT(divider->geometry().bottom(), OnBoardTime()->geometry().top());
+    EXPECT_EQ(ChannelButton(50)->geometry(), grid);
+    for (const auto& [widget, size] : fillers) {
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (tabs->widget(page)->isAncestorOf(widget) || tabs->widget(page) == widget)
+                tabs->setCurrentIndex(page);
+        }
+        QApplication::processEvents();
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_GE(widget->height(), size.height() + 140);
+        if (widget->objectName() != "List4") {
+            EXPECT_GE(widget->width(), size.width() + 590);
+        }
+    }
+
+    // The divider dragged 100 pixels up gives the chart that much more (to the percent).
+    const auto mouse = [divider](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+        const QPointF at(divider->width() / 2.0, y);
+        QMouseEvent event(type, at, divider->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+    mouse(QEvent::MouseButtonPress, 3, Qt::LeftButton);
+    mouse(QEvent::MouseMove, -97, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, -97, Qt::NoButton);
+    EXPECT_NEAR(tabs->height(), panel.height() + 50, 1);
+    EXPECT_EQ(tabs->height() + ChartFrame()->height(), panel.height() + frame.height() + 300);
+    EXPECT_EQ(form->tabPanelShare(), 17);
+
+    // Remembered in conf.ini for the next start.
+    Command(names::kExit)->trigger();
+    const std::string confIni = ReadBytes(temp.filePath("conf.ini").toStdString());
+    EXPECT_NE(confIni.find("TAB_PANEL_SHARE=17"), std::string::npos) << confIni;
+    Restart(confIni);
+    EXPECT_EQ(form->tabPanelShare(), 17);
 }
 
 TEST(StatusLineTest, ErrorsAndWarningsAreMarkedByTheirWording) {
