@@ -10,6 +10,7 @@
 #include "decode/session.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "util/same_file.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -59,6 +60,20 @@ void SettleTrackFormats(Options& options) {
     }
 }
 
+// No output may replace an input (a log, a SatNOGS file, the limits file) or another output's
+// file, also through a link: refused before anything is read or written. Throws UsageError.
+void CheckOutputPaths(const Options& options) {
+    std::vector<std::string> outputs;
+    for (const auto& [kind, path] : options.outputs) {
+        if (kind != Output::Influx) outputs.push_back(path);
+    }
+    std::vector<std::string> inputs = options.files;
+    if (options.limits) inputs.push_back(*options.limits);
+    if (const std::string conflict = OutputPathConflict(outputs, inputs); !conflict.empty()) {
+        throw UsageError{"an output cannot replace an input or another output: " + conflict};
+    }
+}
+
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
     if (options.files.empty()) throw UsageError{"no FILE given"};
@@ -104,6 +119,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         options = std::move(read.options);
         options.files = std::move(read.operands);
         CheckAlarmOptions(options, mode == kDecodeLive);
+        CheckOutputPaths(options);
         if (mode == kDecodeLive) return RunLiveCommand(options, out, err);
         SettleTrackFormats(options);
         CheckFileOptions(options);

@@ -61,10 +61,6 @@ std::string PassLine(long number, const Pass& pass, int stations) {
            std::to_string(stations) + "\r\n";
 }
 
-std::string PassNoneLine(long records) {
-    return "none;" + std::to_string(records) + "\r\n";
-}
-
 PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
                                std::int64_t gapMillis, StationCount stations,
                                std::size_t expectedRecords)
@@ -89,8 +85,12 @@ bool PassReportSink::Write(const ArchivedRecord& archived) {
 }
 
 bool PassReportSink::WriteHeardAgain(const HeardAgainCopy& copy) {
-    // A record of the database that this run received counts among the pass's records.
-    Add(copy.rxTimestamp, copy.first.inDatabase);
+    // The report is that of the records kept: a copy of a record of this run adds nothing,
+    // and a record of the database that this run received counts at its archived time.
+    if (!copy.first.inDatabase) return true;
+    if (const auto reception = PassReceptionOf(copy.rxTimestamp, true)) {
+        receptions_.push_back(PassReception(copy.first.rxMillis, reception->Form(), true));
+    }
     return true;
 }
 
@@ -104,7 +104,6 @@ bool PassReportSink::Finish() {
             const int stations = stations_ ? stations_(pass.first.rxMillis, pass.last.rxMillis) : 1;
             output.Write(PassLine(++number, pass, stations));
         }
-        if (withoutTime_ > 0) output.Write(PassNoneLine(withoutTime_));
         error = output.Commit();
     }
     return !error || Fail(std::move(error));
