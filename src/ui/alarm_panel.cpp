@@ -48,7 +48,8 @@ AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
     auto* layout = new QVBoxLayout(page_);
     layout->addWidget(list_);
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int /*column*/) {
-        emit RecordChosen(list_->item(row, 0)->data(Qt::UserRole).toInt());
+        emit EventChosen(list_->item(row, 0)->data(Qt::UserRole).toInt(),
+                         list_->item(row, 1)->data(Qt::UserRole).toInt());
     });
     Reload();
 }
@@ -143,6 +144,7 @@ void AlarmPanel::AppendRows(std::span<const AlarmEvent> events, const TelemetryR
             if (event.level == AlarmLevel::Warning) item->setBackground(kWarningColour);
             if (event.level == AlarmLevel::Critical) item->setBackground(kCriticalColour);
             if (column == 0) item->setData(Qt::UserRole, static_cast<int>(event.record));
+            if (column == 1) item->setData(Qt::UserRole, event.channel);
             list_->setItem(row, column, item);
         }
     }

@@ -147,7 +147,11 @@ void Form1::ConnectControls() {
     connect(nextTabAction_, &QAction::triggered, this, [this] { StepTab(1); });
     connect(previousTabAction_, &QAction::triggered, this, [this] { StepTab(-1); });
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
-    connect(alarms_, &AlarmPanel::RecordChosen, this, &Form1::MoveToRecord);
+    // The change's channel charted, with the change's record in view (and marked on the chart).
+    connect(alarms_, &AlarmPanel::EventChosen, this, [this](int record, int channel) {
+        if (channel != selectedChannel_) SelectChannel(channel);
+        MoveToRecord(record);
+    });
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
     connect(writeTlmAction_, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
     connect(writeMagAction_, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });

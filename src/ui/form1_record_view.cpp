@@ -9,6 +9,7 @@
 
 #include "decode/value_text.h"
 #include "ui/alarm_panel.h"
+#include "ui/channel_chart.h"
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/pass_list.h"
@@ -48,6 +49,7 @@ void Form1::ShowRecord(int n) {
     if (!session_.Store.HasSlot(n)) return;
     const TelemetryRecord& record = session_.Store.At(n);
     mapView_->MarkRecord(n);
+    chart_->MarkRecord(n);
     for (int i = 0; i < kChannelCount; ++i) {
         const double value = record.ChannelValues[static_cast<std::size_t>(i)];
         const std::optional<std::string> text = ShownValueText(i, value);
@@ -85,6 +87,7 @@ void Form1::ClearRecordView() {
     onBoardTime_->clear();
     receptionTime_->clear();
     mapView_->MarkRecord(0);
+    chart_->MarkRecord(0);
 }
 
 int Form1::RecordOnScreen() const {

@@ -82,16 +82,30 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     EXPECT_EQ(Tabs()->tabText(5), inAlarm > 0 ? QStringLiteral("&Alarms (%1)").arg(inAlarm)
                                               : QStringLiteral("&Alarms"));
 
-    // A click on a change shows its record.
+    // A click on a change shows its record and charts its channel, the record marked on the
+    // chart as on the map.
     const int row = static_cast<int>(expected.size()) - 1;
     Tabs()->setCurrentIndex(5);
     AlarmList()->scrollToItem(AlarmList()->item(row, 1));
     QTest::mouseClick(AlarmList()->viewport(), Qt::LeftButton, {},
                       AlarmList()->visualItemRect(AlarmList()->item(row, 1)).center());
     EXPECT_EQ(form->RecordOnScreen(), expected.back().record);
+    EXPECT_TRUE(ChartFrame()->title().startsWith(kChannelTable[expected.back().channel].caption));
+    EXPECT_EQ(Legend(), QStringList{kChannelTable[expected.back().channel].caption});
+    EXPECT_EQ(Chart()->MarkedRecord(), expected.back().record);
+    EXPECT_EQ(Tabs()->currentIndex(), 5);
+    const QImage marked = Chart()->grab().toImage();
+    int markPixels = 0;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x)
+            markPixels += marked.pixelColor(x, y) == QColor(200, 0, 200) ? 1 : 0;
+    }
+    EXPECT_GT(markPixels, 10);
 
-    // Value boxes: yellow at warning, white within the limits, on the rendered picture too.
+    // Value boxes: yellow at warning, white within the limits, on the rendered picture too
+    // (with another channel charted than Battery Volt).
     Tabs()->setCurrentIndex(0);
+    ChannelButton(0)->click();
     const struct {
         AlarmLevel level;
         QColor colour;
