@@ -213,6 +213,7 @@ void Form1::FinishLoad() {
         SelectChannel(0, Charting::Skipped);
     }
     SelectChannel(1);
+    mapView_->ShowWholeTrack();  // not where the last load's view was
     OnRecordScrolled();
     progressBar_->hide();
 }

@@ -134,15 +134,58 @@ void MapView::ShowArea(double west, double south, double east, double north) {
     ViewChanged();
 }
 
-void MapView::ViewChanged() {
-    // Keep the world in view: the centre moves no further than the edge allows.
+void MapView::ShowWholeTrack() {
+    RebuildIfNeeded();
+    if (track_.fixes == 0) return ResetView();
+    // The longitudes' span the usual way and with the western ones moved 360° east: a track
+    // across the antimeridian is shorter the second way.
+    double west = 180, east = -180, south = 90, north = -90;
+    double westShifted = 540, eastShifted = -180;
+    for (const MapTrack::Point& point : track_.points) {
+        if (point.record == 0) continue;
+        west = std::min(west, point.longitude);
+        east = std::max(east, point.longitude);
+        const double shifted = point.longitude < 0 ? point.longitude + 360 : point.longitude;
+        westShifted = std::min(westShifted, shifted);
+        eastShifted = std::max(eastShifted, shifted);
+        south = std::min(south, point.latitude);
+        north = std::max(north, point.latitude);
+    }
+    if (eastShifted - westShifted < east - west) {
+        ShowArea(westShifted, south, eastShifted, north);
+    } else {
+        ShowArea(west, south, east, north);
+    }
+}
+
+std::vector<double> MapView::CopyOffsets() const {
     const QRectF area = MapArea();
     const double perDegree = std::min(area.width() / 360, area.height() / 180) * zoom_;
+    const QRectF shown = OneWorldAroundCentre();
+    std::vector<double> offsets;
+    for (const int copy : {0, -1, 1}) {
+        const QRectF world = WorldRect().translated(copy * 360 * perDegree, 0);
+        if (copy == 0 || world.intersects(shown)) offsets.push_back(copy * 360 * perDegree);
+    }
+    return offsets;
+}
+
+QRectF MapView::OneWorldAroundCentre() const {
+    const QRectF area = MapArea();
+    const double left = PixelOf(centre_.x() - 180, 0).x();
+    const double right = PixelOf(centre_.x() + 180, 0).x();
+    return QRectF(QPointF(std::max(area.left(), left), area.top()),
+                  QPointF(std::min(area.right() + 1.0, right), area.bottom() + 1.0));
+}
+
+void MapView::ViewChanged() {
+    // East and west the map wraps round (the centre stays within -180 to 180); north and south
+    // the centre moves no further than the poles allow.
+    const QRectF area = MapArea();
+    const double perDegree = std::min(area.width() / 360, area.height() / 180) * zoom_;
+    centre_.setX(centre_.x() - 360 * std::floor((centre_.x() + 180) / 360));
     if (perDegree > 0) {
-        const double halfWidth = area.width() / 2 / perDegree;
         const double halfHeight = area.height() / 2 / perDegree;
-        centre_.setX(halfWidth >= 180 ? 0
-                                      : std::clamp(centre_.x(), -180 + halfWidth, 180 - halfWidth));
         centre_.setY(halfHeight >= 90 ? 0
                                       : std::clamp(centre_.y(), -90 + halfHeight, 90 - halfHeight));
     }
@@ -163,14 +206,16 @@ int MapView::FixNear(QPointF pixel) {
     if (!MapArea().contains(pixel.toPoint())) return -1;
     int nearest = -1;
     double best = kHoverReach * kHoverReach;
-    for (std::size_t i = 0; i < pixels_.size(); ++i) {
-        if (track_.points[i].record == 0) continue;
-        const double dx = pixels_[i].x() - pixel.x();
-        const double dy = pixels_[i].y() - pixel.y();
-        const double distance = dx * dx + dy * dy;
-        if (distance <= best) {
-            best = distance;
-            nearest = static_cast<int>(i);
+    for (const double offset : CopyOffsets()) {
+        for (std::size_t i = 0; i < pixels_.size(); ++i) {
+            if (track_.points[i].record == 0) continue;
+            const double dx = pixels_[i].x() + offset - pixel.x();
+            const double dy = pixels_[i].y() - pixel.y();
+            const double distance = dx * dx + dy * dy;
+            if (distance <= best) {
+                best = distance;
+                nearest = static_cast<int>(i);
+            }
         }
     }
     return nearest;
