@@ -341,9 +341,9 @@ void MapView::SaveMapAs() {
 }
 
 bool MapView::SaveImage(const QString& path) {
-    const SavedPicture saved =
-        SavePicture(path, size(), QStringLiteral("Ground track"), QStringLiteral("map"),
-                    [this](QPainter& painter) { Draw(painter); });
+    const SavedPicture saved = SavePicture(
+        path, size(), QStringLiteral("Ground track"), QStringLiteral("map"),
+        [this](QPainter& painter) { Draw(painter); }, devicePixelRatioF());
     emit StatusMessage(saved.statusText);
     return saved.written;
 }

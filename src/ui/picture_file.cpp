@@ -21,7 +21,6 @@ int ScaleInName(const QString& path) {
     return match.hasMatch() ? std::min(match.captured(1).toInt(), kLargestScale) : 1;
 }
 
-
 // SVG renderers that lack the window's font pick any font; after it the SVG names common
 // metric twins and the generic family. Returns whether the file holds a drawing.
 bool NameFallbackFonts(const QString& path) {
@@ -40,7 +39,7 @@ bool NameFallbackFonts(const QString& path) {
 }  // namespace
 
 SavedPicture SavePicture(const QString& path, QSize size, const QString& title, const QString& what,
-                         const std::function<void(QPainter&)>& draw) {
+                         const std::function<void(QPainter&)>& draw, double screenRatio) {
     QString name = path;
     const QString suffix = QFileInfo(name).suffix().toLower();
     bool written = false;
@@ -57,7 +56,8 @@ SavedPicture SavePicture(const QString& path, QSize size, const QString& title, 
         }
     } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
         if (suffix.isEmpty()) name += QStringLiteral(".png");
-        const int scale = ScaleInName(name);
+        const int named = ScaleInName(name);
+        const double scale = named > 1 ? named : std::max(1.0, screenRatio);
         QImage image(size * scale, QImage::Format_RGB32);
         image.setDevicePixelRatio(scale);
         {

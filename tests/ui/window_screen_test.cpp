@@ -14,10 +14,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
+#include <functional>
 
 #include "test_support.h"
 #include "ui/control_names.h"
 #include "ui/live_panel.h"
+#include "ui/map_view.h"
 #include "ui/messages_window.h"
 #include "ui/status_line.h"
 #include "window_fixture.h"
@@ -73,6 +75,34 @@ TEST_F(WindowScreenTest, FitsTheScreenItOpensOnWithEveryControlReachable) {
         }
         scroller->ensureWidgetVisible(control, 0, 0);
         EXPECT_TRUE(inView() || control->width() > scroller->viewport()->width());
+    }
+}
+
+// "Save chart as" and "Save map as" write the pixels shown: on a scaled screen the device
+// pixels, unless the name asks for a size of its own ("@2x").
+TEST_F(WindowScreenTest, SavedPicturesHoldThePixelsShown) {
+    form->show();
+    OpenSampleLog();
+    auto* map = Find<MapView>(QStringLiteral("MapView"));
+    Find<QTabWidget>(names::kTabPanel)->setCurrentWidget(map);
+    QApplication::processEvents();
+    const struct {
+        QWidget* widget;
+        std::function<bool(const QString&)> save;
+    } pictures[] = {
+        {Chart(), [this](const QString& path) { return Chart()->SaveImage(path); }},
+        {map, [map](const QString& path) { return map->SaveImage(path); }},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.widget->objectName().toStdString());
+        const QString path = temp.filePath(picture.widget->objectName() + ".png");
+        ASSERT_TRUE(picture.save(path));
+        const QImage saved(path);
+        EXPECT_EQ(saved.width(), std::lround(picture.widget->width() *
+                                             picture.widget->devicePixelRatioF()));
+        const QString twice = temp.filePath(picture.widget->objectName() + "@3x.png");
+        ASSERT_TRUE(picture.save(twice));
+        EXPECT_EQ(QImage(twice).width(), picture.widget->width() * 3);
     }
 }
 
