@@ -35,7 +35,7 @@ void SetBackColour(QLineEdit& box, const QColor& colour) {
 void SetHighlight(QRadioButton& button, bool highlighted) {
     if (button.autoFillBackground() == highlighted) return;
     QPalette palette = button.palette();
-    palette.setColor(QPalette::Window, kSelectedValueColour);
+    palette.setColor(button.backgroundRole(), kSelectedValueColour);
     button.setPalette(palette);
     button.setAutoFillBackground(highlighted);
 }

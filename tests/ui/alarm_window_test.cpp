@@ -185,7 +185,8 @@ TEST_F(AlarmWindowTest, EveryTextReadsOnEveryAlarmColour) {
                               kReadableContrast)
                         << channel;
                 }
-                EXPECT_GE(readable(ChannelButton(charted), QPalette::WindowText, QPalette::Window),
+                QRadioButton* button = ChannelButton(charted);
+                EXPECT_GE(readable(button, button->foregroundRole(), button->backgroundRole()),
                           kReadableContrast);
             }
         }

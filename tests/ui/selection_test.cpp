@@ -42,6 +42,13 @@ protected:
 TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndMarked) {
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
     EXPECT_EQ(BackColour(1), kHighlight);
+    // The button of the charted channel shows the highlight too, the others do not.
+    for (const int channel : {1, 2}) {
+        const QImage button = ChannelButton(channel)->grab().toImage();
+        EXPECT_EQ(button.pixelColor(button.width() - 2, button.height() / 2) == kHighlight,
+                  channel == 1)
+            << channel;
+    }
     for (int k = 0; k < kChannelCount; ++k) {
         if (k != 1) {
             EXPECT_EQ(BackColour(k), kWhite) << k;
