@@ -136,20 +136,27 @@ void MapView::ShowArea(double west, double south, double east, double north) {
 
 void MapView::ShowWholeTrack() {
     RebuildIfNeeded();
-    if (track_.fixes == 0) return ResetView();
-    // The longitudes' span the usual way and with the western ones moved 360° east: a track
-    // across the antimeridian is shorter the second way.
+    std::vector<QPointF> fixes;
+    for (const MapTrack::Point& point : track_.points) {
+        if (point.record != 0) fixes.emplace_back(point.longitude, point.latitude);
+    }
+    ShowFixes(fixes);
+}
+
+void MapView::ShowFixes(const std::vector<QPointF>& fixes) {
+    if (fixes.empty()) return ResetView();
+    // The longitudes' span the usual way and with the western ones moved 360° east: fixes
+    // across the antimeridian are closer together the second way.
     double west = 180, east = -180, south = 90, north = -90;
     double westShifted = 540, eastShifted = -180;
-    for (const MapTrack::Point& point : track_.points) {
-        if (point.record == 0) continue;
-        west = std::min(west, point.longitude);
-        east = std::max(east, point.longitude);
-        const double shifted = point.longitude < 0 ? point.longitude + 360 : point.longitude;
+    for (const QPointF& fix : fixes) {
+        west = std::min(west, fix.x());
+        east = std::max(east, fix.x());
+        const double shifted = fix.x() < 0 ? fix.x() + 360 : fix.x();
         westShifted = std::min(westShifted, shifted);
         eastShifted = std::max(eastShifted, shifted);
-        south = std::min(south, point.latitude);
-        north = std::max(north, point.latitude);
+        south = std::min(south, fix.y());
+        north = std::max(north, fix.y());
     }
     if (eastShifted - westShifted < east - west) {
         ShowArea(westShifted, south, eastShifted, north);

@@ -56,8 +56,10 @@ public:
     // zooms in as far as the area, with a margin, stays in view at any size of the map. `east`
     // may lie beyond 180 for an area across the antimeridian.
     void ShowArea(double west, double south, double east, double north);
-    // After a load: the view of all the track's fixes (across the antimeridian where that is
-    // the shorter way round), or the whole world when there are none.
+    // The view of `fixes` (longitude, latitude), across the antimeridian where that is the
+    // shorter way round; the whole world when there are none.
+    void ShowFixes(const std::vector<QPointF>& fixes);
+    // After a load: the view of all the track's fixes.
     void ShowWholeTrack();
 
     // The track point (index into Track().points) of a fix within a few pixels of `pixel`,

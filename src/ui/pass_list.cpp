@@ -34,27 +34,17 @@ double Seconds(std::int64_t millis) {
     return static_cast<double>(millis) / 1000;
 }
 
-// The west, south, east and north ends of the fixes received from `from` to `to`.
-struct FixArea {
-    double west = 180, south = 90, east = -180, north = -90;
-    bool empty = true;
-};
-
-FixArea FixAreaBetween(const RecordStore& store, std::int64_t from, std::int64_t to) {
-    FixArea area;
+// The fixes (longitude, latitude) received from `from` to `to`.
+std::vector<QPointF> FixesBetween(const RecordStore& store, std::int64_t from, std::int64_t to) {
+    std::vector<QPointF> fixes;
     for (int n = 1; n <= store.RecordCount(); ++n) {
         const TelemetryRecord& record = store.At(n);
         const auto millis = TimeTextUnixMillis(record.RxTimestamp);
         if (!millis || *millis < from || *millis > to || !HasFix(record)) continue;
-        const double latitude = record.ChannelValues[kGpsLatitudeChannel];
-        const double longitude = record.ChannelValues[kGpsLongitudeChannel];
-        area.west = std::min(area.west, longitude);
-        area.east = std::max(area.east, longitude);
-        area.south = std::min(area.south, latitude);
-        area.north = std::max(area.north, latitude);
-        area.empty = false;
+        fixes.emplace_back(record.ChannelValues[kGpsLongitudeChannel],
+                           record.ChannelValues[kGpsLatitudeChannel]);
     }
-    return area;
+    return fixes;
 }
 
 }  // namespace
@@ -195,8 +185,9 @@ void PassList::ShowPass(int index) {
         chart_->ShowSpan(Seconds(pass.first.rxMillis), Seconds(pass.last.rxMillis));
     }
     if (map_ != nullptr && store_ != nullptr) {
-        const FixArea area = FixAreaBetween(*store_, pass.first.rxMillis, pass.last.rxMillis);
-        if (!area.empty) map_->ShowArea(area.west, area.south, area.east, area.north);
+        const std::vector<QPointF> fixes =
+            FixesBetween(*store_, pass.first.rxMillis, pass.last.rxMillis);
+        if (!fixes.empty()) map_->ShowFixes(fixes);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <cmath>
 #include <cstdint>
 
 #include "track/track_fix.h"
@@ -222,6 +223,21 @@ TEST(MapWithoutCoastlines, SaysWhichFileItCouldNotReadAndStillDrawsTheTrack) {
 
 namespace kx::test {
 namespace {
+
+// Fixes on both sides of the antimeridian are shown together the short way round, not as the
+// whole world between them.
+TEST(MapAcrossTheAntimeridian, ShowsFixesOnBothSidesTogether) {
+    EnsureApplication();
+    MapView map;
+    map.resize(717, 318);
+    map.ShowFixes({QPointF(178, -5), QPointF(-177, 5)});
+    EXPECT_GT(map.Zoom(), 10);
+    EXPECT_NEAR(std::fabs(map.Centre().x()), 179.5, 1e-9);
+    for (const double longitude : {178.0, 183.0}) {
+        const double shown = map.Centre().x() < 0 ? longitude - 360 : longitude;
+        EXPECT_TRUE(map.MapArea().contains(map.PixelOf(shown, 0).toPoint())) << longitude;
+    }
+}
 
 // Records without a fix: the map says so where the track would be.
 TEST(MapWithoutFixes, SaysNoGpsFixes) {
