@@ -486,7 +486,8 @@ void ChannelChart::DrawRecordMark(QPainter& painter) const {
     painter.setPen(Qt::NoPen);
     painter.setBrush(mark);
     const double top = layout.plot.top();
-    painter.drawPolygon(QPolygonF({QPointF(x - 5, top - 6), QPointF(x + 5, top - 6), QPointF(x, top)}));
+    painter.drawPolygon(
+        QPolygonF({QPointF(x - 5, top - 6), QPointF(x + 5, top - 6), QPointF(x, top)}));
     painter.restore();
 }
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <QApplication>
 #include <QImage>
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -98,8 +98,8 @@ TEST_F(WindowScreenTest, SavedPicturesHoldThePixelsShown) {
         const QString path = temp.filePath(picture.widget->objectName() + ".png");
         ASSERT_TRUE(picture.save(path));
         const QImage saved(path);
-        EXPECT_EQ(saved.width(), std::lround(picture.widget->width() *
-                                             picture.widget->devicePixelRatioF()));
+        EXPECT_EQ(saved.width(),
+                  std::lround(picture.widget->width() * picture.widget->devicePixelRatioF()));
         const QString twice = temp.filePath(picture.widget->objectName() + "@3x.png");
         ASSERT_TRUE(picture.save(twice));
         EXPECT_EQ(QImage(twice).width(), picture.widget->width() * 3);
