@@ -31,6 +31,10 @@ struct DecodeOptions {
     std::optional<std::string> station;
     std::optional<std::int64_t> passGapMillis;  // --pass-gap; without it the default gap
     std::vector<std::string> files;
+    // --from-db: an archive read back instead of files, with its window of reception times.
+    std::optional<std::string> fromDb;
+    std::optional<std::int64_t> sinceMillis;
+    std::optional<std::int64_t> untilMillis;
     // Files and --live: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
 

@@ -7,6 +7,7 @@
 #include "app/decode_options.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
+#include "archive/postgres_connection.h"
 #include "decode/session.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
@@ -76,7 +77,19 @@ void CheckOutputPaths(const Options& options) {
 
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
-    if (options.files.empty()) throw UsageError{"no FILE given"};
+    if (options.fromDb && !options.files.empty()) {
+        throw UsageError{"no FILE can be given with --from-db"};
+    }
+    if (!options.fromDb && (options.sinceMillis || options.untilMillis)) {
+        throw UsageError{std::string(options.sinceMillis ? "--since" : "--until") +
+                         " needs --from-db"};
+    }
+    if (options.fromDb && options.satnogs) throw UsageError{"--satnogs reads files, not --from-db"};
+    if (options.fromDb && IsPostgresUrl(*options.fromDb) && options.outputs.empty() &&
+        !options.limits) {
+        throw UsageError{"--from-db with a PostgreSQL URL needs an output option, such as --csv -"};
+    }
+    if (options.files.empty() && !options.fromDb) throw UsageError{"no FILE given"};
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -98,6 +111,7 @@ int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
 // Where the CSV export goes without an output option: beside the last file loaded, which is
 // the last of the selection (sorted as the window sorts it).
 std::string CsvBesideLastFile(const Options& options) {
+    if (options.fromDb) return ExportPath(*options.fromDb, ".csv");
     Session selection;
     SetSelection(selection, options.files,
                  options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
@@ -137,11 +151,18 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     const bool besideLast = outputs.empty() && !options.limits;
     const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
+    std::optional<ArchiveQuery> fromDb;
+    if (options.fromDb) {
+        fromDb.emplace();
+        fromDb->source = *options.fromDb;
+        fromDb->sinceMillis = options.sinceMillis;
+        fromDb->untilMillis = options.untilMillis;
+    }
     try {
         const int status = RunArchive(
-            {options.files, options.satnogs, options.all, options.record, outputs, options.station,
-             options.passGapMillis.value_or(kDefaultPassGapMillis), options.dedupeMillis,
-             options.limits, options.failOn},
+            {options.files, fromDb, options.satnogs, options.all, options.record, outputs,
+             options.station, options.passGapMillis.value_or(kDefaultPassGapMillis),
+             options.dedupeMillis, options.limits, options.failOn},
             out, [&err](const std::string& line) { err << "kestralix-decode: " << line << "\n"; });
         if (status != 0 || besideLastFile.empty()) return status;
     } catch (const UsageError& error) {

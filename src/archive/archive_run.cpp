@@ -16,6 +16,7 @@
 #include "archive/influx_line.h"
 #include "archive/influx_sinks.h"
 #include "archive/pass_report.h"
+#include "archive/postgres_sink.h"
 #include "archive/reception_table.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
@@ -44,18 +45,25 @@ struct Output {
     bool written = false;
 };
 
+bool IsDatabase(OutputKind kind) {
+    return kind == OutputKind::Sqlite || kind == OutputKind::Postgres || kind == OutputKind::Influx;
+}
+
+// Whether the output is a server rather than a file.
+bool IsServer(OutputKind kind) {
+    return kind == OutputKind::Postgres || kind == OutputKind::Influx;
+}
+
 // Makes each output lasting; the first failure leaves the rest unwritten. The databases come
 // first: a server that refuses the last batch then leaves no file written either. Returns the
 // first failure.
 Failure FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
     std::vector<Output*> order;
     for (Output& output : outputs) {
-        if (output.kind == OutputKind::Sqlite || output.kind == OutputKind::Influx)
-            order.push_back(&output);
+        if (IsDatabase(output.kind)) order.push_back(&output);
     }
     for (Output& output : outputs) {
-        if (output.kind != OutputKind::Sqlite && output.kind != OutputKind::Influx)
-            order.push_back(&output);
+        if (!IsDatabase(output.kind)) order.push_back(&output);
     }
     for (Output* next : order) {
         Output& output = *next;
@@ -88,8 +96,7 @@ void AbandonOutputs(std::deque<Output>& outputs) {
 
 // The output as messages name it: a URL without its password.
 std::string ShownName(const Output& output) {
-    return output.kind == OutputKind::Influx ? ShownPath(UrlForMessages(output.path))
-                                             : OutputName(output.path);
+    return IsServer(output.kind) ? ShownPath(UrlForMessages(output.path)) : OutputName(output.path);
 }
 
 // The InfluxDB sender of `output`, or nullptr.
@@ -223,22 +230,32 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 UrlForMessages(path)};
         }
         // No file has an empty name; the rename at the end would fail without a word.
-        if (kind != OutputKind::Influx && path.empty()) {
+        if (!IsServer(kind) && path.empty()) {
             report(Failure{"cannot write", "", std::strerror(ENOENT)}.Text());
             return 1;
         }
-        if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
+        if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
             report(KeepLoadedFile(path).statusText);
             return 1;
         }
     }
 
-    const std::size_t expectedFrames = ExpectedFrames(run.files);
+    const std::size_t expectedFrames = run.fromDb ? 0 : ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
     if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
-    std::string database;  // the first SQLite output: passes count its stations
+    std::string database;  // the first database output: passes count its stations
     for (const auto& [kind, path] : run.outputs) {
-        if (kind == OutputKind::Sqlite && database.empty()) database = path;
+        if (kind != OutputKind::Sqlite && kind != OutputKind::Postgres) continue;
+        if (database.empty()) database = path;
+        // A frame already in a PostgreSQL database is heard again as well (an SQLite sink
+        // reads them inside its write transaction); other stations' batches written
+        // meanwhile are looked up by the sink under its lock.
+        if (dedupe && kind == OutputKind::Postgres) {
+            if (const Failure error = LoadPostgresFrames(path, *dedupe)) {
+                report(error.Text());
+                return 1;
+            }
+        }
     }
     std::optional<AlarmEvaluator> alarms;
     if (run.limits) {
@@ -287,6 +304,15 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
             }
+            case OutputKind::Postgres: {
+                PostgresSink::Settings settings;
+                settings.alarms = alarms.has_value();
+                settings.dedupeMillis = run.dedupeMillis;
+                settings.station = station;
+                output.sink = std::make_unique<ThreadedSink>(
+                    std::make_unique<PostgresSink>(path, std::move(settings)));
+                break;
+            }
             case OutputKind::Passes: {
                 PassReportSink::StationCount stations;
                 if (!database.empty()) {
@@ -296,6 +322,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                     stations = [database, station, slack,
                                 opened = std::shared_ptr<StationsInDatabase>()](
                                    std::int64_t from, std::int64_t to) mutable {
+                        if (IsPostgresUrl(database)) {
+                            return CountPostgresStations(database, from - slack, to + slack,
+                                                         station);
+                        }
                         if (!opened) opened = std::make_shared<StationsInDatabase>(database);
                         return opened->Count(from - slack, to + slack, station);
                     };
@@ -314,8 +344,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 break;
             case OutputKind::Alarms: output.sink = MakeAlarmsSink(path, &out); break;
             case OutputKind::SuggestedLimits:
-                output.sink =
-                    std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out);
+                output.sink = std::make_unique<SuggestedLimitsSink>(
+                    path, run.fromDb ? ShownSource(run.fromDb->source) : FileList(run.files), &out);
                 break;
             case OutputKind::GeoJsonTrack:
             case OutputKind::GpxTrack:
@@ -349,8 +379,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);
     // Only the session log output needs the log's lines in order as they come.
-    Failure failure =
-        LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
+    Failure failure = run.fromDb ? LoadArchive(router, *run.fromDb)
+                                 : LoadSelection(router, reader,
+                                                 log ? KissLogPass::CountFirst : KissLogPass::Once);
     if (!failure) failure = port.Error();
     if (failure || StopSignal() != 0) {
         return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report);
@@ -367,7 +398,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (failure) return ReportFailedRun(outputs, failure, 0, records, report);
+    // A stop signal may cut off the last post: the run was stopped, not failed.
+    if (failure) return ReportFailedRun(outputs, failure, StopSignal(), records, report);
 
     if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
     if (port.Skipped() > 0) {
@@ -383,7 +415,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         const RecordSink* sink = output.sink.get();
         if (const auto* threaded = dynamic_cast<const ThreadedSink*>(sink))
             sink = &threaded->Inner();
-        if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
+        if (const auto* db = dynamic_cast<const DatabaseSink*>(sink)) {
             report(std::to_string(db->Added()) + " of " + std::to_string(records) +
                    " records added to " + ShownName(output));
             for (const std::string& note : db->Notes()) report(note);

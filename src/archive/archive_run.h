@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "archive/pass_report.h"
 #include "limits/limits.h"
 #include "track/track_writer.h"
@@ -25,6 +26,7 @@ enum class OutputKind {
     Messages,
     Calls,
     Sqlite,
+    Postgres,  // --db with a postgresql:// URL
     Influx,
     InfluxFile,
     Passes,
@@ -44,6 +46,8 @@ std::optional<TrackFormat> TrackFormatOf(OutputKind kind);
 
 struct ArchiveRun {
     std::vector<std::string> files;
+    // --from-db: the records of an archive instead of files.
+    std::optional<ArchiveQuery> fromDb;
     bool satnogs = false;
     // With --all every record; without it the first 10000, as the window's store holds them.
     bool all = false;
@@ -53,8 +57,8 @@ struct ArchiveRun {
     std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
     // --dedupe: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
-    std::optional<std::string> limits;   // --limits: the limits file
-    std::optional<AlarmLevel> failOn;    // --fail-on
+    std::optional<std::string> limits;  // --limits: the limits file
+    std::optional<AlarmLevel> failOn;   // --fail-on
 };
 
 // "N frames heard again by another station", for standard error.

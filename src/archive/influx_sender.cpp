@@ -1,6 +1,7 @@
 #include "archive/influx_sender.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -17,20 +18,44 @@ using Clock = InfluxSender::Clock;
 constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
 constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
 constexpr std::size_t kLongestAnswerShown = 500;
+// An answer is kept this long: a partial write's "dropped=N" comes at its end.
+constexpr std::size_t kLongestAnswerKept = 64 * 1024;
 
-// Ends a post in progress once the time given to Finish is over.
+// Ends a post in progress once the time given to Finish is over. A stop signal gives the post
+// that time from now on, whatever the run is waiting for (libcurl calls this about once a
+// second while a server does not answer).
 int GiveUpWhenLate(void* giveUpAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& at = *static_cast<const std::atomic<Clock::rep>*>(giveUpAt);
-    return Clock::now().time_since_epoch().count() >= at.load() ? 1 : 0;
+    auto& at = *static_cast<std::atomic<Clock::rep>*>(giveUpAt);
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    if (StopSignal() != 0) {
+        Clock::rep never = Clock::time_point::max().time_since_epoch().count();
+        const Clock::rep stopAt =
+            (Clock::now() + InfluxSender::kStopFlushTime).time_since_epoch().count();
+        at.compare_exchange_strong(never, stopAt);
+    }
+    return now >= at.load() ? 1 : 0;
 }
 
 std::size_t KeepAnswer(char* data, std::size_t size, std::size_t count, void* answer) {
     auto& text = *static_cast<std::string*>(answer);
     const std::size_t bytes = size * count;
-    if (text.size() <= kLongestAnswerShown) {
-        text.append(data, std::min(bytes, kLongestAnswerShown + 1 - text.size()));
+    if (text.size() <= kLongestAnswerKept) {
+        text.append(data, std::min(bytes, kLongestAnswerKept + 1 - text.size()));
     }
     return bytes;
+}
+
+// The points a partial write left out: InfluxDB answers "partial write: ... dropped=N" when it
+// stored all but N points of a batch.
+std::optional<std::size_t> PartialWriteDropped(const std::string& answer) {
+    if (answer.find("partial write") == std::string::npos) return std::nullopt;
+    const auto at = answer.rfind("dropped=");
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t dropped = 0;
+    const char* digits = answer.data() + at + 8;
+    const auto [end, ec] = std::from_chars(digits, answer.data() + answer.size(), dropped);
+    if (ec != std::errc() || end == digits) return std::nullopt;
+    return dropped;
 }
 
 // The answer's text on one line, cut to a readable length.
@@ -129,7 +154,15 @@ InfluxSender::~InfluxSender() {
 bool InfluxSender::Add(std::string line) {
     std::unique_lock lock(mutex_);
     if (mode_ == Mode::Import) {
-        changed_.wait(lock, [&] { return error_ || queue_.size() + inFlight_ < queueLimit_; });
+        // A server that does not answer must not hold a stop signal up: the run looks at it
+        // while it waits.
+        constexpr auto kSignalCheck = std::chrono::milliseconds(50);
+        if (StopSignal() != 0) return false;
+        while (!changed_.wait_for(lock, kSignalCheck, [&] {
+            return error_ || queue_.size() + inFlight_ < queueLimit_;
+        })) {
+            if (StopSignal() != 0) return false;
+        }
         if (error_) return false;
     } else {
         // The oldest queued points make room, by count and by bytes.
@@ -219,8 +252,28 @@ void InfluxSender::Run() {
             changed_.notify_all();
         }
         lock.unlock();
-        const Failure failure = Post(curl, body);
+        const PostOutcome outcome = Post(curl, body);
+        const Failure& failure = outcome.failure;
         lock.lock();
+        // A partial write stored all but the points it names.
+        if (outcome.partialWriteDropped) {
+            const std::size_t taken = inFlight_ - std::min(*outcome.partialWriteDropped, inFlight_);
+            sent_ += taken;
+            inFlight_ -= taken;
+        }
+        if (failure && mode_ == Mode::Live && outcome.Refused()) {
+            // The same points would be refused again: set aside, not retried ahead of the rest.
+            dropped_ += inFlight_;
+            inFlight_ = 0;
+            if (!refusalSaid_) {
+                messages_.push_back(failure.Text() +
+                                    "; points the server refuses are set aside and counted as not "
+                                    "sent");
+                refusalSaid_ = true;
+            }
+            changed_.notify_all();
+            continue;
+        }
         if (!failure) {
             sent_ += inFlight_;
             inFlight_ = 0;
@@ -256,11 +309,13 @@ void InfluxSender::Run() {
     if (curl) curl_->easy_cleanup(curl);
 }
 
-Failure InfluxSender::Post(CURL* curl, const std::string& body) {
+InfluxSender::PostOutcome InfluxSender::Post(CURL* curl, const std::string& body) {
     if (!curl) {
         return {
-            "cannot send to", "InfluxDB " + UrlForMessages(url_),
-            "libcurl failed to start" + (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")")};
+            {"cannot send to", "InfluxDB " + UrlForMessages(url_),
+             "libcurl failed to start" + (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")")},
+            0,
+            std::nullopt};
     }
     curl_->easy_reset(curl);
     std::string answer;
@@ -288,11 +343,15 @@ Failure InfluxSender::Post(CURL* curl, const std::string& body) {
 
     const std::string where = "InfluxDB " + UrlForMessages(url_);
     if (result != CURLE_OK) {
-        return {"cannot send to", where, curlError[0] ? curlError : curl_->easy_strerror(result)};
+        return {{"cannot send to", where, curlError[0] ? curlError : curl_->easy_strerror(result)},
+                0,
+                std::nullopt};
     }
     if (status / 100 == 2) return {};
     // The server's answer is the reason; it has no "cannot" to go before it.
-    return {"", "", where + " answered " + std::to_string(status) + ": " + OneLine(answer)};
+    return {{"", "", where + " answered " + std::to_string(status) + ": " + OneLine(answer)},
+            status,
+            PartialWriteDropped(answer)};
 }
 
 }  // namespace kx

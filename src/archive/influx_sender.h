@@ -76,9 +76,20 @@ public:
     std::size_t Dropped() const;
 
 private:
+    struct PostOutcome {
+        Failure failure;  // empty when the server took the points
+        long status = 0;  // the server's HTTP status, when it answered
+        // The points a partial write left out ("dropped=N"), the others being stored.
+        std::optional<std::size_t> partialWriteDropped;
+
+        // A 4xx answer other than "too many requests" or "timeout": the server refuses these
+        // points and would refuse them again.
+        bool Refused() const { return status / 100 == 4 && status != 408 && status != 429; }
+    };
+
     void Run();
-    // Posts `body`; returns an empty text or the reason it failed.
-    Failure Post(void* curl, const std::string& body);
+    // Posts `body`.
+    PostOutcome Post(void* curl, const std::string& body);
 
     const CurlLibrary* curl_ = nullptr;  // nullptr when libcurl cannot be loaded
     std::string curlMissing_;            // and then why
@@ -97,6 +108,7 @@ private:
     std::vector<std::string> messages_;
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
+    bool refusalSaid_ = false;  // a live batch refused by the server was reported
     // When a post in progress is cut off, as Clock ticks; read by libcurl's progress callback.
     std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
     std::thread worker_;
