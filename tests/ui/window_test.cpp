@@ -433,6 +433,12 @@ TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     EXPECT_EQ(first->Label2->text(), "Version 1.1    (09 Nov 2022)");
     EXPECT_TRUE(first->Label11->text().startsWith("THIS SOFTWARE IS PROVIDED"));
     EXPECT_EQ(first->size(), QSize(491, 340));
+    // The grey disclaimer and folder lines read at 4.5:1 on the white box.
+    for (const QLabel* grey : {first->Label11, first->LabelFolders}) {
+        EXPECT_GE(ContrastRatio(grey->palette().color(QPalette::WindowText),
+                                first->palette().color(QPalette::Window)),
+                  kReadableContrast);
+    }
 
     Command("MnuInfo")->trigger();
     EXPECT_EQ(form->aboutBox(), first);
