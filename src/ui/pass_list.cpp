@@ -126,7 +126,7 @@ void PassList::Refresh() {
 }
 
 void PassList::SplitStore() {
-    LargeArray<PassReception> receptions;
+    std::vector<PassReception> receptions;
     receptions.reserve(static_cast<std::size_t>(store_->RecordCount()));
     withoutTime_ = 0;
     for (int n = 1; n <= store_->RecordCount(); ++n) {
