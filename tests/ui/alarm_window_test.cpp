@@ -173,7 +173,7 @@ TEST_F(AlarmWindowTest, EveryTextReadsOnEveryAlarmColour) {
         std::filesystem::remove(LimitsFile());
         if (level.limits != nullptr) test::WriteBytes(LimitsFile(), level.limits);
         Command("MnuReloadLimits")->trigger();
-        ASSERT_EQ(form->alarmPanel().LimitsFaults(), "") << level.name;
+        ASSERT_TRUE(form->alarmPanel().LimitsFaults().empty()) << level.name;
         for (const int charted : {0, kTransponderChannel, 5}) {
             form->SelectChannel(charted);
             for (int state = 0; state <= 2; ++state) {

@@ -36,13 +36,14 @@ protected:
 
 TEST_F(KeyboardTest, CtrlOOpensAKissLogAndCtrlShiftOASatnogsExport) {
     std::optional<ReaderKind> asked;
-    form->Chooser = [&asked](ReaderKind reader) -> std::optional<QStringList> {
+    form->SetFileChooser([&asked](ReaderKind reader) -> std::optional<QStringList> {
         asked = reader;
         return QStringList();
-    };
+    });
     ChannelButton(0)->setFocus();
     Press(Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(asked, ReaderKind::KissLog);
+    WaitForLoad();  // the open commands wait for the end of a load
     asked.reset();
     Press(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(asked, ReaderKind::SatnogsCsv);
