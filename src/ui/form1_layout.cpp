@@ -151,6 +151,8 @@ void Form1::BuildMenus() {
     openSatnogsCsvAction_ =
         AddCommand(fileMenu, QStringLiteral("Open &SatNOGS CSV"), names::kOpenSatnogsCsv);
     openSatnogsCsvAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    openArchiveAction_ =
+        AddCommand(fileMenu, QStringLiteral("Open &Archive\u2026"), names::kOpenArchive);
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
     exitAction_ = AddCommand(fileMenu, QStringLiteral("E&xit"), names::kExit);
