@@ -25,6 +25,11 @@ enum Column { kName, kValue, kUnit };
 
 DerivedPanel::DerivedPanel(QTabWidget& tabs, std::string channelsPath)
     : QObject(&tabs), tabs_(tabs), path_(std::move(channelsPath)) {
+    Reload();
+}
+
+void DerivedPanel::MakePage() {
+    // Made when derived channels are first in use: without them the window has no such table.
     page_ = new QWidget(&tabs_);
     page_->setObjectName(control_names::kDerivedPage);
     page_->hide();
@@ -43,7 +48,6 @@ DerivedPanel::DerivedPanel(QTabWidget& tabs, std::string channelsPath)
     layout->addWidget(table_);
     connect(table_, &QTableWidget::cellClicked, this,
             [this](int row, int /*column*/) { emit ChannelChosen(row); });
-    Reload();
 }
 
 DerivedPanel::~DerivedPanel() = default;
@@ -70,6 +74,8 @@ void DerivedPanel::Reload() {
         state_ = "read";
     }
     const auto& list = List();
+    if (list.empty() && !page_) return;
+    if (!page_) MakePage();
     table_->setRowCount(static_cast<int>(list.size()));
     for (std::size_t i = 0; i < list.size(); ++i) {
         const int row = static_cast<int>(i);
@@ -83,6 +89,7 @@ void DerivedPanel::Reload() {
 void DerivedPanel::ShowRecord(const TelemetryRecord& record,
                               const std::function<AlarmLevel(int channel, double value)>& level) {
     const auto& list = List();
+    if (!table_) return;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const double value =
             i < record.DerivedValues.size() ? record.DerivedValues[i] : std::nan("");

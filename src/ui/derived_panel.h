@@ -54,11 +54,12 @@ signals:
     void ChannelChosen(int derived);
 
 private:
+    void MakePage();
     void ShowTab();
 
     QTabWidget& tabs_;
-    QWidget* page_;
-    QTableWidget* table_;
+    QWidget* page_ = nullptr;  // with the table, once derived channels were in use
+    QTableWidget* table_ = nullptr;
     std::string path_;
     std::string state_;
     std::string faults_;

@@ -32,6 +32,7 @@
 #include "ui/live_panel.h"
 #include "ui/load_thread.h"
 #include "ui/map_view.h"
+#include "ui/messages_window.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
 #include "ui/record_keys.h"
@@ -58,6 +59,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       port_(std::make_unique<FormEvents>(*this)),
       router_(session, *port_),
       keyState_(new KeyStateFilter(this)) {
+    tabPanelShare_ = config.TabPanelShare;
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));
     // Opens at its natural size; larger sizes go to the chart, smaller ones (small screens)
@@ -70,6 +72,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     setPalette(windowPalette);
     setFont(SansFont(8.25));
 
+    messages_ = new MessagesWindow(this);
     BuildMenus();
     inner_ = new QWidget;
     inner_->setObjectName(names::kInnerArea);
@@ -152,8 +155,20 @@ void Form1::ConnectControls() {
             [this] { OpenArchive(archiveChooser_); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
+    connect(messagesAction_, &QAction::triggered, this, &Form1::ShowMessages);
+    connect(statusMark_, &QAction::triggered, this, &Form1::ShowMessages);
+    connect(nextTabAction_, &QAction::triggered, this, [this] { StepTab(1); });
+    connect(previousTabAction_, &QAction::triggered, this, [this] { StepTab(-1); });
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
-    connect(alarms_, &AlarmPanel::RecordChosen, this, &Form1::MoveToRecord);
+    // The change's channel charted, with the change's record in view (and marked on the chart).
+    connect(alarms_, &AlarmPanel::EventChosen, this, [this](int record, int channel) {
+        if (channel >= kChannelCount) {
+            ChartDerivedChannel(channel - kChannelCount);
+        } else if (channel != selectedChannel_) {
+            SelectChannel(channel);
+        }
+        MoveToRecord(record);
+    });
     connect(reloadChannelsAction_, &QAction::triggered, this, &Form1::ReloadChannels);
     connect(derived_, &DerivedPanel::ChannelChosen, this, &Form1::ChartDerivedChannel);
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
@@ -217,6 +232,7 @@ void Form1::FinishLoad() {
         SelectChannel(0, Charting::Skipped);
     }
     SelectChannel(1);
+    mapView_->ShowWholeTrack();  // not where the last load's view was
     OnRecordScrolled();
     progressBar_->hide();
 }
@@ -274,6 +290,7 @@ void Form1::SetStatus(const QString& text) {
 
 void Form1::SetStatus(const QString& text, StatusKind kind) {
     ShowOnStatusLine(*statusLine_, *statusMark_, text, kind);
+    messages_->Add(text, kind);
 }
 
 void Form1::ShowDigipeaterLists() {
@@ -299,6 +316,17 @@ void Form1::ShowAboutBox() {
     aboutBox_->show();
     aboutBox_->raise();
     aboutBox_->activateWindow();
+}
+
+void Form1::ShowMessages() {
+    messages_->show();
+    messages_->raise();
+    messages_->activateWindow();
+}
+
+void Form1::StepTab(int step) {
+    const int count = tabPanel_->count();
+    tabPanel_->setCurrentIndex((tabPanel_->currentIndex() + step + count) % count);
 }
 
 void Form1::ReloadChannels() {
@@ -342,6 +370,13 @@ void Form1::ReloadLimits() {
 void Form1::EndProgram() {
     if (ending_) return;
     ending_ = true;
+    // The divider's place, when the user moved it, for the next start.
+    if (tabPanelShare_ != config_.TabPanelShare) {
+        if (const Failure failure = WriteConfigValue(config_.ConfigFile, "TAB_PANEL_SHARE",
+                                                     std::to_string(tabPanelShare_))) {
+            qWarning("%s", failure.Text().c_str());
+        }
+    }
     connectionTimer_->stop();
     if (aboutBox_ != nullptr) aboutBox_->close();
     close();

@@ -59,7 +59,7 @@ TEST_F(DerivedWindowTest, TheTabShowsTheRecordAndAClickChartsTheChannelWithItsLi
     ASSERT_EQ(form->derivedPanel().ChannelsState(), "read");
     ASSERT_EQ(Tabs()->count(), 7);
     EXPECT_EQ(Tabs()->tabText(5), "Derived");
-    EXPECT_TRUE(Tabs()->tabText(6).startsWith("Alarms")) << "the Alarms tab stays last";
+    EXPECT_TRUE(Tabs()->tabText(6).remove('&').startsWith("Alarms")) << "the Alarms tab stays last";
 
     // The record shown: name, value and unit; the value on its level's colour.
     int warning = 0;
