@@ -156,7 +156,8 @@ constexpr Row kOptions[] = {
      "gap and stations",
      TakeOutput<OutputKind::Passes>},
     {"--pass-gap", "SECONDS", kDecodeFileModes,
-     "a pass ends where no record came for more than SECONDS (600)",
+     "a pass of --passes and --track ends where no record came for more\n"
+     "than SECONDS (600)",
      [](DecodeOptions& options, const std::string& value) {
          options.passGapMillis = SecondsAsMillis("--pass-gap", value);
      }},

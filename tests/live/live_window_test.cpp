@@ -23,10 +23,10 @@
 #include <chrono>
 
 #include "kiss_log_builder.h"
-#include "test_support.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/live_frame_handler.h"
+#include "test_support.h"
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/live_panel.h"
@@ -162,7 +162,8 @@ TEST_F(LiveWindowTest, FramesJoinThePassList) {
         ASSERT_EQ(passes->rowCount(), 1);
         EXPECT_EQ(passes->item(0, 3)->text(), QString::number(records));
     }
-    EXPECT_EQ(passes->item(0, 1)->text().toStdString(), session->Store.At(1).RxTimestamp);
+    // The column's head says "(UTC)": the start is the record's time without it.
+    EXPECT_EQ(passes->item(0, 1)->text().toStdString() + " UTC", session->Store.At(1).RxTimestamp);
     delete peer;
 }
 
@@ -352,8 +353,12 @@ TEST_F(LiveWindowTest, FramesReceivedDuringALoadFollowItsRecordsInTheirOrder) {
     // Each with the time the day's log gave it when it came.
     const std::string logged =
         test::ReadBytes(DailyLogPath(temp.path().toStdString(), first.RxTimestamp));
-    EXPECT_NE(logged.find(TimestampFrame(first.RxTimestamp)), std::string::npos);
-    EXPECT_NE(logged.find(TimestampFrame(second.RxTimestamp)), std::string::npos);
+    // A live record's time is the text of its timestamp frame: the time and " UTC".
+    for (const TelemetryRecord* record : {&first, &second}) {
+        const std::string& text = record->RxTimestamp;
+        EXPECT_NE(logged.find(TimestampFrame(text.substr(0, text.size() - kTimestampZone.size()))),
+                  std::string::npos);
+    }
     // Shown as live frames are: charted, and the session log's last lines.
     EXPECT_EQ(Chart()->RowCount(), 7);
     form->SelectChannel(0);
