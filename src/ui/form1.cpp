@@ -51,6 +51,7 @@ QString Latin1(const std::string& bytes) {
 Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     : QMainWindow(parent),
       chooser_(DialogFileChooser(this)),
+      archiveChooser_(DialogArchiveChooser(this)),
       session_(session),
       config_(config),
       port_(std::make_unique<FormEvents>(*this)),
@@ -146,6 +147,8 @@ void Form1::ConnectControls() {
             [this] { OpenFiles(ReaderKind::KissLog, chooser_); });
     connect(openSatnogsCsvAction_, &QAction::triggered, this,
             [this] { OpenFiles(ReaderKind::SatnogsCsv, chooser_); });
+    connect(openArchiveAction_, &QAction::triggered, this,
+            [this] { OpenArchive(archiveChooser_); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);

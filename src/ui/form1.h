@@ -23,6 +23,7 @@
 #include "sources/frame_router.h"
 #include "ui/about_box.h"
 #include "ui/form1_open_commands.h"
+#include "ui/open_archive_dialog.h"
 #include "ui/option_button.h"
 #include "ui/screenshot.h"
 #include "ui/status_line.h"
@@ -75,6 +76,8 @@ public:
 
     // Picks the files of the open commands; the default shows the file dialog.
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    // Picks the archive of "Open Archive…"; the default shows its dialog.
+    void SetArchiveChooser(ArchiveChooser chooser) { archiveChooser_ = std::move(chooser); }
     // The converter the screenshot starts, and its "not found" message box.
     const ScreenshotConverter& screenshotConverter() const { return converter_; }
     void SetScreenshotConverter(ScreenshotConverter converter) {
@@ -196,6 +199,9 @@ private:
     // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks; the files are
     // read on the load thread.
     void OpenFiles(ReaderKind reader, const FileChooser& chooser);
+    // "Open Archive…": the newest records of the archive `chooser` picks, at most as many as
+    // the store holds, read on the load thread.
+    void OpenArchive(const ArchiveChooser& chooser);
     // After the load thread gave the records back: the closing steps of a load (once, when it
     // read a file), its outcome in the status line, then the live frames that waited.
     void OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore);
@@ -239,6 +245,7 @@ private:
     // Menu bar.
     QAction* openKissFileAction_ = nullptr;    // MnuOpenKISSFile
     QAction* openSatnogsCsvAction_ = nullptr;  // MnuOpenServerLog
+    QAction* openArchiveAction_ = nullptr;     // MnuOpenArchive
     QAction* exitAction_ = nullptr;            // MenuFileExit
     QAction* writeCsvAction_ = nullptr;        // WriteCSVFile
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
@@ -291,6 +298,7 @@ private:
     bool placeAgainWhenShown_ = false;
 
     FileChooser chooser_;
+    ArchiveChooser archiveChooser_;
     ScreenshotConverter converter_;
     Session& session_;
     AppConfig config_;

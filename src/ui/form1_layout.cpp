@@ -196,6 +196,8 @@ void Form1::BuildMenus() {
         AddCommand(fileMenu, QStringLiteral("&Open KISS File"), names::kOpenKissFile);
     openSatnogsCsvAction_ =
         AddCommand(fileMenu, QStringLiteral("Open &SatNOGS CSV"), names::kOpenSatnogsCsv);
+    openArchiveAction_ =
+        AddCommand(fileMenu, QStringLiteral("Open &Archive\u2026"), names::kOpenArchive);
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
     exitAction_ = AddCommand(fileMenu, QStringLiteral("E&xit"), names::kExit);
