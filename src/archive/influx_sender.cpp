@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "archive/curl_library.h"
 #include "sources/reconnect_delay.h"
 #include "util/stop_signal.h"
 
@@ -15,57 +14,17 @@ using Clock = InfluxSender::Clock;
 
 constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
 constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
-constexpr std::size_t kLongestAnswerShown = 500;
-
-// Ends a post in progress once the time given to Finish is over.
-int GiveUpWhenLate(void* giveUpAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& at = *static_cast<const std::atomic<Clock::rep>*>(giveUpAt);
-    return Clock::now().time_since_epoch().count() >= at.load() ? 1 : 0;
-}
-
-std::size_t KeepAnswer(char* data, std::size_t size, std::size_t count, void* answer) {
-    auto& text = *static_cast<std::string*>(answer);
-    const std::size_t bytes = size * count;
-    if (text.size() <= kLongestAnswerShown) {
-        text.append(data, std::min(bytes, kLongestAnswerShown + 1 - text.size()));
-    }
-    return bytes;
-}
-
-// The answer's text on one line, cut to a readable length.
-std::string OneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    std::erase(text, '\r');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.size() > kLongestAnswerShown) text = text.substr(0, kLongestAnswerShown) + "...";
-    return text;
-}
 
 }  // namespace
 
 std::optional<std::string> InfluxWriteUrl(const std::string& url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
-    // A blank or a control character is no part of a URL: refused now, not after the input
-    // was read and the first post failed.
-    for (const char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
-    }
+    if (!IsHttpUrl(url)) return std::nullopt;
     const auto query = url.find('?');
     if (query == std::string::npos) return url + "?precision=ms";
     const std::string params = "&" + url.substr(query + 1) + "&";
     if (params.find("&precision=ms&") != std::string::npos) return url;
     if (params.find("&precision=") != std::string::npos) return std::nullopt;
     return url + (url.back() == '?' || url.back() == '&' ? "" : "&") + "precision=ms";
-}
-
-std::string UrlForMessages(const std::string& url) {
-    std::string shown = url.substr(0, url.find_first_of("?#"));
-    // The user name and password before "@" in the host part go as well.
-    const auto scheme = shown.find("://");
-    const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
-    const auto at = shown.rfind('@', shown.find('/', host));
-    if (at != std::string::npos && at >= host) shown.erase(host, at + 1 - host);
-    return shown;
 }
 
 InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLines,
@@ -75,9 +34,6 @@ InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLin
       queueLimit_(queueLines ? queueLines
                              : (mode == Mode::Live ? kLiveQueueLines : 2 * kBatchLines)),
       queueByteLimit_(queueBytes) {
-    // The program's main() has loaded it already; tests running the command in their own
-    // process load it here, before this sender's thread starts.
-    curl_ = LoadCurlLibrary(curlMissing_);
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -116,7 +72,10 @@ void InfluxSender::Finish(std::optional<Clock::time_point> giveUpAt) {
     {
         std::lock_guard lock(mutex_);
         finishing_ = true;
-        if (giveUpAt) giveUpAt_ = giveUpAt->time_since_epoch().count();
+        if (giveUpAt) {
+            giveUpAt_ = giveUpAt->time_since_epoch().count();
+            connection_.GiveUpAt(*giveUpAt);
+        }
     }
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -144,8 +103,6 @@ std::size_t InfluxSender::Dropped() const {
 
 void InfluxSender::Run() {
     KeepStopSignalsFromThisThread();
-    // One handle for the whole run keeps the connection open between posts.
-    CURL* curl = curl_ ? curl_->easy_init() : nullptr;
     std::unique_lock lock(mutex_);
     std::string body;
     ReconnectDelay pause(kFirstRetryPause, kLongestRetryPause);
@@ -178,7 +135,7 @@ void InfluxSender::Run() {
             changed_.notify_all();
         }
         lock.unlock();
-        const Failure failure = Post(curl, body);
+        const Failure failure = Post(body);
         lock.lock();
         if (!failure) {
             sent_ += inFlight_;
@@ -211,47 +168,22 @@ void InfluxSender::Run() {
         refused = true;
         retryAt = Clock::now() + wait;
     }
-    lock.unlock();
-    if (curl) curl_->easy_cleanup(curl);
 }
 
-Failure InfluxSender::Post(CURL* curl, const std::string& body) {
-    if (!curl) {
-        return {
-            "cannot send to", "InfluxDB " + UrlForMessages(url_),
-            "libcurl failed to start" + (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")")};
+Failure InfluxSender::Post(const std::string& body) {
+    HttpAnswer answer = connection_.Perform({.url = url_,
+                                             .post = true,
+                                             .body = body,
+                                             .headers = {"Content-Type: text/plain; charset=utf-8"}});
+    if (answer.failure) {
+        // "cannot send to", as a post says it.
+        answer.failure.action = "cannot send to";
+        return answer.failure;
     }
-    curl_->easy_reset(curl);
-    std::string answer;
-    char curlError[CURL_ERROR_SIZE] = "";
-    curl_slist* headers = curl_->slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
-    // Send the body at once rather than ask first whether the server wants it.
-    headers = curl_->slist_append(headers, "Expect:");
-    curl_->easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_->easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
-    curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_->easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-    curl_->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_->easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, GiveUpWhenLate);
-    curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, &giveUpAt_);
-    curl_->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode result = curl_->easy_perform(curl);
-    long status = 0;
-    curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_->slist_free_all(headers);
-
-    const std::string where = "InfluxDB " + UrlForMessages(url_);
-    if (result != CURLE_OK) {
-        return {"cannot send to", where, curlError[0] ? curlError : curl_->easy_strerror(result)};
-    }
-    if (status / 100 == 2) return {};
+    if (answer.status / 100 == 2) return {};
     // The server's answer is the reason; it has no "cannot" to go before it.
-    return {"", "", where + " answered " + std::to_string(status) + ": " + OneLine(answer)};
+    return {"", "", "InfluxDB " + UrlForMessages(url_) + " answered " +
+                        std::to_string(answer.status) + ": " + OneLine(answer.body)};
 }
 
 }  // namespace kx

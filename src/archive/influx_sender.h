@@ -13,20 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "archive/http_client.h"
 #include "util/failure.h"
 
 namespace kx {
-
-struct CurlLibrary;
 
 // The write URL that the points are posted to: `url` with "precision=ms" added. Nothing when
 // `url` is not an http(s) URL, holds a blank or control character, or asks for another
 // precision.
 std::optional<std::string> InfluxWriteUrl(const std::string& url);
-
-// `url` for messages, without what may hold a user name and password: its query and the
-// "user:password@" before its host.
-std::string UrlForMessages(const std::string& url);
 
 class InfluxSender {
 public:
@@ -78,10 +73,8 @@ public:
 private:
     void Run();
     // Posts `body`; returns an empty text or the reason it failed.
-    Failure Post(void* curl, const std::string& body);
+    Failure Post(const std::string& body);
 
-    const CurlLibrary* curl_ = nullptr;  // nullptr when libcurl cannot be loaded
-    std::string curlMissing_;            // and then why
     const std::string url_;
     const Mode mode_;
     const std::size_t queueLimit_;
@@ -97,8 +90,10 @@ private:
     std::vector<std::string> messages_;
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
-    // When a post in progress is cut off, as Clock ticks; read by libcurl's progress callback.
+    // When a post in progress is cut off, as Clock ticks.
     std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
+    // Used by the thread only, but for GiveUpAt.
+    HttpConnection connection_{"InfluxDB"};
     std::thread worker_;
 };
 

@@ -139,12 +139,17 @@ std::string FrameFromHex(std::string_view hex) {
 }
 
 void DecodeLine(FrameRouter& router, std::string_view line) {
-    const std::string_view hex = line.size() > kHexStart ? line.substr(kHexStart) : "";
-    const std::string bytes = FrameFromHex(hex);
-    router.Route({.bytes = bytes, .rxTimestamp = line.substr(0, kTimeLength), .hexText = hex});
+    RouteSatnogsFrame(router, line.substr(0, kTimeLength),
+                      line.size() > kHexStart ? line.substr(kHexStart) : "");
 }
 
 }  // namespace
+
+void RouteSatnogsFrame(FrameRouter& router, std::string_view time, std::string_view hex,
+                       std::string_view station) {
+    const std::string bytes = FrameFromHex(hex);
+    router.Route({.bytes = bytes, .rxTimestamp = time, .hexText = hex, .station = station});
+}
 
 Failure LoadSatnogsCsv(FrameRouter& router, const std::string& path) {
     InputFile input = InputFile::Open(path);
