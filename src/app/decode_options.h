@@ -38,6 +38,21 @@ struct DecodeOptions {
     std::optional<std::string> limits;
     std::optional<AlarmLevel> failOn;
 
+    // --satnogs-db NORAD: frames from SatNOGS DB instead of files, from and to a time (UTC,
+    // milliseconds since 1970), at another API base; the token's file.
+    std::optional<long> satnogsDb;
+    std::optional<std::int64_t> sinceMillis;
+    std::optional<std::int64_t> untilMillis;
+    std::optional<std::string> satnogsDbUrl;
+    std::optional<std::string> tokenFile;
+
+    // --forward URL...: SiDS servers, and what the station says of itself.
+    std::vector<std::string> forwardUrls;
+    std::optional<long> norad;
+    std::optional<std::string> callsign;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+
     // The --track outputs (indices into outputs): their format is settled once all options are
     // read, from the path's extension or --track-format.
     std::vector<std::size_t> trackOutputs;

@@ -17,6 +17,8 @@
 #include "archive/influx_sinks.h"
 #include "archive/pass_report.h"
 #include "archive/reception_table.h"
+#include "archive/satnogs_db_run.h"
+#include "archive/sids_sink.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
@@ -24,6 +26,7 @@
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "sources/satnogs_db_frames.h"
 #include "util/shown_path.h"
 #include "util/stop_signal.h"
 #include "util/usage_error.h"
@@ -233,16 +236,40 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
-    // A frame already in a database is heard again as well: read before the database is
-    // opened for writing.
-    const std::size_t expectedFrames = ExpectedFrames(run.files);
-    std::optional<FrameDedupe> dedupe;
-    if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
     std::string database;  // the first SQLite output: passes count its stations
     for (const auto& [kind, path] : run.outputs) {
-        if (kind != OutputKind::Sqlite) continue;
-        if (database.empty()) database = path;
-        if (!dedupe) continue;
+        if (kind == OutputKind::Sqlite && database.empty()) database = path;
+    }
+    // SatNOGS DB's frames are fetched before any output is opened: a refused token or an
+    // unreachable server then replaces nothing.
+    std::optional<SatnogsDbInput> network;
+    if (run.satnogsDb) {
+        network = FetchSatnogsDbInput(*run.satnogsDb, database, report, run.fetchProgress);
+        const SatnogsDbFetch& fetch = network->fetch;
+        if (fetch.stopped) {
+            report(std::string("stopped by ") + StopSignalName(StopSignal()) +
+                   "; nothing was written");
+            return StoppedStatus(StopSignal());
+        }
+        if (fetch.failure && (fetch.tokenRefused || fetch.frames.empty())) {
+            report(fetch.failure.Text());
+            if (!fetch.tokenRefused) report(SatnogsDbStoppedText(fetch) + "; nothing was written");
+            return 1;
+        }
+    }
+
+    // A frame already in a database is heard again as well: read before the database is
+    // opened for writing.
+    const std::size_t expectedFrames =
+        network ? network->fetch.frames.size() : ExpectedFrames(run.files);
+    std::optional<FrameDedupe> dedupe;
+    // SatNOGS DB's copies of a frame from further observers, with the same time, are found by
+    // a window of 0 and become receptions.
+    if (run.dedupeMillis || network) dedupe.emplace(run.dedupeMillis.value_or(0), expectedFrames);
+    // A SatNOGS DB run names the station of each record: no station of its own counts.
+    const std::string ownStation = network ? std::string() : station;
+    for (const auto& [kind, path] : run.outputs) {
+        if (kind != OutputKind::Sqlite || !run.dedupeMillis) continue;
         if (const Failure error = LoadArchivedFrames(path, *dedupe)) {
             report(error.Text());
             return 1;
@@ -295,7 +322,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                     // Written after the database is committed: its receptions then hold this
                     // run's too. A copy may lie the dedupe window outside the pass.
                     const std::int64_t slack = run.dedupeMillis.value_or(0);
-                    stations = [database, station, slack,
+                    stations = [database, station = ownStation, slack,
                                 opened = std::shared_ptr<StationsInDatabase>()](
                                    std::int64_t from, std::int64_t to) mutable {
                         if (!opened) opened = std::make_shared<StationsInDatabase>(database);
@@ -334,7 +361,20 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
+    std::vector<std::unique_ptr<SidsSink>> forwards;
+    for (const std::string& url : run.forwardUrls) {
+        forwards.push_back(std::make_unique<SidsSink>(url, run.sidsStation,
+                                                      SidsForwarder::Mode::Files, run.sidsRetry));
+    }
+    // Says what became of the forwarded frames; true when some could not be forwarded.
+    const auto finishForwards = [&](bool stopping) {
+        bool lost = false;
+        for (const std::string& line : FinishForwards(forwards, stopping, lost)) report(line);
+        return lost;
+    };
+
     std::vector<RecordSink*> sinks;
+    for (auto& forward : forwards) sinks.push_back(forward.get());
     StreamedOutput* log = nullptr;
     StreamedOutput* messages = nullptr;
     for (Output& output : outputs) {
@@ -350,11 +390,17 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);
-    // Only the session log output needs the log's lines in order as they come.
-    Failure failure =
-        LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
+    Failure failure;
+    SatnogsDbRouted routed;
+    if (network) {
+        routed = RouteSatnogsDbFrames(router, network->fetch.frames, network->source);
+    } else {
+        // Only the session log output needs the log's lines in order as they come.
+        failure = LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
+    }
     if (!failure) failure = port.Error();
     if (failure || StopSignal() != 0) {
+        finishForwards(true);
         return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report);
     }
 
@@ -369,9 +415,20 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
 
     failure = FinishOutputs(outputs, session, out);
-    if (failure) return ReportFailedRun(outputs, failure, 0, records, report);
+    if (failure) {
+        finishForwards(true);
+        return ReportFailedRun(outputs, failure, 0, records, report);
+    }
+    const bool forwardsLost = finishForwards(false);
 
-    if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
+    if (network) {
+        report(SatnogsDbFetchedText(network->fetch) + ": " + std::to_string(routed.distinct) +
+               " distinct frames, " + std::to_string(routed.observerCopies) +
+               " copies from further observers");
+        if (const Failure error = RememberSatnogsDbInput(*network, run.satnogsDb->norad))
+            report(error.Text());
+    }
+    if (run.dedupeMillis) report(HeardAgainText(dedupe->HeardAgain() - routed.observerCopies));
     if (port.Skipped() > 0) {
         report(std::to_string(port.Skipped()) +
                " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
@@ -400,6 +457,12 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                    ShownName(output));
         }
     }
+    if (network && network->fetch.failure) {
+        report(network->fetch.failure.Text());
+        report(SatnogsDbStoppedText(network->fetch));
+        return 1;
+    }
+    if (forwardsLost) return 1;
     if (alarms && run.failOn && alarms->HighestReached() >= *run.failOn) {
         report("a channel reached " + std::string(AlarmLevelText(alarms->HighestReached())));
         return kAlarmExitStatus;

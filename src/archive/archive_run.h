@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "archive/pass_report.h"
+#include "archive/satnogs_db_client.h"
+#include "archive/sids_forwarder.h"
 #include "limits/limits.h"
 #include "track/track_writer.h"
 
@@ -55,6 +57,14 @@ struct ArchiveRun {
     std::optional<std::int64_t> dedupeMillis;
     std::optional<std::string> limits;   // --limits: the limits file
     std::optional<AlarmLevel> failOn;    // --fail-on
+    // --satnogs-db: the frames come from SatNOGS DB instead of files.
+    std::optional<SatnogsDbQuery> satnogsDb = {};
+    // Told the pages and frames fetched so far (a terminal's progress line); may be empty.
+    std::function<void(long pages, long frames)> fetchProgress = {};
+    // --forward: every frame with a reception time goes to each of these SiDS servers.
+    std::vector<std::string> forwardUrls = {};
+    SidsStation sidsStation = {};
+    SidsRetry sidsRetry = {};
 };
 
 // "N frames heard again by another station", for standard error.
