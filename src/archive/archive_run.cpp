@@ -368,9 +368,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
     // Says what became of the forwarded frames; true when some could not be forwarded.
     const auto finishForwards = [&](bool stopping) {
-        bool lost = false;
-        for (const std::string& line : FinishForwards(forwards, stopping, lost)) report(line);
-        return lost;
+        return FinishForwards(forwards, stopping, report);
     };
 
     std::vector<RecordSink*> sinks;
@@ -420,6 +418,12 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         return ReportFailedRun(outputs, failure, 0, records, report);
     }
     const bool forwardsLost = finishForwards(false);
+    // A stop signal while the servers were still taking frames: the outputs are written.
+    if (StopSignal() != 0) {
+        report(std::string("stopped by ") + StopSignalName(StopSignal()) +
+               " while forwarding; the outputs were written");
+        return StoppedStatus(StopSignal());
+    }
 
     if (network) {
         report(SatnogsDbFetchedText(network->fetch) + ": " + std::to_string(routed.distinct) +

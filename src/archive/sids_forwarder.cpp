@@ -11,6 +11,8 @@ namespace kx {
 namespace {
 
 constexpr long kPostTimeoutSeconds = 30;
+// How often a wait looks whether a stop signal came.
+constexpr auto kSignalLook = std::chrono::milliseconds(100);
 
 std::string DegreesText(double degrees, char positive, char negative) {
     char text[32];
@@ -94,7 +96,15 @@ void SidsForwarder::Add(std::string_view frame, std::int64_t rxMillis) {
     std::string body = SidsFormBody(station_, frame, rxMillis);
     std::unique_lock lock(mutex_);
     if (mode_ == Mode::Files) {
-        changed_.wait(lock, [&] { return givenUp_ || queue_.size() < queueLimit_; });
+        // A stop signal ends the wait: the thread then gives up what is queued.
+        while (!changed_.wait_for(lock, kSignalLook,
+                                  [&] { return givenUp_ || queue_.size() < queueLimit_; })) {
+            if (StopSignal() != 0) break;
+        }
+        if (!givenUp_ && queue_.size() >= queueLimit_) {
+            ++lost_;
+            return;
+        }
         if (givenUp_) {
             ++lost_;
             return;
@@ -111,16 +121,20 @@ void SidsForwarder::Add(std::string_view frame, std::int64_t rxMillis) {
     changed_.notify_all();
 }
 
-void SidsForwarder::Finish(std::optional<Clock::time_point> giveUpAt) {
+void SidsForwarder::BeginFinish(std::optional<Clock::time_point> giveUpAt) {
     {
         std::lock_guard lock(mutex_);
         finishing_ = true;
-        if (giveUpAt) {
+        if (giveUpAt && (!giveUpAt_ || *giveUpAt < *giveUpAt_)) {
             giveUpAt_ = giveUpAt;
             connection_.GiveUpAt(*giveUpAt);
         }
     }
     changed_.notify_all();
+}
+
+void SidsForwarder::Finish(std::optional<Clock::time_point> giveUpAt) {
+    BeginFinish(giveUpAt);
     if (worker_.joinable()) worker_.join();
 }
 
@@ -159,11 +173,19 @@ void SidsForwarder::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         const auto late = [&] { return giveUpAt_ && Clock::now() >= *giveUpAt_; };
+        // A stop signal leaves what is queued a few seconds more, as a live run's stop does.
+        if (!giveUpAt_ && StopSignal() != 0) {
+            giveUpAt_ = Clock::now() + kStopTime;
+            connection_.GiveUpAt(*giveUpAt_);
+        }
+        const auto lookAgainAt = Clock::now() + kSignalLook;
         if (retryAt) {
-            changed_.wait_until(lock, giveUpAt_ ? std::min(*retryAt, *giveUpAt_) : *retryAt,
-                                [&] { return late() || (finishing_ && !giveUpAt_ && mode_ == Mode::Live); });
-        } else {
-            changed_.wait(lock, [&] { return finishing_ || !queue_.empty(); });
+            changed_.wait_until(
+                lock, std::min(lookAgainAt, giveUpAt_ ? std::min(*retryAt, *giveUpAt_) : *retryAt),
+                [&] { return late() || (finishing_ && !giveUpAt_ && mode_ == Mode::Live); });
+        } else if (!changed_.wait_until(lock, lookAgainAt,
+                                        [&] { return finishing_ || !queue_.empty(); })) {
+            continue;
         }
         if (late()) {
             LoseQueue();
@@ -236,6 +258,7 @@ void SidsForwarder::Run() {
         retryAt = Clock::now() + wait;
     }
     givenUp_ = true;
+    done_ = true;
     changed_.notify_all();
 }
 

@@ -5,6 +5,7 @@
 // refuses (4xx) is counted and not sent again; one it cannot take now (5xx, a timeout, no
 // connection) is sent again after the back-off's waits, and the frames after it wait in order.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -75,6 +76,10 @@ public:
     // Sends what is queued and stops the thread: files until every frame is taken, refused or
     // given up; with `giveUpAt` the frames still queued then are given up.
     void Finish(std::optional<Clock::time_point> giveUpAt = std::nullopt);
+    // The same without waiting: Done() tells when the thread has ended, and Finish then
+    // returns at once.
+    void BeginFinish(std::optional<Clock::time_point> giveUpAt = std::nullopt);
+    bool Done() const { return done_; }
 
     // Reports for the user since the last call.
     std::vector<std::string> TakeMessages();
@@ -108,6 +113,7 @@ private:
     std::size_t accepted_ = 0;
     std::size_t refused_ = 0;
     std::size_t lost_ = 0;
+    std::atomic<bool> done_{false};
     HttpConnection connection_{"SiDS"};
     std::thread worker_;
 };

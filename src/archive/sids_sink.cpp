@@ -1,5 +1,8 @@
 #include "archive/sids_sink.h"
 
+#include <chrono>
+#include <thread>
+
 #include "decode/clock.h"
 
 namespace kx {
@@ -27,18 +30,26 @@ void SidsSink::Abandon() {
     forwarder_.Finish(SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
 }
 
-std::vector<std::string> FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards,
-                                        bool stopping, bool& lost) {
-    std::vector<std::string> lines;
+bool FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards, bool stopping,
+                    const std::function<void(const std::string&)>& report) {
     const auto giveUpAt = SidsForwarder::Clock::now() + SidsForwarder::kStopTime;
+    std::optional<SidsForwarder::Clock::time_point> until;
+    if (stopping) until = giveUpAt;
+    for (auto& sink : forwards) sink->Forwarder().BeginFinish(until);
+    // The servers' messages as they come: a file run waits here for the last frames.
+    for (bool done = false; !done;) {
+        done = true;
+        for (auto& sink : forwards) {
+            for (const std::string& message : sink->Forwarder().TakeMessages()) report(message);
+            done = done && sink->Forwarder().Done();
+        }
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bool lost = false;
     for (auto& sink : forwards) {
         SidsForwarder& forwarder = sink->Forwarder();
-        if (stopping) {
-            forwarder.Finish(giveUpAt);
-        } else {
-            forwarder.Finish();
-        }
-        for (std::string& message : forwarder.TakeMessages()) lines.push_back(std::move(message));
+        forwarder.Finish();
+        for (const std::string& message : forwarder.TakeMessages()) report(message);
         const std::size_t refused = forwarder.Refused();
         const std::size_t notSent = forwarder.Lost();
         std::string line = std::to_string(forwarder.Accepted()) + " frames forwarded to SiDS " +
@@ -48,15 +59,15 @@ std::vector<std::string> FinishForwards(std::vector<std::unique_ptr<SidsSink>>& 
             line += " (" + std::to_string(refused) + " refused, " + std::to_string(notSent) +
                     " not taken by the server in time)";
         }
-        lines.push_back(line);
+        report(line);
         if (sink->WithoutTime() > 0) {
-            lines.push_back(std::to_string(sink->WithoutTime()) +
-                            " frames have no reception time; not forwarded to SiDS " +
-                            UrlForMessages(forwarder.Url()));
+            report(std::to_string(sink->WithoutTime()) +
+                   " frames have no reception time; not forwarded to SiDS " +
+                   UrlForMessages(forwarder.Url()));
         }
         lost = lost || notSent > 0;
     }
-    return lines;
+    return lost;
 }
 
 }  // namespace kx

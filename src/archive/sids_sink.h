@@ -3,6 +3,7 @@
 // relayed messages, before any is found heard again) goes to each SiDS server. They take no
 // records, and make nothing lasting: Finish waits for the servers.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,10 @@ private:
     long withoutTime_ = 0;
 };
 
-// The --forward servers of a run. Returns the report's lines of each (its messages, then how
-// many frames it took and how many were not forwarded) after finishing it, `stopping` with
-// SidsForwarder::kStopTime to go; `lost` is set when a frame was not forwarded for want of a
-// server.
-std::vector<std::string> FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards,
-                                        bool stopping, bool& lost);
+// Finishes the --forward servers of a run (`stopping`: with SidsForwarder::kStopTime to go),
+// reporting their messages as they come, then for each how many frames it took and how many
+// were not forwarded. Returns whether a frame was not forwarded for want of a server.
+bool FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards, bool stopping,
+                    const std::function<void(const std::string&)>& report);
 
 }  // namespace kx
