@@ -67,11 +67,6 @@ std::optional<std::chrono::milliseconds> RetryAfter(const HttpAnswer& answer) {
     return std::chrono::milliseconds(std::min<long long>(*seconds, kLongestRetryAfter.count()) * 1000);
 }
 
-const std::string* StringMember(const JsonValue& object, std::string_view name) {
-    const JsonValue* member = object.Member(name);
-    return member ? member->AsString() : nullptr;
-}
-
 }  // namespace
 
 std::string SatnogsDbTimeParameter(std::int64_t millis) {
@@ -117,12 +112,12 @@ std::string NextPageFromLink(std::string_view link) {
 
 std::string ReadSatnogsDbPage(std::string_view body, std::string_view link,
                               std::vector<SatnogsDbFrame>& frames, std::string& next) {
-    const JsonResult json = ReadJson(body);
+    JsonResult json = ReadJson(body);
     if (!json.value) return "not JSON (" + json.error + ")";
-    const JsonValue::Array* results = json.value->AsArray();
+    JsonValue::Array* results = json.value->AsArray();
     next.clear();
     if (!results) {
-        const JsonValue* list = json.value->Member("results");
+        JsonValue* list = json.value->Member("results");
         results = list ? list->AsArray() : nullptr;
         if (!results) return "neither a list of frames nor an object with \"results\"";
         const JsonValue* nextUrl = json.value->Member("next");
@@ -133,22 +128,28 @@ std::string ReadSatnogsDbPage(std::string_view body, std::string_view link,
         next = NextPageFromLink(link);
     }
     std::size_t index = 0;
-    for (const JsonValue& result : *results) {
+    // The page is dropped after this: its texts are taken over, not copied.
+    for (JsonValue& result : *results) {
         ++index;
-        const std::string* frame = StringMember(result, "frame");
-        const std::string* timestamp = StringMember(result, "timestamp");
-        const JsonValue* observer = result.Member("observer");
+        JsonValue* frame = result.Member("frame");
+        const JsonValue* timestamp = result.Member("timestamp");
+        JsonValue* observer = result.Member("observer");
         const std::string where = "result " + std::to_string(index) + " of the page ";
-        if (!frame || !timestamp) return where + "lacks \"frame\" or \"timestamp\"";
+        if (!frame || !frame->AsString() || !timestamp || !timestamp->AsString())
+            return where + "lacks \"frame\" or \"timestamp\"";
         if (observer && !observer->IsNull() && !observer->AsString())
             return where + "has an \"observer\" that is no text";
-        std::string time = SatnogsDbTimeText(*timestamp);
-        if (time.empty()) return where + "has a timestamp that is no UTC time: " + OneLine(*timestamp);
+        std::string time = SatnogsDbTimeText(*timestamp->AsString());
+        if (time.empty()) {
+            return where + "has a timestamp that is no UTC time: " +
+                   OneLine(*timestamp->AsString());
+        }
         // A line break would end an export's line: such a frame could not be in one.
-        if (frame->find_first_of("\r\n") != std::string::npos)
+        if (frame->AsString()->find_first_of("\r\n") != std::string::npos)
             return where + "has a frame holding a line break";
-        frames.push_back({std::move(time), *frame,
-                          observer && observer->AsString() ? *observer->AsString() : ""});
+        frames.push_back({std::move(time), std::move(*frame->AsString()),
+                          observer && observer->AsString() ? std::move(*observer->AsString())
+                                                           : std::string()});
     }
     return {};
 }

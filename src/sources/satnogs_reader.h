@@ -17,6 +17,10 @@ namespace kx {
 // changes nothing, and one whose read fails part-way keeps the records before the failure.
 Failure LoadSatnogsCsv(FrameRouter& router, const std::string& path);
 
+// The frame bytes of an export line's hex text: each pair of characters read by
+// HexTextToNumber, an odd last character as one more byte.
+std::string FrameFromHex(std::string_view hex);
+
 // Routes one frame of an export: its time text and its hex text as a line of the file gives
 // them, and the station that received it (empty: the run's).
 void RouteSatnogsFrame(FrameRouter& router, std::string_view time, std::string_view hex,

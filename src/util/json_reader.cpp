@@ -268,8 +268,15 @@ private:
                 ++pos_;
                 Escape(out);
             } else if (c < 0x80) {
-                out += static_cast<char>(c);
-                ++pos_;
+                // The plain characters up to the next one that needs a look, at once.
+                std::size_t end = pos_ + 1;
+                while (end < text_.size()) {
+                    const auto next = static_cast<unsigned char>(text_[end]);
+                    if (next == '"' || next == '\\' || next < 0x20 || next >= 0x80) break;
+                    ++end;
+                }
+                out.append(text_.substr(pos_, end - pos_));
+                pos_ = end;
             } else {
                 Utf8Sequence(out);
             }

@@ -35,11 +35,17 @@ public:
     // A number as its text, which the caller reads as it needs it.
     const std::string* AsNumberText() const;
     const std::string* AsString() const;
+    // The text itself, for a caller that takes it over.
+    std::string* AsString() { return std::get_if<std::string>(&value_); }
     const Array* AsArray() const { return std::get_if<Array>(&value_); }
+    Array* AsArray() { return std::get_if<Array>(&value_); }
     const Object* AsObject() const { return std::get_if<Object>(&value_); }
 
     // The member `name` of an object, or nullptr (also for a value that is no object).
     const JsonValue* Member(std::string_view name) const;
+    JsonValue* Member(std::string_view name) {
+        return const_cast<JsonValue*>(static_cast<const JsonValue*>(this)->Member(name));
+    }
 
 private:
     std::variant<Null, bool, Number, std::string, Array, Object> value_;
