@@ -1,14 +1,15 @@
 // Line-protocol escaping, as a round trip: every line written for any valid station and any
 // channel values parses back, by the rules of line protocol, to the same measurement, the
-// same station tag, the same fields with the same values, and the same time.
+// same station tag, the same fields with the values the CSV shows, and the same time.
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "decode/channel_table.h"
 #include "archive/influx_line.h"
+#include "decode/channel_table.h"
+#include "decode/value_text.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -65,11 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ReadEscaped(line, at, ", ") != station || !Expect(line, at, ' ')) __builtin_trap();
     for (std::size_t i = 0; i < kx::kChannelTable.size(); ++i) {
         if (i > 0 && !Expect(line, at, ',')) __builtin_trap();
-        if (ReadEscaped(line, at, "=") != kx::kChannelTable[i].key || !Expect(line, at, '=')) __builtin_trap();
+        if (ReadEscaped(line, at, "=") != kx::kChannelTable[i].key || !Expect(line, at, '='))
+            __builtin_trap();
         double value = 0;
         const auto parsed = std::from_chars(line.data() + at, line.data() + line.size(), value);
-        if (parsed.ec != std::errc() ||
-            std::memcmp(&value, &record.ChannelValues[i], sizeof value) != 0) {
+        const double exported = kx::ExportedValue(record.ChannelValues[i]);
+        if (parsed.ec != std::errc() || std::memcmp(&value, &exported, sizeof value) != 0) {
             __builtin_trap();
         }
         at = static_cast<std::size_t>(parsed.ptr - line.data());

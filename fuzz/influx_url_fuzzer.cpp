@@ -24,8 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(kx::fuzz::AsText(data, size));
 
     if (const auto url = kx::InfluxWriteUrl(text)) {
-        if (HasControlOrBlank(*url) || url->find("precision=ms") == std::string::npos)
+        // The precision asked for is ms, written as such unless the user percent-encoded it;
+        // no fragment, after which it would not reach the server.
+        if (HasControlOrBlank(*url) || url->find('#') != std::string::npos ||
+            (url->find("precision=ms") == std::string::npos &&
+             text.find('%') == std::string::npos)) {
             __builtin_trap();
+        }
         if (!url->starts_with(text)) __builtin_trap();  // only added to, never changed
     }
 

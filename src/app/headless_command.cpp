@@ -20,6 +20,7 @@
 #include "export/export_file.h"
 #include "sources/open_files.h"
 #include "util/file_io.h"
+#include "util/same_file.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -133,6 +134,21 @@ std::string VersionNumber() {
     return std::string(text.substr(0, text.find(' ')));
 }
 
+// No output may replace an input (a log, a SatNOGS file, the limits file) or another output's
+// file, also through a link: refused before anything is read or written. Throws UsageError.
+void CheckOutputPaths(const Options& options) {
+    std::vector<std::string> outputs;
+    for (const auto& [kind, path] : options.outputs) {
+        if (kind != Output::Influx) outputs.push_back(path);
+    }
+    std::vector<std::string> inputs = options.files;
+    if (options.limits) inputs.push_back(*options.limits);
+    if (options.tokenFile) inputs.push_back(*options.tokenFile);
+    if (const std::string conflict = OutputPathConflict(outputs, inputs); !conflict.empty()) {
+        throw UsageError{"an output cannot replace an input or another output: " + conflict};
+    }
+}
+
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
     if (options.files.empty() && !options.satnogsDb) throw UsageError{"no FILE given"};
@@ -178,6 +194,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         options = std::move(read.options);
         options.files = std::move(read.operands);
         CheckAlarmOptions(options, mode == kDecodeLive);
+        CheckOutputPaths(options);
         if (mode == kDecodeLive) return RunLiveCommand(options, out, err);
         SettleTrackFormats(options);
         CheckNetworkOptions(options);

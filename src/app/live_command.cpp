@@ -133,6 +133,11 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
             err << "kestralix-decode: " << faults << "\n";
             return 1;
         }
+        if (limits.Empty()) {
+            err << "kestralix-decode: " << NoLimitsText(*options.limits)
+                << (options.failOn ? ", so --fail-on refuses it" : "") << "\n";
+            if (options.failOn) return 1;
+        }
         alarms.emplace(std::move(limits));
     }
     LiveArchiveOptions archiveOptions;

@@ -221,8 +221,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     for (const auto& [kind, path] : run.outputs) {
         if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other than "
-                "ms, not " +
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms, not " +
                 UrlForMessages(path)};
         }
         // No file has an empty name; the rename at the end would fail without a word.
@@ -258,8 +258,6 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
-    // A frame already in a database is heard again as well: read before the database is
-    // opened for writing.
     const std::size_t expectedFrames =
         network ? network->fetch.frames.size() : ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
@@ -268,13 +266,6 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     if (run.dedupeMillis || network) dedupe.emplace(run.dedupeMillis.value_or(0), expectedFrames);
     // A SatNOGS DB run names the station of each record: no station of its own counts.
     const std::string ownStation = network ? std::string() : station;
-    for (const auto& [kind, path] : run.outputs) {
-        if (kind != OutputKind::Sqlite || !run.dedupeMillis) continue;
-        if (const Failure error = LoadArchivedFrames(path, *dedupe)) {
-            report(error.Text());
-            return 1;
-        }
-    }
     std::optional<AlarmEvaluator> alarms;
     if (run.limits) {
         Limits limits;
@@ -286,6 +277,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
             }
             return 1;
+        }
+        // A file of comments only is said to be one; --fail-on could never be reached.
+        if (limits.Empty()) {
+            report(NoLimitsText(*run.limits) + (run.failOn ? ", so --fail-on refuses it" : ""));
+            if (run.failOn) return 1;
         }
         alarms.emplace(std::move(limits));
     }
@@ -312,7 +308,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Sqlite: {
                 auto db =
                     std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable);
-                if (dedupe) db->ListReceptions(station);
+                // A frame already in the database is heard again as well.
+                if (dedupe) db->ListReceptions(station, *dedupe);
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
             }
@@ -453,6 +450,11 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             if (alarms) {
                 report(std::to_string(db->AlarmsAdded()) + " alarms added to " + ShownName(output));
             }
+        }
+        if (const auto* passes = dynamic_cast<const PassReportSink*>(sink);
+            passes && passes->WithoutTime() > 0) {
+            report(std::to_string(passes->WithoutTime()) +
+                   " records have no reception time; they are in no pass of " + ShownName(output));
         }
         if (const auto* influx = dynamic_cast<const InfluxSink*>(sink);
             influx && influx->WithoutTime() > 0) {

@@ -5,6 +5,8 @@
 #include "archive/record_times.h"
 #include "decode/channel_table.h"
 #include "decode/clock.h"
+#include "decode/value_text.h"
+#include "util/utf8_text.h"
 
 namespace kx {
 
@@ -22,43 +24,6 @@ bool IsValidStationName(std::string_view name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\\') return false;
     }
     return IsValidUtf8(name);
-}
-
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned long point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            point = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            point = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((byte(i + k) & 0xC0) != 0x80) return false;
-            point = (point << 6) | (byte(i + k) & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and points beyond U+10FFFF are not UTF-8.
-        const unsigned long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (point < smallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 std::string EscapeInfluxTag(std::string_view value) {
@@ -90,7 +55,7 @@ void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
     out += " level=";
     AppendNumber(out, static_cast<int>(event.level));
     out += "i,value=";
-    AppendNumber(out, event.value);
+    AppendNumber(out, ExportedValue(event.value));
     out += ' ';
     AppendNumber(out, millis);
     out += '\n';
@@ -106,9 +71,12 @@ void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
         out += i == 0 ? ' ' : ',';
         out += kChannelTable[i].key;
         out += '=';
-        // The shortest text that reads back as the same double; a whole number without a
-        // decimal point is still a float field in line protocol (integers carry an "i").
-        char* end = std::to_chars(number, number + sizeof number, record.ChannelValues[i]).ptr;
+        // The value the CSV shows, in the shortest text that reads back as it; a whole number
+        // without a decimal point is still a float field in line protocol (integers carry an
+        // "i").
+        char* end =
+            std::to_chars(number, number + sizeof number, ExportedValue(record.ChannelValues[i]))
+                .ptr;
         out.append(number, static_cast<std::size_t>(end - number));
     }
     out += ' ';

@@ -9,6 +9,7 @@
 
 #include "decode/record_store.h"
 #include "limits/alarm_evaluator.h"
+#include "util/utf8_text.h"
 
 namespace kx {
 
@@ -24,9 +25,6 @@ std::optional<std::int64_t> InfluxPointMillis(const TelemetryRecord& record,
 // Whether `name` can be a station tag: valid UTF-8, not empty, no control character, no
 // backslash.
 bool IsValidStationName(std::string_view name);
-
-// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or points past U+10FFFF).
-bool IsValidUtf8(std::string_view text);
 
 // The tag value with the characters that line protocol gives a meaning (comma, blank, "=")
 // escaped.

@@ -1,6 +1,7 @@
 #include "archive/influx_sender.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "sources/reconnect_delay.h"
@@ -15,15 +16,55 @@ using Clock = InfluxSender::Clock;
 constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
 constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
 
+// A URL's query text percent-decoded ("+" is a blank, as in a form); nothing for a "%" that
+// two hexadecimal digits do not follow.
+std::optional<std::string> PercentDecoded(std::string_view text) {
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            decoded += ' ';
+        } else if (text[i] != '%') {
+            decoded += text[i];
+        } else if (i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return decoded;
+}
+
 }  // namespace
 
 std::optional<std::string> InfluxWriteUrl(const std::string& url) {
     if (!IsHttpUrl(url)) return std::nullopt;
+    // A fragment is never sent: a precision added after it would not reach the server.
+    if (url.find('#') != std::string::npos) return std::nullopt;
     const auto query = url.find('?');
     if (query == std::string::npos) return url + "?precision=ms";
-    const std::string params = "&" + url.substr(query + 1) + "&";
-    if (params.find("&precision=ms&") != std::string::npos) return url;
-    if (params.find("&precision=") != std::string::npos) return std::nullopt;
+    // The parameters as the server reads them, percent-decoded.
+    bool precisionMs = false;
+    std::string_view rest = std::string_view(url).substr(query + 1);
+    while (!rest.empty()) {
+        const std::string_view parameter = rest.substr(0, rest.find('&'));
+        rest.remove_prefix(std::min(rest.size(), parameter.size() + 1));
+        const auto equals = parameter.find('=');
+        const auto name = PercentDecoded(parameter.substr(0, equals));
+        const auto value = PercentDecoded(
+            equals == std::string_view::npos ? std::string_view() : parameter.substr(equals + 1));
+        if (!name || !value) return std::nullopt;  // the server's reading is not known
+        if (*name != "precision") continue;
+        if (*value != "ms") return std::nullopt;
+        precisionMs = true;
+    }
+    if (precisionMs) return url;
     return url + (url.back() == '?' || url.back() == '&' ? "" : "&") + "precision=ms";
 }
 

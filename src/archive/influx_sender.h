@@ -19,8 +19,8 @@
 namespace kx {
 
 // The write URL that the points are posted to: `url` with "precision=ms" added. Nothing when
-// `url` is not an http(s) URL, holds a blank or control character, or asks for another
-// precision.
+// `url` is not an http(s) URL, holds a blank, a control character or a fragment ("#"), or
+// asks for another precision (its parameters read percent-decoded, as the server reads them).
 std::optional<std::string> InfluxWriteUrl(const std::string& url);
 
 class InfluxSender {

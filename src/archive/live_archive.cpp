@@ -14,8 +14,8 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         const auto url = InfluxWriteUrl(*options.influx);
         if (!url) {
             throw UsageError{
-                "--influx needs an http:// or https:// write URL without a precision other "
-                "than ms"};
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms"};
         }
         if (!IsValidStationName(station)) {
             throw UsageError{
@@ -24,17 +24,12 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         influxUrl_ = UrlForMessages(*url);
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
-    if (options.dedupeMillis) {
-        dedupe_.emplace(*options.dedupeMillis);
-        if (options.db) {
-            if (Failure failed = LoadArchivedFrames(*options.db, *dedupe_)) return failed;
-        }
-    }
+    if (options.dedupeMillis) dedupe_.emplace(*options.dedupeMillis);
     if (options.db) {
         sqlite_ = std::make_unique<SqliteSink>(
             *options.db, SqliteSink::Commit::EachRecord,
             options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
-        if (dedupe_) sqlite_->ListReceptions(station);
+        if (dedupe_) sqlite_->ListReceptions(station, *dedupe_);
         if (sqlite_->Failed()) return sqlite_->Error();
         messages_ = sqlite_->Notes();
     }

@@ -61,10 +61,6 @@ std::string PassLine(long number, const Pass& pass, int stations) {
            std::to_string(stations) + "\r\n";
 }
 
-std::string PassNoneLine(long records) {
-    return "none;" + std::to_string(records) + "\r\n";
-}
-
 PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
                                std::int64_t gapMillis, StationCount stations,
                                std::size_t expectedRecords)
@@ -78,21 +74,21 @@ PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
 void PassReportSink::Add(std::string_view rxTimestamp, bool record, std::string_view station) {
     if (const auto reception = PassReceptionOf(rxTimestamp, record)) {
         receptions_.push_back(*reception);
-        if (!station.empty()) {
-            auto found = stationNumbers_.find(station);
-            if (found == stationNumbers_.end()) {
-                found = stationNumbers_
-                            .emplace(std::string(station),
-                                     static_cast<std::uint32_t>(stationNumbers_.size()))
-                            .first;
-            }
-            namedSorted_ = namedSorted_ && (namedReceptions_.empty() ||
-                                            namedReceptions_.back().first <= reception->rxMillis);
-            namedReceptions_.emplace_back(reception->rxMillis, found->second);
-        }
+        if (!station.empty()) NameStation(reception->rxMillis, station);
     } else if (record) {
         ++withoutTime_;
     }
+}
+
+void PassReportSink::NameStation(std::int64_t rxMillis, std::string_view station) {
+    auto found = stationNumbers_.find(station);
+    if (found == stationNumbers_.end()) {
+        found = stationNumbers_
+                    .emplace(std::string(station), static_cast<std::uint32_t>(stationNumbers_.size()))
+                    .first;
+    }
+    namedSorted_ = namedSorted_ && (namedReceptions_.empty() || namedReceptions_.back().first <= rxMillis);
+    namedReceptions_.emplace_back(rxMillis, found->second);
 }
 
 bool PassReportSink::Write(const ArchivedRecord& archived) {
@@ -101,8 +97,14 @@ bool PassReportSink::Write(const ArchivedRecord& archived) {
 }
 
 bool PassReportSink::WriteHeardAgain(const HeardAgainCopy& copy) {
-    // A record of the database that this run received counts among the pass's records.
-    Add(copy.rxTimestamp, copy.first.inDatabase, copy.station);
+    // A further station's copy counts that station in the pass.
+    if (!copy.station.empty()) NameStation(copy.first.rxMillis, copy.station);
+    // The report is that of the records kept: a copy of a record of this run adds nothing,
+    // and a record of the database that this run received counts at its archived time.
+    if (!copy.first.inDatabase) return true;
+    if (const auto reception = PassReceptionOf(copy.rxTimestamp, true)) {
+        receptions_.push_back(PassReception(copy.first.rxMillis, reception->Form(), true));
+    }
     return true;
 }
 
@@ -137,7 +139,6 @@ bool PassReportSink::Finish() {
                                      : NamedStations(pass.first.rxMillis, pass.last.rxMillis);
             output.Write(PassLine(++number, pass, stations));
         }
-        if (withoutTime_ > 0) output.Write(PassNoneLine(withoutTime_));
         error = output.Commit();
     }
     return !error || Fail(std::move(error));

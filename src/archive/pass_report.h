@@ -1,7 +1,8 @@
 #pragma once
 // Passes: the records with a reception time, in reception-time order, split wherever a
 // record comes more than the pass gap after the one before it. The report (--passes) has one
-// line per pass; the records without a reception time are counted apart.
+// line per pass and nothing else; the records without a reception time are counted apart
+// (WithoutTime), for standard error.
 //
 // Only a compact time per reception is kept (8 bytes), not the records: the inputs may come
 // in any order of time (a second station's log after the first), so the passes are known
@@ -70,8 +71,6 @@ std::string PassSecondsText(std::int64_t millis);
 std::string PassHeaderLine();
 // "1;2022-11-09 07:53:16.560 UTC;2022-11-09 08:02:28.146 UTC;551.586;58;19.744;1" and CR LF.
 std::string PassLine(long number, const Pass& pass, int stations);
-// "none;N" and CR LF: the records without a reception time.
-std::string PassNoneLine(long records);
 
 // Collects the receptions as the records come and writes the report at the end.
 class PassReportSink : public RecordSink {
@@ -91,8 +90,13 @@ public:
     bool Finish() override;
     bool UsesFrame() const override { return false; }
 
+    // The records without a reception time, which are in no pass.
+    long WithoutTime() const { return withoutTime_; }
+
 private:
     void Add(std::string_view rxTimestamp, bool record, std::string_view station);
+    // `station`, named by the record's source, received a frame at `rxMillis`.
+    void NameStation(std::int64_t rxMillis, std::string_view station);
     // The distinct named stations with a reception from one time to another.
     int NamedStations(std::int64_t fromMillis, std::int64_t toMillis);
 

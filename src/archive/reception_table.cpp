@@ -51,7 +51,7 @@ std::string ReceptionTable::CreateTableSql() {
            "    frame BLOB NOT NULL,\n"
            "    station TEXT NOT NULL,\n"
            "    rx_time TEXT NOT NULL,\n"
-           "    rx_unix_ms INTEGER,\n"
+           "    rx_unix_ms BIGINT,\n"
            "    UNIQUE (record_rx_time, frame, station, rx_time)\n"
            ");\n"
            "CREATE INDEX IF NOT EXISTS receptions_rx_unix_ms ON receptions (rx_unix_ms);\n";
@@ -126,27 +126,21 @@ void ReceptionTable::Close() {
     db_ = nullptr;
 }
 
-Failure LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe) {
-    Failure error;
-    sqlite3* db = OpenForReading(path, &error);
-    if (!db) return error;
+std::string LoadArchivedFrames(sqlite3* db, FrameDedupe& dedupe) {
     sqlite3_stmt* s = nullptr;
-    if (HasTable(db, "records") &&
-        sqlite3_prepare_v2(db, "SELECT rx_unix_ms, frame FROM records WHERE rx_unix_ms IS NOT NULL",
-                           -1, &s, nullptr) == SQLITE_OK) {
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
-            dedupe.AddStored(std::string_view(bytes ? bytes : "",
-                                              static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
-                             sqlite3_column_int64(s, 0));
-        }
-        if (rc != SQLITE_DONE) error = {"cannot read database", path, sqlite3_errmsg(db)};
-    } else if (HasTable(db, "records")) {
-        error = {"cannot read database", path, sqlite3_errmsg(db)};
+    if (sqlite3_prepare_v2(db, "SELECT rx_unix_ms, frame FROM records WHERE rx_unix_ms IS NOT NULL",
+                           -1, &s, nullptr) != SQLITE_OK) {
+        return sqlite3_errmsg(db);
     }
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
+        dedupe.AddStored(std::string_view(bytes ? bytes : "",
+                                          static_cast<std::size_t>(sqlite3_column_bytes(s, 1))),
+                         sqlite3_column_int64(s, 0));
+    }
+    std::string error = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db);
     sqlite3_finalize(s);
-    sqlite3_close(db);
     return error;
 }
 

@@ -49,9 +49,9 @@ private:
     sqlite3_stmt* findRecord_ = nullptr;
 };
 
-// Puts the frames of the records archived in the SQLite database at `path` that have a
-// reception time into `dedupe`. A database that does not exist yet holds none.
-Failure LoadArchivedFrames(const std::string& path, FrameDedupe& dedupe);
+// Puts the frames of the records archived in `db` (whose records table exists) that have a
+// reception time into `dedupe`. Returns an empty text or SQLite's message.
+std::string LoadArchivedFrames(sqlite3* db, FrameDedupe& dedupe);
 
 // How many stations received records in a span of time, from the receptions of the database
 // at `path` (one that cannot be read, or has no receptions, names none).

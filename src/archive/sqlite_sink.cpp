@@ -9,6 +9,7 @@
 #include "archive/record_times.h"
 #include "archive/sqlite_schema.h"
 #include "decode/clock.h"
+#include "decode/value_text.h"
 #include "util/shown_path.h"
 
 namespace kx {
@@ -65,24 +66,10 @@ private:
 };
 
 constexpr const char* kInsertAlarmSql =
-    "INSERT OR IGNORE INTO alarms (rx_time, rx_unix_ms, channel, value, level, bound) "
-    "VALUES (?, ?, ?, ?, ?, ?)";
+    "INSERT OR IGNORE INTO alarms (rx_time, rx_unix_ms, frame, channel, value, level, bound) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 }  // namespace
-
-std::string SqliteSink::CreateAlarmsTableSql() {
-    // One row per change of a channel's alarm level; a re-import of the same records finds
-    // its rows there already.
-    return "CREATE TABLE IF NOT EXISTS alarms (\n"
-           "    rx_time TEXT NOT NULL,\n"
-           "    rx_unix_ms INTEGER,\n"
-           "    channel TEXT NOT NULL,\n"
-           "    value REAL NOT NULL,\n"
-           "    level TEXT NOT NULL,\n"
-           "    bound TEXT NOT NULL,\n"
-           "    UNIQUE (rx_time, channel, level, value)\n);\n"
-           "CREATE INDEX IF NOT EXISTS alarms_rx_unix_ms ON alarms (rx_unix_ms);\n";
-}
 
 SqliteSink::SqliteSink(const std::string& path, Commit commit, AlarmsTable alarmsTable)
     : path_(path), commit_(commit) {
@@ -181,8 +168,9 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     check(sqlite3_bind_blob(s, 5, archived.frame.data(), static_cast<int>(archived.frame.size()),
                             SQLITE_STATIC));
     for (int i = 0; i < kChannelCount; ++i) {
-        check(sqlite3_bind_double(s, kTimeColumns + 1 + i,
-                                  record.ChannelValues[static_cast<std::size_t>(i)]));
+        check(
+            sqlite3_bind_double(s, kTimeColumns + 1 + i,
+                                ExportedValue(record.ChannelValues[static_cast<std::size_t>(i)])));
     }
     if (check.Failed()) {
         return Fail({"cannot add a record to database", path_, check.Reason()});
@@ -213,10 +201,12 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
         check(
             sqlite3_bind_text(s, 1, rxTime.data(), static_cast<int>(rxTime.size()), SQLITE_STATIC));
         check(rxMillis ? sqlite3_bind_int64(s, 2, *rxMillis) : sqlite3_bind_null(s, 2));
-        check(sqlite3_bind_text(s, 3, key, -1, SQLITE_STATIC));
-        check(sqlite3_bind_double(s, 4, event.value));
-        check(sqlite3_bind_text(s, 5, level.data(), static_cast<int>(level.size()), SQLITE_STATIC));
-        check(sqlite3_bind_text(s, 6, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC));
+        check(sqlite3_bind_blob(s, 3, archived.frame.data(),
+                                static_cast<int>(archived.frame.size()), SQLITE_STATIC));
+        check(sqlite3_bind_text(s, 4, key, -1, SQLITE_STATIC));
+        check(sqlite3_bind_double(s, 5, ExportedValue(event.value)));
+        check(sqlite3_bind_text(s, 6, level.data(), static_cast<int>(level.size()), SQLITE_STATIC));
+        check(sqlite3_bind_text(s, 7, bound.data(), static_cast<int>(bound.size()), SQLITE_STATIC));
         if (check.Failed()) {
             return Fail({"cannot add an alarm to database", path_, check.Reason()});
         }
@@ -230,11 +220,12 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
     return true;
 }
 
-bool SqliteSink::ListReceptions(std::string station) {
+bool SqliteSink::ListReceptions(std::string station, FrameDedupe& dedupe) {
     if (Failed()) return false;
     receptions_ = std::make_unique<ReceptionTable>();
-    const std::string error = receptions_->Open(db_, std::move(station));
-    return error.empty() || Fail({"database", path_, error});
+    std::string error = receptions_->Open(db_, std::move(station));
+    if (error.empty()) error = LoadArchivedFrames(db_, dedupe);
+    return error.empty() || Fail({"cannot read database", path_, error + WaitedText()});
 }
 
 bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {

@@ -36,8 +36,11 @@ public:
     SqliteSink& operator=(const SqliteSink&) = delete;
 
     // From now on every record's reception, and every copy heard again, is listed as
-    // `station`'s in the table `receptions` (reception_table.h). False when that failed.
-    bool ListReceptions(std::string station);
+    // `station`'s in the table `receptions` (reception_table.h); the frames already archived
+    // go into `dedupe`. An import reads them inside its write transaction, so that no other
+    // program adds a frame between this look-up and the import's end: two stations importing
+    // the same transmission at once add it once. False when that failed.
+    bool ListReceptions(std::string station, FrameDedupe& dedupe);
 
     bool Write(const ArchivedRecord& archived) override;
     bool WriteHeardAgain(const HeardAgainCopy& copy) override;
@@ -52,9 +55,6 @@ public:
 
     // Alarm rows added by this run.
     long AlarmsAdded() const { return alarmsAdded_; }
-
-    // The statement that creates the alarms table, for the documentation and the tests.
-    static std::string CreateAlarmsTableSql();
 
 private:
     bool Execute(const char* sql);

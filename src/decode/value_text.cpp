@@ -1,5 +1,6 @@
 #include "decode/value_text.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "decode/channel_table.h"
@@ -19,6 +20,15 @@ std::optional<std::string> ChannelValueText(int channel, double value) {
         case ShownAs::Number: break;
     }
     return DefaultNumberText(value);
+}
+
+double ExportedValue(double value) {
+    char text[kDefaultNumberTextRoom + 1];
+    char* end = WriteDefaultNumberText(text, value, ".");
+    double exported = value;
+    // Whole numbers below 10,000, which most channels hold, read back as themselves.
+    if (std::from_chars(text, end, exported).ec != std::errc()) return value;
+    return exported;
 }
 
 int ChannelDecimalPlaces(int channel) {

@@ -18,6 +18,11 @@ std::optional<std::string> ChannelValueText(int channel, double value);
 // scaling can carry, so that 689.999999999998 shows as 690. The files keep the exact text.
 std::optional<std::string> ShownValueText(int channel, double value);
 
+// The number the exports' text of `value` reads back as (15 significant digits): what the CSV
+// shows, -12040 for -12039.999999999998. The databases store it, so that a query for the
+// shown value finds it.
+double ExportedValue(double value);
+
 // The decimal places a value of channel `channel` can carry: 2 for hundredths, 6 for
 // millionths, 0 for whole numbers (the magnetometer's scaling gives multiples of 10).
 int ChannelDecimalPlaces(int channel);

@@ -1,6 +1,7 @@
 #include "export/csv_export.h"
 
 #include "decode/number_text.h"
+#include "util/csv_field.h"
 
 namespace kx {
 
@@ -21,7 +22,7 @@ constexpr auto kLikelyPlaces = [] {
 
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                          const std::string& decimalSeparator) {
-    text += record.RxTimestamp;
+    AppendCsvField(text, record.RxTimestamp);
     text += ';';
     // The 52 values are formatted into one buffer and appended at once: appending them one
     // by one costs more than formatting them. Separators are a few bytes in every locale.

@@ -4,6 +4,7 @@
 
 #include "decode/channel_table.h"
 #include "decode/number_text.h"
+#include "util/csv_field.h"
 
 namespace kx {
 
@@ -26,7 +27,7 @@ void AppendMagFileLine(std::string& text, const TelemetryRecord& record, double&
     const double z = record.ChannelValues[kMagnZChannel];
     const double f = std::sqrt(x * x + y * y + z * z);
     dir = MagneticDirection(x, y, dir);
-    text += record.RxTimestamp;
+    AppendCsvField(text, record.RxTimestamp);
     for (double value : {x, y, z, f, dir}) {
         text += ';';
         AppendDefaultNumberText(text, value, decimalSeparator);

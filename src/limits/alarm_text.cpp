@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "decode/number_text.h"
+#include "util/csv_field.h"
 
 namespace kx {
 
@@ -14,6 +15,12 @@ void AppendAlarmLine(std::string& out, const AlarmEvent& event, std::string_view
     const std::string_view caption = kChannelTable[static_cast<std::size_t>(event.channel)].caption;
     const std::string_view level = AlarmLevelText(event.level);
     const std::string_view bound = AlarmBoundText(event.bound);
+    // A reception time that is not a time (a SatNOGS line's own text) may need quoting.
+    std::string quotedTime;
+    if (!IsPlainCsvField(rxTimestamp)) {
+        AppendCsvField(quotedTime, rxTimestamp);
+        rxTimestamp = quotedTime;
+    }
     constexpr std::size_t kRecordRoom = 20, kSeparatorsAndEnd = 7;
     const std::size_t start = out.size();
     out.resize(start + kRecordRoom + rxTimestamp.size() + caption.size() + kDefaultNumberTextRoom +

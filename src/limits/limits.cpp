@@ -9,6 +9,7 @@
 #include "decode/value_text.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
+#include "util/shown_path.h"
 
 namespace kx {
 
@@ -32,8 +33,15 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// A piece of the file's line as a message echoes it: in quotes, control bytes escaped as in
+// names, and cut after kLongestEcho bytes (at a character's start), so that a hostile or
+// broken file neither forges lines nor floods the terminal.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    constexpr std::size_t kLongestEcho = 60;
+    if (text.size() <= kLongestEcho) return "\"" + ShownPath(text) + "\"";
+    std::size_t cut = kLongestEcho;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + ShownPath(text.substr(0, cut)) + "...\"";
 }
 
 std::string NumberText(double value) {
@@ -275,16 +283,27 @@ LimitsParse ParseLimits(std::string_view text) {
 }
 
 std::string LoadLimitsFile(const std::string& path, Limits& limits) {
+    const std::string shown = ShownPath(path);
     const auto text = ReadWholeFile(path);
-    if (!text) return path + ": cannot read: " + std::strerror(errno);
+    if (!text) return shown + ": cannot read: " + std::strerror(errno);
     LimitsParse parse = ParseLimits(*text);
     std::string report;
-    for (const LimitsError& error : parse.errors) {
+    const std::size_t reported = std::min(parse.errors.size(), kMostFaultsReported);
+    for (std::size_t i = 0; i < reported; ++i) {
+        const LimitsError& error = parse.errors[i];
         if (!report.empty()) report += "\n";
-        report += path + ":" + std::to_string(error.line) + ": " + error.reason;
+        report += shown + ":" + std::to_string(error.line) + ": " + error.reason;
+    }
+    if (parse.errors.size() > reported) {
+        report +=
+            "\n" + shown + ": " + std::to_string(parse.errors.size() - reported) + " more faults";
     }
     if (report.empty()) limits = std::move(parse.limits);
     return report;
+}
+
+std::string NoLimitsText(const std::string& path) {
+    return ShownPath(path) + " holds no limits: no channel can reach an alarm";
 }
 
 }  // namespace kx

@@ -65,10 +65,17 @@ struct LimitsParse {
 // Reads the text of a limits file.
 LimitsParse ParseLimits(std::string_view text);
 
+// The faults a report lists; a count says how many more there were.
+inline constexpr std::size_t kMostFaultsReported = 20;
+
 // Reads the limits file at `path`. Returns an empty text, or the report of what is wrong:
 // "<path>: cannot read: <reason>", or one "<path>:<line>: <reason>" line per fault (joined
-// with "\n").
+// with "\n"), the first kMostFaultsReported of them and then "<path>: N more faults". Names
+// and the pieces of lines echoed are shown as ShownPath shows names.
 std::string LoadLimitsFile(const std::string& path, Limits& limits);
+
+// "<path> holds no limits: ...": said of a file without a section (comments only, or empty).
+std::string NoLimitsText(const std::string& path);
 
 // The channel a section names: its caption or its key. Nothing for an unknown name.
 std::optional<int> FindLimitsChannel(std::string_view name);

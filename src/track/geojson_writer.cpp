@@ -53,15 +53,25 @@ public:
         text_ += "},\"properties\":{\"pass\":";
         text_ += std::to_string(pass.number);
         text_ += ",\"first_reception\":";
-        AppendJsonString(text_, ReceptionTimeText(*pass.first));
+        AppendReceptionTime(*pass.first);
         text_ += ",\"last_reception\":";
-        AppendJsonString(text_, ReceptionTimeText(*pass.last));
+        AppendReceptionTime(*pass.last);
         text_ += ",\"records\":";
         text_ += std::to_string(pass.fixes);
         text_ += "}}";
     }
 
 private:
+    // A fix received without a time has null, not an empty text.
+    void AppendReceptionTime(const TrackFix& fix) {
+        const std::string time = ReceptionTimeText(fix);
+        if (time.empty()) {
+            text_ += "null";
+        } else {
+            AppendJsonString(text_, time);
+        }
+    }
+
     PassShape shape_ = PassShape::Line;
     bool firstPoint_ = true;
 };

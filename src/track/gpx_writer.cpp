@@ -1,6 +1,11 @@
 // GPX 1.1: one track, one segment per pass and per side of an antimeridian crossing (GPX
 // draws no line between segments, so no crossing points are added); a point per fix with its
-// altitude in metres and the GPS fix time.
+// altitude in metres and the GPS fix time. GPX longitudes run from -180 up to, not including,
+// 180, so a fix at +180 is written as -180: the segments are cut by the longitudes as written,
+// wherever two fixes lie more than 180 degrees apart.
+
+#include <cmath>
+#include <optional>
 
 #include "track/track_text.h"
 #include "track/track_writer.h"
@@ -21,12 +26,18 @@ public:
 
     void EndDocument() override { text_ += "</trk>\n</gpx>\n"; }
 
-    void BeginPass(const PassInfo& /*pass*/) override { text_ += "<trkseg>\n"; }
+    void BeginPass(const PassInfo& /*pass*/) override {
+        text_ += "<trkseg>\n";
+        lastLongitude_.reset();
+    }
 
     void AddPoint(const TrackPoint& point) override {
         if (!point.fix) return;  // crossing points belong to the line formats only
-        // GPX longitudes run from -180 up to, not including, 180: the same meridian.
         const double longitude = point.longitude == 180 ? -180 : point.longitude;
+        if (lastLongitude_ && std::fabs(longitude - *lastLongitude_) > 180) {
+            text_ += "</trkseg>\n<trkseg>\n";
+        }
+        lastLongitude_ = longitude;
         text_ += "<trkpt lat=\"";
         AppendPlainNumber(text_, point.latitude);
         text_ += "\" lon=\"";
@@ -40,9 +51,12 @@ public:
         text_ += "</trkpt>\n";
     }
 
-    void BreakLine() override { text_ += "</trkseg>\n<trkseg>\n"; }
+    void BreakLine() override {}  // the segments follow the longitudes written
 
     void EndPass(const PassInfo& /*pass*/) override { text_ += "</trkseg>\n"; }
+
+private:
+    std::optional<double> lastLongitude_;  // of the segment's last point
 };
 
 }  // namespace

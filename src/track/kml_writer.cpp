@@ -34,6 +34,7 @@ public:
             AppendXmlText(text_, ReceptionTimeText(*pass.first));
         }
         text_ += "</description>\n";
+        AppendTimes(pass);
         if (shape_ == PassShape::Lines) text_ += "<MultiGeometry>\n";
         OpenGeometry();
     }
@@ -59,6 +60,22 @@ public:
     }
 
 private:
+    // The pass's times as KML clients read them: a TimeStamp for one time, a TimeSpan (only its
+    // begin for a pass announced before its end). Times that are not times are left out.
+    void AppendTimes(const PassInfo& pass) {
+        if (!pass.first->receptionMillis) return;
+        const std::string begin = ReceptionTimeText(*pass.first);
+        const bool endKnown = pass.last && pass.last->receptionMillis;
+        const std::string end = endKnown ? ReceptionTimeText(*pass.last) : "";
+        if (endKnown && end == begin) {
+            text_ += "<TimeStamp><when>" + begin + "</when></TimeStamp>\n";
+            return;
+        }
+        text_ += "<TimeSpan><begin>" + begin + "</begin>";
+        if (endKnown) text_ += "<end>" + end + "</end>";
+        text_ += "</TimeSpan>\n";
+    }
+
     const char* Element() const { return shape_ == PassShape::Point ? "Point" : "LineString"; }
 
     void OpenGeometry() {

@@ -32,9 +32,23 @@ std::optional<Crossing> AntimeridianCrossing(const TrackFix& from, const TrackFi
     const double unwrappedTo = to.longitude + (eastward ? 360 : -360);
     const double span = unwrappedTo - from.longitude;
     const double along = span == 0 ? 0 : (leavesAt - from.longitude) / span;
-    return Crossing{leavesAt, from.latitude + along * (to.latitude - from.latitude),
+    // The latitude to the six decimals of the channel, as the fixes have it.
+    const double latitude = from.latitude + along * (to.latitude - from.latitude);
+    return Crossing{leavesAt, std::round(latitude * 1e6) / 1e6,
                     from.altitudeKm + along * (to.altitudeKm - from.altitudeKm)};
 }
+
+namespace {
+
+// A fix on the antimeridian lies on both of its sides: it is written on the side of the fix
+// before it in the pass (for the pass's first fix, the side of the one after it), so that no
+// line holds it alone on the far side of a crossing.
+void TakeSideOf(TrackFix& onMeridian, const TrackFix& neighbour) {
+    if (std::fabs(onMeridian.longitude) != 180 || neighbour.longitude == 0) return;
+    onMeridian.longitude = neighbour.longitude > 0 ? 180 : -180;
+}
+
+}  // namespace
 
 void PassSplitter::Add(TrackFix fix) {
     if (inPass_ && IsPassGap(holding_ ? held_.back() : last_, fix)) EndPass();
@@ -43,6 +57,11 @@ void PassSplitter::Add(TrackFix fix) {
         return;
     }
     ++fixes_;
+    TakeSideOf(fix, holding_ ? held_.back() : last_);
+    if (holding_ && held_.size() == 1) {
+        TakeSideOf(held_[0], fix);
+        first_.longitude = held_[0].longitude;
+    }
     if (holding_) {
         heldCrosses_ = heldCrosses_ || AntimeridianCrossing(held_.back(), fix).has_value();
         held_.push_back(std::move(fix));

@@ -5,21 +5,9 @@
 #include <cstdio>
 
 #include "decode/clock.h"
+#include "util/utf8_text.h"
 
 namespace kx {
-
-namespace {
-
-void AppendLatin1AsUtf8(std::string& text, unsigned char byte) {
-    if (byte < 0x80) {
-        text += static_cast<char>(byte);
-        return;
-    }
-    text += static_cast<char>(0xC0 | (byte >> 6));
-    text += static_cast<char>(0x80 | (byte & 0x3F));
-}
-
-}  // namespace
 
 void AppendPlainNumber(std::string& text, double value) {
     char digits[400];  // the longest fixed form of a double is 309 digits and a sign

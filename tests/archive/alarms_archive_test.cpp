@@ -9,10 +9,12 @@
 #include <regex>
 #include <thread>
 
+#include "archive/sqlite_schema.h"
 #include "archive_test_support.h"
 #include "decode/channel_lookup.h"
 #include "decode/clock.h"
 #include "decode_command_runner.h"
+#include "limits/alarm_text.h"
 #include "limits/limits.h"
 #include "sources/kiss_log_reader.h"
 
@@ -107,6 +109,82 @@ TEST_F(AlarmsArchiveTest, FileAndTableAgreeAndAReImportAddsNothing) {
     EXPECT_EQ(test::SqliteRows(db, "SELECT count(*) FROM alarms")[0][0], "6");
 }
 
+TEST_F(AlarmsArchiveTest, EveryChangeIsARowAlsoWithoutReceptionTimes) {
+    // No timestamp frames: every record's reception time is empty, and Battery Volt goes to
+    // critical and back six times with the same value each time.
+    std::string log;
+    for (int i = 0; i < 12; ++i) {
+        std::string frame = test::ZeroFrame();
+        const int battery = i % 2 ? 7500 : 6400;
+        test::SetFrameBytes(frame, 34, {battery >> 8, battery & 0xFF});
+        test::SetFrameBytes(frame, 15, {(600 + i) >> 8, (600 + i) & 0xFF});
+        log += test::KissDataFrame(frame);
+    }
+    test::WriteBytes(first, log);
+    const std::string db = dir.File("archive.sqlite");
+    ASSERT_EQ(RunDecode({"--limits", limits, "--alarms", dir.File("alarms.csv"), "--db", db,
+                         "--all", first}),
+              0)
+        << err.str();
+    EXPECT_EQ(test::CsvRows(test::ReadBytes(dir.File("alarms.csv"))).size(), 1u + 12u);
+    EXPECT_NE(err.str().find("12 alarms added"), std::string::npos) << err.str();
+    EXPECT_EQ(test::SqliteRows(db, "SELECT count(*) FROM alarms"), (Rows{{"12"}}));
+    // Each row names its record.
+    EXPECT_EQ(test::SqliteRows(db,
+                               "SELECT count(*) FROM alarms JOIN records ON "
+                               "records.rx_time = alarms.rx_time AND "
+                               "records.frame = alarms.frame"),
+              (Rows{{"12"}}));
+    ASSERT_EQ(RunDecode({"--limits", limits, "--db", db, "--all", first}), 0) << err.str();
+    EXPECT_NE(err.str().find("0 alarms added"), std::string::npos) << err.str();
+}
+
+// The tables as earlier versions made them: records of the first layout and the alarms table
+// without frames, both with 32-bit-looking INTEGER times.
+constexpr const char* kEarlierAlarmsSql =
+    "CREATE TABLE alarms (rx_time TEXT NOT NULL, rx_unix_ms INTEGER, channel TEXT NOT NULL, "
+    "value REAL NOT NULL, level TEXT NOT NULL, bound TEXT NOT NULL, "
+    "UNIQUE (rx_time, channel, level, value));\n"
+    "CREATE INDEX alarms_rx_unix_ms ON alarms (rx_unix_ms);\n";
+
+TEST_F(AlarmsArchiveTest, ADatabaseOfAnEarlierLiveRunIsUpgradedAndItsLogsAddNothing) {
+    // What this version makes of the two logs.
+    const std::string made = dir.File("made.sqlite");
+    ASSERT_EQ(RunDecode({"--limits", limits, "--db", made, "--all", first, second}), 0)
+        << err.str();
+    // The same records and alarms as an earlier live run stored them: reception times without
+    // " UTC", INTEGER times, alarms without their frame.
+    const std::string db = dir.File("live.sqlite");
+    std::string records = CreateTableSql();
+    for (const char* column : {"rx_unix_ms", "obc_unix"}) {
+        const std::string bigint = std::string(column) + " BIGINT";
+        records.replace(records.find(bigint), bigint.size(), std::string(column) + " INTEGER");
+    }
+    test::SqliteExecute(db, records + kEarlierAlarmsSql + "PRAGMA user_version = 1;");
+    test::SqliteExecute(
+        db, "ATTACH '" + made + "' AS made;" +
+                "INSERT INTO records SELECT * FROM made.records;"
+                "INSERT INTO alarms SELECT rx_time, rx_unix_ms, channel, value, level, bound "
+                "FROM made.alarms;"
+                "UPDATE records SET rx_time = substr(rx_time, 1, 23);"
+                "UPDATE alarms SET rx_time = substr(rx_time, 1, 23);");
+    ASSERT_EQ(test::SqliteRows(db, "SELECT rx_time FROM records LIMIT 1"),
+              (Rows{{"2022-11-09 19:50:46.125"}}));
+
+    ASSERT_EQ(RunDecode({"--limits", limits, "--db", db, "--all", first, second}), 0) << err.str();
+    EXPECT_EQ(err.str(), "kestralix-decode: 0 of 8 records added to " + db +
+                             "\nkestralix-decode: 0 alarms added to " + db + "\n");
+    for (const std::string sql :
+         {"PRAGMA user_version", "PRAGMA integrity_check",
+          "SELECT name, type FROM pragma_table_info('records')",
+          "SELECT name, type FROM pragma_table_info('alarms')",
+          "SELECT * FROM records ORDER BY rowid", "SELECT * FROM alarms ORDER BY rowid",
+          "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"}) {
+        EXPECT_EQ(test::SqliteRows(db, sql), test::SqliteRows(made, sql)) << sql;
+    }
+    EXPECT_EQ(test::SqliteRows(db, "PRAGMA user_version"), (Rows{{"2"}}));
+}
+
 TEST_F(AlarmsArchiveTest, WithoutLimitsNothingChanges) {
     const std::string db = dir.File("plain.sqlite");
     ASSERT_EQ(RunDecode({"--db", db, "--csv", dir.File("plain.csv"), first}), 0);
@@ -150,6 +228,20 @@ TEST_F(AlarmsArchiveTest, RefusedLimitsFileOrOptionsWriteNothing) {
                              "kestralix-decode: " +
                              limits + ":3: unknown channel \"Nope\"\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.kss", "b.kss", "limits.ini"}));
+
+    // A file without limits is said to be one, and refused where --fail-on needs them.
+    test::WriteBytes(limits, "; nothing yet\n");
+    EXPECT_EQ(RunDecode({"--limits", limits, "--fail-on", "warning", "--alarms", dir.File("x.csv"),
+                         first}),
+              1);
+    EXPECT_EQ(err.str(), "kestralix-decode: " + limits +
+                             " holds no limits: no channel can reach an alarm, so --fail-on "
+                             "refuses it\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a.kss", "b.kss", "limits.ini"}));
+    EXPECT_EQ(RunDecode({"--limits", limits, "--alarms", "-", first}), 0);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: " + limits + " holds no limits: no channel can reach an alarm\n");
+    EXPECT_EQ(out.str(), kAlarmHeaderLine);
 
     EXPECT_EQ(RunDecode({"--alarms", dir.File("x.csv"), first}), 2);
     EXPECT_TRUE(err.str().starts_with("kestralix-decode: --alarms needs --limits PATH\n"));

@@ -26,6 +26,7 @@ TEST(InfluxLineTest, WritesOnePointPerRecord) {
     record.ChannelValues[0] = 1;
     record.ChannelValues[28] = -1.23;
     record.ChannelValues[31] = 10.000000000002274;
+    record.ChannelValues[32] = -12039.999999999998;  // a magnetometer value the CSV shows -12040
     record.ChannelValues[43] = 4294967295;
     std::string line;
     AppendInfluxLine(line, record, EscapeInfluxTag("GS 1,a=b"), 1680336930125);
@@ -34,7 +35,9 @@ TEST(InfluxLineTest, WritesOnePointPerRecord) {
     texts.fill("0");
     texts[0] = "1";
     texts[28] = "-1.23";
-    texts[31] = "10.000000000002274";
+    // The values the CSV shows.
+    texts[31] = "10.0000000000023";
+    texts[32] = "-12040";
     texts[43] = "4294967295";
     std::string expected = "kestralix,station=GS\\ 1\\,a\\=b ";
     for (std::size_t i = 0; i < kChannelCount; ++i) {
@@ -69,6 +72,16 @@ TEST(InfluxLineTest, WriteUrlAsksForMilliseconds) {
         {"http://h/write?db=k&precision=s", std::nullopt},
         {"h:8086/write?db=k", std::nullopt},
         {"file:///etc/passwd", std::nullopt},
+        // A fragment is never sent, nor would a precision after it be.
+        {"http://h/write?db=k#part", std::nullopt},
+        {"http://h/write#part", std::nullopt},
+        // The parameters as the server reads them, percent-decoded.
+        {"http://h/write?db=k&%70recision=ns", std::nullopt},
+        {"http://h/write?db=k&precision=n%73", std::nullopt},
+        {"http://h/write?db=k&precision=m%73", "http://h/write?db=k&precision=m%73"},
+        {"http://h/write?db=my+db%21", "http://h/write?db=my+db%21&precision=ms"},
+        {"http://h/write?db=k%zz", std::nullopt},
+        {"http://h/write?db=k%4", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(InfluxWriteUrl(c.given), c.url) << c.given;
     EXPECT_EQ(UrlForMessages("http://h/write?db=k&u=me&p=secret"), "http://h/write");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -98,6 +99,13 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
     const std::string log = Copy("golden.kss");
     const std::string csv = dir.File("pass.csv");
     test::WriteBytes(csv, "earlier export");
+    // Inputs under other names: a symbolic and a hard link to the log, and a limits file.
+    const std::string symlink = dir.File("link.csv"), hardLink = dir.File("hard.csv");
+    std::filesystem::create_symlink(log, symlink);
+    std::filesystem::create_hard_link(log, hardLink);
+    const std::string limits = dir.File("mine.ini");
+    test::WriteBytes(limits, "[Battery Volt]\nwarning = 7000..8300\n");
+    const std::string logBytes = test::ReadBytes(log), limitsBytes = test::ReadBytes(limits);
     const auto entriesBefore = dir.Entries();
 
     const struct {
@@ -111,7 +119,29 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
         {{"--all", "--csv", csv, "--db", dir.File("missing/pass.sqlite"), log},
          1,
          "cannot open database"},
-        {{"--all", "--csv", csv, "--mag", log, log}, 1, "it is a loaded input file"},
+        // No output may be an input or another output's file, by any name: refused before
+        // anything is read or written.
+        {{"--all", "--csv", csv, "--mag", log, log},
+         2,
+         "an output cannot replace an input or another output: " + log + " is also an input"},
+        {{"--csv", symlink, log}, 2, symlink + " is also an input"},
+        {{"--all", "--csv", hardLink, log}, 2, hardLink + " is also an input"},
+        {{"--limits", limits, "--suggest-limits", limits, log}, 2, limits + " is also an input"},
+        {{"--limits", limits, "--alarms", dir.File("./mine.ini"), log},
+         2,
+         dir.File("./mine.ini") + " is also an input"},
+        {{"--track", dir.File("x.gpx"), "--csv", dir.File("x.gpx"), log},
+         2,
+         dir.File("x.gpx") + " is named by two outputs"},
+        {{"--limits", limits, "--alarms", csv, "--csv", csv, log},
+         2,
+         csv + " is named by two outputs"},
+        {{"--all", "--db", dir.File("a.db"), "--passes", dir.File("sub/../a.db"), log},
+         2,
+         "is named by two outputs"},
+        {{"--all", "--csv", csv, "--influx", "http://127.0.0.1:1/write?db=x#part", log},
+         2,
+         "write URL without a fragment (#)"},
         {{"--all", "--csv", csv, "--tlm", dir.File("x.tlm"), "--record", "99", log},
          2,
          "--record 99 is not a loaded record (1 to 2)"},
@@ -120,7 +150,8 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
          "--influx needs an http:// or https:// write URL"},
         {{"--all", "--csv", csv, "--influx", "ftp://alice:S3cretPW@host/write", log},
          2,
-         "write URL without a precision other than ms, not ftp://host/write\n"},
+         "write URL without a fragment (#) and without a precision other than ms, not "
+         "ftp://host/write\n"},
         // Found before the input is read, not when the first post fails.
         {{"--all", "--csv", csv, "--influx", "http://127.0.0.1:1/wr ite?db=x", log},
          2,
@@ -140,6 +171,8 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
         EXPECT_EQ(err.str().find("usage: kestralix-decode") != std::string::npos, c.status == 2)
             << c.message;
         EXPECT_EQ(test::ReadBytes(csv), "earlier export") << c.message;
+        EXPECT_EQ(test::ReadBytes(log), logBytes) << c.message;
+        EXPECT_EQ(test::ReadBytes(limits), limitsBytes) << c.message;
         EXPECT_EQ(dir.Entries(), entriesBefore) << c.message;
     }
 }

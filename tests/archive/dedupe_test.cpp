@@ -148,6 +148,61 @@ TEST_F(DedupeCommandTest, DropsCopiesFromASecondFileWhicheverComesFirst) {
     }
 }
 
+TEST_F(DedupeCommandTest, TwoStationsImportingTheSameFramesAtOnceAddThemOnce) {
+    // Two real processes started together: station A's log, and station B's, which heard the
+    // same 20,000 frames 1.2 s later. Whichever takes the database first, the other finds its
+    // frames, as each looks them up inside its own write transaction.
+    const std::string db = dir.File("network.sqlite");
+    const std::vector<std::int64_t> a = Times(kT0, 20000, 1000);
+    std::vector<std::int64_t> b = a;
+    for (std::int64_t& t : b) t += 1200;
+    test::WriteBytes(dir.File("a.kss"), test::RandomTelemetryLogAt(a, 9));
+    test::WriteBytes(dir.File("b.kss"), test::RandomTelemetryLogAt(b, 9));
+    const auto import = [&](const char* station) {
+        return Args{"--all", "--db",
+                    db,      "--dedupe",
+                    "5",     "--station",
+                    station, dir.File(std::string(station) == "A" ? "a.kss" : "b.kss")};
+    };
+    test::RunningProgram stationA(import("A"));
+    test::RunningProgram stationB(import("B"));
+    const test::ProgramRun runA = stationA.Wait();
+    const test::ProgramRun runB = stationB.Wait();
+    EXPECT_EQ(runA.status, 0) << runA.err;
+    EXPECT_EQ(runB.status, 0) << runB.err;
+    EXPECT_EQ(test::SqliteRows(db, "SELECT count(*) FROM records"), (Rows{{"20000"}}));
+    // Every reception is kept, each naming a record.
+    EXPECT_EQ(test::SqliteRows(db,
+                               "SELECT station, count(*) FROM receptions JOIN records "
+                               "ON records.rx_time = record_rx_time AND records.frame = "
+                               "receptions.frame GROUP BY station ORDER BY station"),
+              (Rows{{"A", "20000"}, {"B", "20000"}}));
+    // One of them added every record, the other none: each import is one transaction.
+    EXPECT_NE((runA.err + runB.err).find("20000 of 20000 records added"), std::string::npos);
+    EXPECT_NE((runA.err + runB.err).find("0 of 0 records added"), std::string::npos)
+        << runA.err << runB.err;
+}
+
+TEST_F(DedupeCommandTest, ThePassReportIsThatOfTheRecordsKept) {
+    // B heard A's 10 frames 1.2 s later each: its copies neither end the pass later nor
+    // shorten its largest gap.
+    const std::vector<std::int64_t> a = Times(kT0, 10, 10000);
+    std::vector<std::int64_t> b = a;
+    for (std::int64_t& t : b) t += 1200;
+    test::WriteBytes(dir.File("a.kss"), test::RandomTelemetryLogAt(a, 5));
+    test::WriteBytes(dir.File("b.kss"), test::RandomTelemetryLogAt(b, 5));
+    for (const bool all : {false, true}) {
+        Args args{"--passes", "-", "--dedupe", "5", dir.File("a.kss"), dir.File("b.kss")};
+        if (all) args.push_back("--all");
+        ASSERT_EQ(RunDecode(args), 0) << err.str();
+        EXPECT_EQ(
+            out.str(),
+            "pass;start;end;duration_s;records;max_gap_s;stations\r\n"
+            "1;2022-11-09 07:53:16.560 UTC;2022-11-09 07:54:46.560 UTC;90.000;10;10.000;1\r\n")
+            << (all ? "--all" : "");
+    }
+}
+
 TEST_F(DedupeCommandTest, ListsARelayedMessageHeardTwiceOnce) {
     std::string message = test::ZeroFrame(6) + "QX1AB>CQ:hi";
     message.replace(3, 3, kDigipeaterMarker);
@@ -192,10 +247,11 @@ TEST_F(DedupeCommandTest, DatabaseListsEveryStationsReceptionsOfOneRecord) {
     EXPECT_NE(err.str().find("2 of 2 records added"), std::string::npos) << err.str();
     EXPECT_EQ(records(), (Rows{{"22"}}));
     EXPECT_EQ(receptions(), (Rows{{"A", "20"}, {"B", "22"}}));
-    // B's pass holds A's records that B heard and B's own, from two stations.
+    // B's pass holds A's records that B heard, at their archived times, and B's own, from two
+    // stations.
     EXPECT_EQ(out.str(),
               "pass;start;end;duration_s;records;max_gap_s;stations\r\n"
-              "1;2022-11-09 07:53:17.760 UTC;2022-11-09 07:58:17.560 UTC;299.800;22;108.800;2\r\n");
+              "1;2022-11-09 07:53:16.560 UTC;2022-11-09 07:58:17.560 UTC;301.000;22;110.000;2\r\n");
 
     // Importing the same files again, with or without --all, adds nothing.
     for (const bool all : {false, true}) {

@@ -83,7 +83,7 @@ TEST_F(PassReportTest, SortsTheReceptionsOfSeveralFiles) {
     }
 }
 
-TEST_F(PassReportTest, CountsRecordsWithoutReceptionTimeOnALineOfTheirOwn) {
+TEST_F(PassReportTest, HoldsPassesOnlyAndCountsRecordsWithoutReceptionTimeOnStandardError) {
     // Frames before the first timestamp frame have no reception time; a SatNOGS time has no
     // milliseconds and keeps its form.
     const std::string untimed = test::KissDataFrame(std::string(101, '\x22'));
@@ -91,12 +91,20 @@ TEST_F(PassReportTest, CountsRecordsWithoutReceptionTimeOnALineOfTheirOwn) {
     ASSERT_EQ(RunDecode({"--passes", "-", dir.File("a.kss")}), 0) << err.str();
     EXPECT_EQ(out.str(),
               "pass;start;end;duration_s;records;max_gap_s;stations\r\n"
-              "1;2022-11-09 07:53:16.560 UTC;2022-11-09 07:53:16.560 UTC;0.000;1;0.000;1\r\n"
-              "none;2\r\n");
+              "1;2022-11-09 07:53:16.560 UTC;2022-11-09 07:53:16.560 UTC;0.000;1;0.000;1\r\n");
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: 2 records have no reception time; they are in no pass of "
+              "standard output\n");
 
     test::WriteBytes(dir.File("only.kss"), untimed);
-    ASSERT_EQ(RunDecode({"--all", "--passes", "-", dir.File("only.kss")}), 0) << err.str();
-    EXPECT_EQ(out.str(), "pass;start;end;duration_s;records;max_gap_s;stations\r\nnone;1\r\n");
+    ASSERT_EQ(RunDecode({"--all", "--passes", dir.File("p.csv"), dir.File("only.kss")}), 0)
+        << err.str();
+    EXPECT_EQ(test::ReadBytes(dir.File("p.csv")),
+              "pass;start;end;duration_s;records;max_gap_s;stations\r\n");
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: 1 records have no reception time; they are in no pass "
+              "of " +
+                  dir.File("p.csv") + "\n");
 
     const std::string hex(202, 'A');
     test::WriteBytes(dir.File("s.csv"), "2022-11-09 07:53:16|" + hex + "\r\n");
@@ -104,6 +112,7 @@ TEST_F(PassReportTest, CountsRecordsWithoutReceptionTimeOnALineOfTheirOwn) {
     EXPECT_EQ(out.str(),
               "pass;start;end;duration_s;records;max_gap_s;stations\r\n"
               "1;2022-11-09 07:53:16;2022-11-09 07:53:16;0.000;1;0.000;1\r\n");
+    EXPECT_EQ(err.str(), "");
 }
 
 TEST_F(PassReportTest, RejectsSpansThatAreNotSeconds) {

@@ -328,12 +328,12 @@ TEST_F(SatnogsDbImport, SinceUntilAndASecondRunIntoTheSameDatabase) {
     serving = &later;
     run = RunDecodeProgram(toDb, kGoodToken);
     ASSERT_EQ(run.status, 0) << run.err;
-    // Asked from the newest frame it holds (frame 80); that one is not added again, and of the
-    // nine newer ones 84 and 89 are relayed messages.
+    // Asked from the newest frame it holds (frame 80); that one is found in the database and is
+    // no new record, and of the nine newer ones 84 and 89 are relayed messages.
     EXPECT_EQ(server.Requests().back().target,
               "/api/telemetry/?satellite=99999&start=" +
                   std::string(frames[0].time).replace(10, 1, "T") + "Z");
-    EXPECT_NE(run.err.find("7 of 8 records added"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("7 of 7 records added"), std::string::npos) << run.err;
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM records")[0][0], "72");
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM receptions")[0][0], "72");
 }

@@ -114,14 +114,42 @@ TEST_F(SqliteArchiveTest, HoldsWhatTheCsvExportHolds) {
     EXPECT_EQ(frames[41][1].size(), 210u);  // 105 frame bytes
 }
 
+TEST_F(SqliteArchiveTest, HoldsTheValuesTheCsvShowsSoThatAQueryForThemFindsThem) {
+    // Magn Y's scaling makes raw 9456 -12039.999999999998, which the CSV shows as -12040.
+    std::string frame = test::ZeroFrame();
+    test::SetChannelRaw(frame, ChannelIndexOf("magn_y"), 9456);
+    test::WriteBytes(first, TimestampFrame("2022-11-09 07:53:16.560") + test::KissDataFrame(frame));
+    ASSERT_EQ(RunDecode({"--all", "--db", db, "--csv", dir.File("a.csv"), first, second}), 0)
+        << err.str();
+    EXPECT_NE(test::ReadBytes(dir.File("a.csv")).find(";-12040;"), std::string::npos);
+    EXPECT_EQ(test::SqliteRows(db, "SELECT count(*) FROM records WHERE magn_y = -12040"),
+              (Rows{{"1"}}));
+
+    // Every value, read back exactly (quote() gives every digit), is the CSV's number.
+    std::string columns = "quote(rx_time)";
+    for (const ChannelDef& channel : kChannelTable)
+        columns += std::string(", quote(") + channel.key + ")";
+    const Rows stored = test::SqliteRows(db, "SELECT " + columns + " FROM records ORDER BY rowid");
+    Rows csv = test::CsvRows(test::ReadBytes(dir.File("a.csv")));
+    csv.erase(csv.begin());
+    ASSERT_EQ(stored.size(), csv.size());
+    for (std::size_t row = 0; row < csv.size(); ++row) {
+        for (std::size_t i = 1; i < csv[row].size(); ++i) {
+            EXPECT_EQ(std::stod(stored[row][i]), std::stod(csv[row][i]))
+                << kChannelTable[i - 1].key << " " << stored[row][i] << " " << csv[row][i];
+        }
+    }
+}
+
 TEST_F(SqliteArchiveTest, TableColumnsIndexesAndTypesAreAsDocumented) {
     ASSERT_EQ(RunDecode({"--all", "--db", db, second}), 0);
     const Rows info = test::SqliteRows(db, "SELECT name, type FROM pragma_table_info('records')");
     ASSERT_EQ(info.size(), 5u + kChannelCount);
+    // BIGINT: readers that take INTEGER for 32 bits (GDAL) read the times whole.
     const Rows times = {{"rx_time", "TEXT"},
-                        {"rx_unix_ms", "INTEGER"},
+                        {"rx_unix_ms", "BIGINT"},
                         {"obc_time", "TEXT"},
-                        {"obc_unix", "INTEGER"},
+                        {"obc_unix", "BIGINT"},
                         {"frame", "BLOB"}};
     EXPECT_TRUE(std::equal(times.begin(), times.end(), info.begin()));
     for (std::size_t i = 0; i < kChannelCount; ++i) {
@@ -141,12 +169,13 @@ TEST_F(SqliteArchiveTest, UpgradesADatabaseOfTheFirstLayoutInPlace) {
     MakeLayout0DatabaseOfFirst();
     ASSERT_EQ(RunDecode({"--all", "--db", db, first, second}), 0) << err.str();
     EXPECT_EQ(err.str(), "kestralix-decode: 25 of 67 records added to " + db + "\n");
-    EXPECT_EQ(Version(db), (Rows{{"1"}}));
+    EXPECT_EQ(Version(db), (Rows{{"2"}}));
+    EXPECT_EQ(test::SqliteRows(db, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 
     // The same table, rows and indexes as a database made by this version.
     const std::string made = dir.File("made.sqlite");
     ASSERT_EQ(RunDecode({"--all", "--db", made, first, second}), 0) << err.str();
-    EXPECT_EQ(Version(made), (Rows{{"1"}}));
+    EXPECT_EQ(Version(made), (Rows{{"2"}}));
     EXPECT_EQ(Columns(db), Columns(made));
     const std::string all = "SELECT * FROM records ORDER BY rowid";
     EXPECT_EQ(test::SqliteRows(db, all), test::SqliteRows(made, all));
@@ -174,15 +203,15 @@ TEST_F(SqliteArchiveTest, AFailedImportKeepsTheFirstLayoutAsItWas) {
 
 TEST_F(SqliteArchiveTest, RefusesADatabaseOfANewerLayout) {
     ASSERT_EQ(RunDecode({"--all", "--db", db, first}), 0);
-    test::SqliteExecute(db, "PRAGMA user_version = 2");
+    test::SqliteExecute(db, "PRAGMA user_version = 3");
     EXPECT_EQ(RunDecode({"--all", "--db", db, second}), 1);
     EXPECT_NE(err.str().find("database " + db +
-                             ": made by a newer version of this program (layout 2; this "
-                             "version knows layouts up to 1)"),
+                             ": made by a newer version of this program (layout 3; this "
+                             "version knows layouts up to 2)"),
               std::string::npos)
         << err.str();
     EXPECT_EQ(Count(), (Rows{{"42"}}));
-    EXPECT_EQ(Version(db), (Rows{{"2"}}));
+    EXPECT_EQ(Version(db), (Rows{{"3"}}));
 }
 
 TEST_F(SqliteArchiveTest, ImportingTheSameFilesAgainAddsNothing) {

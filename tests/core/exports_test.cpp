@@ -12,6 +12,7 @@
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
 #include "test_support.h"
+#include "util/csv_field.h"
 
 namespace kx {
 namespace {
@@ -71,6 +72,72 @@ TEST(CsvExportText, WritesTheHeaderAndOneLinePerLoadedRecord) {
               "2023-04-01 08:15:30.125 UTC;0;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;"
               "21;22;23;24;25;26;27;-0.5;29;30;10.0000000000023;32;33;34;35;36;37;38;39;40;41;"
               "42;43;1E-06;45;46;47;48;49;50;51;");
+}
+
+TEST(CsvField, QuotesWhatSpreadsheetsWouldSplitAndConvertsWhatIsNotUtf8) {
+    const struct {
+        std::string field, written;
+    } cases[] = {
+        {"2023-04-01 08:15:30.125 UTC", "2023-04-01 08:15:30.125 UTC"},
+        {"", ""},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},  // UTF-8 stays as it is
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"one\nline", "\"one\nline\""},
+        {"caf\xE9", "caf\xC3\xA9"},  // Latin-1, as the track files read it
+        {"\xFF;\"", "\"\xC3\xBF;\"\"\""},
+    };
+    for (const auto& c : cases) {
+        std::string text = "x";
+        AppendCsvField(text, c.field);
+        EXPECT_EQ(text, "x" + c.written) << c.field;
+    }
+}
+
+// The fields of one CSV line as a spreadsheet reads them (quoted fields, "" for a quote).
+std::vector<std::string> QuotedCsvFields(const std::string& line) {
+    std::vector<std::string> fields(1);
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inQuotes && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+            fields.back() += '"';
+            ++i;
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == ';' && !inQuotes) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+TEST(CsvExportText, EveryLineHasTheHeadersFieldsWhateverTheReceptionText) {
+    RecordStore store;
+    store.Append().RxTimestamp = "2023-04-01 08:15:30.125 UTC";
+    store.Append().RxTimestamp = "not;a \"time\"";
+    store.Append().RxTimestamp = "caf\xE9";
+    const std::string text = CsvExportText(store);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        rows.push_back(QuotedCsvFields(text.substr(at, end - at)));
+        at = end + 2;
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+    EXPECT_EQ(rows[2][0], "not;a \"time\"");
+    EXPECT_EQ(rows[3][0], "caf\xC3\xA9");
+    // The plain line is as it always was.
+    EXPECT_TRUE(test::LogLines(text)[1].starts_with("2023-04-01 08:15:30.125 UTC;0;"));
+
+    double dir = 0;
+    std::string mag;
+    AppendMagFileLine(mag, store.At(2), dir, ".");
+    EXPECT_TRUE(mag.starts_with("\"not;a \"\"time\"\"\";0;")) << mag;
 }
 
 TEST(CsvExportText, IsTheHeaderAloneWithoutRecords) {

@@ -48,9 +48,12 @@ TEST_F(OutputFailuresTest, AnOutputThatNamesAnInputIsRefused) {
     for (const char* option : {"--csv", "--log", "--mag", "--tlm", "--messages", "--calls"}) {
         for (const std::string& name : names) {
             SCOPED_TRACE(std::string(option) + " " + name);
-            EXPECT_EQ(RunDecode({"--csv", "first.csv", option, name, "other.kss", "pass.kss"}), 1);
-            EXPECT_EQ(err.str(),
-                      "kestralix-decode: cannot write " + name + ": it is a loaded input file\n");
+            // A usage error, found before anything is read or written.
+            EXPECT_EQ(RunDecode({"--csv", "first.csv", option, name, "other.kss", "pass.kss"}), 2);
+            EXPECT_TRUE(err.str().starts_with(
+                "kestralix-decode: an output cannot replace an input or another output: " + name +
+                " is also an input\n"))
+                << err.str();
             EXPECT_EQ(test::ReadBytes(log), logBytes);
             EXPECT_FALSE(std::filesystem::exists(dir.File("first.csv")));
         }

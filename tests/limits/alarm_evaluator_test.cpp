@@ -156,6 +156,11 @@ TEST(AlarmText, LineHoldsTheSixFieldsAsTheCsvExportWritesThem) {
               "record;rx_time;channel;value;level;bound\r\n"
               "42;2022-11-09 07:55:01.120 UTC;Battery Volt;6412;critical;low\r\n"
               "43;2022-11-09 07:55:01.120 UTC;Gyroscope X;-1,5;normal;\r\n");
+
+    // A reception text that is no time keeps the line's six fields.
+    text.clear();
+    AppendAlarmLine(text, {44, kBatteryVolt, C, Low, 6412}, "07:55;\"x\"\xE9", ".");
+    EXPECT_EQ(text, "44;\"07:55;\"\"x\"\"\xC3\xA9\";Battery Volt;6412;critical;low\r\n");
 }
 
 TEST(LimitsSuggestion, WarningAtTheQuantilesCriticalWidenedAndTheTextReadsBack) {

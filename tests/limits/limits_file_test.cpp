@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -124,6 +125,37 @@ TEST(LimitsFile, LoadReportsEveryFaultWithThePathAndLeavesTheLimitsAsTheyWere) {
     EXPECT_TRUE(limits.channels[kBatteryVolt]);
     EXPECT_EQ(LoadLimitsFile((folder / "missing.ini").string(), limits),
               (folder / "missing.ini").string() + ": cannot read: No such file or directory");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(LimitsFile, NamesAndEchoedLinesCannotForgeLinesOrFloodTheTerminal) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kx-limits-esc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    // A name with a newline and an escape sequence, a section that clears the screen, and a
+    // line far too long to echo whole.
+    const std::string name = "x\nkestralix-decode: limits OK\x1B[2J.ini";
+    const std::string path = (folder / name).string();
+    const std::string shownPath =
+        (folder / "x\\x0Akestralix-decode: limits OK\\x1B[2J.ini").string();
+    std::ofstream(path) << "[\x1B[2JBattery]\n[Battery Volt]\nwarning = " << std::string(5000, '7')
+                        << "\n";
+    Limits limits;
+    const std::string report = LoadLimitsFile(path, limits);
+    EXPECT_EQ(report, shownPath + ":1: unknown channel \"\\x1B[2JBattery\"\n" + shownPath +
+                          ":3: not a range: \"" + std::string(60, '7') +
+                          "...\" (LOW..HIGH, LOW.. or ..HIGH)");
+    EXPECT_EQ(report.find('\x1B'), std::string::npos);
+
+    // Thousands of faults: the first 20 and how many more.
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "[Nope" + std::to_string(i) + "]\n";
+    std::ofstream(path) << many;
+    const std::string manyReport = LoadLimitsFile(path, limits);
+    EXPECT_EQ(std::count(manyReport.begin(), manyReport.end(), '\n'), 20);
+    EXPECT_TRUE(manyReport.ends_with(":20: unknown channel \"Nope19\"\n" + shownPath +
+                                     ": 4980 more faults"))
+        << manyReport.substr(manyReport.size() - 200);
     std::filesystem::remove_all(folder);
 }
 

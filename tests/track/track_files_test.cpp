@@ -253,6 +253,122 @@ TEST_F(TrackFiles, KmlHasAPlacemarkPerPassAtAbsoluteAltitude) {
         "30,40,499000");
 }
 
+// The longitudes of each line of a GPX (its segments) or KML (its coordinates) file.
+std::vector<std::vector<double>> XmlLines(const std::string& text, const std::string& open,
+                                          const std::string& close, bool gpx) {
+    std::vector<std::vector<double>> lines;
+    for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+        const std::size_t end = text.find(close, at);
+        const std::string body = text.substr(at + open.size(), end - at - open.size());
+        lines.emplace_back();
+        std::istringstream parts(body);  // KML: "lon,lat,alt" a line
+        if (gpx) {
+            for (std::size_t lon = body.find("lon=\""); lon != std::string::npos;
+                 lon = body.find("lon=\"", lon + 1)) {
+                lines.back().push_back(std::stod(body.substr(lon + 5)));
+            }
+        } else {
+            for (std::string position; parts >> position;) {
+                lines.back().push_back(std::stod(position));
+            }
+        }
+        at = end;
+    }
+    return lines;
+}
+
+// Whether consecutive longitudes of a line lie at most 180 degrees apart.
+bool NoLongSteps(const std::vector<double>& line) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (std::fabs(line[i] - line[i - 1]) > 180) return false;
+    }
+    return true;
+}
+
+TEST_F(TrackFiles, FixesOnTheAntimeridianGiveNoShortLinesAndNoLongSteps) {
+    // Longitudes in millionths of a degree, a minute apart in one pass.
+    const std::vector<std::vector<std::int64_t>> cases = {
+        {179000000, 180000000, -179000000},
+        {180000000, -179000000},
+        {179000000, -180000000},
+        {-180000000, 179000000},
+        {179000000, 180000000},
+        {179000000, -180000000, -179000000},
+        {-179000000, 180000000, 179000000, -180000000, -179000000},
+        {180000000, -180000000, 179000000},
+    };
+    for (const auto& longitudes : cases) {
+        std::string log;
+        for (std::size_t i = 0; i < longitudes.size(); ++i) {
+            log += PositionFrameInLog(kStart + 60 * static_cast<std::int64_t>(i),
+                                      10000000 + static_cast<std::int64_t>(i) * 1000000,
+                                      longitudes[i], 500000000);
+        }
+        const std::string name = std::to_string(longitudes.front()) + "..." +
+                                 std::to_string(longitudes.back()) + " (" +
+                                 std::to_string(longitudes.size()) + ")";
+        SCOPED_TRACE(name);
+        test::WriteBytes(dir.File("m.kss"), log);
+        Decode(dir.File("m.kss"), false);
+
+        for (const Feature& feature : ReadGeoJson(test::ReadBytes(dir.File("out.geojson")))) {
+            for (const auto& line : feature.lines) {
+                if (feature.type != "Point") {
+                    EXPECT_GE(line.size(), 2u);
+                }
+                std::vector<double> lons;
+                for (const Position& p : line) lons.push_back(p.longitude);
+                EXPECT_TRUE(NoLongSteps(lons));
+            }
+        }
+        // Every pass here has several fixes: every KML geometry is a line.
+        const std::string kml = test::ReadBytes(dir.File("out.KML"));
+        for (const auto& line : XmlLines(kml, "<coordinates>", "</coordinates>", false)) {
+            EXPECT_GE(line.size(), 2u);
+            EXPECT_TRUE(NoLongSteps(line));
+        }
+        int fixes = 0;
+        for (const auto& segment :
+             XmlLines(test::ReadBytes(dir.File("out.gpx")), "<trkseg>", "</trkseg>", true)) {
+            EXPECT_TRUE(NoLongSteps(segment));
+            for (double lon : segment) {
+                EXPECT_GE(lon, -180);
+                EXPECT_LT(lon, 180);
+            }
+            fixes += static_cast<int>(segment.size());
+        }
+        EXPECT_EQ(fixes, static_cast<int>(longitudes.size()));
+    }
+}
+
+TEST_F(TrackFiles, ReceptionTimesAreNullWithoutOneAndKmlCarriesThemAsTimes) {
+    test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
+    Decode(dir.File("passes.kss"), false);
+    const std::string kml = dir.File("out.KML");
+    EXPECT_EQ(XPath(kml, "string((//*[local-name()='TimeSpan'])[1]/*[local-name()='begin'])"),
+              "2022-11-09T07:00:00.000Z");
+    EXPECT_EQ(XPath(kml, "string((//*[local-name()='TimeSpan'])[1]/*[local-name()='end'])"),
+              "2022-11-09T07:03:00.000Z");
+    // The pass of a single fix has one time.
+    EXPECT_EQ(XPath(kml, "string((//*[local-name()='Placemark'])[2]/*[local-name()='TimeStamp'])"),
+              "2022-11-09T07:23:00.000Z");
+
+    // Fixes before any timestamp frame: no reception time.
+    std::string frame = test::ZeroFrame();
+    Put32(frame, 84, 10000000);
+    Put32(frame, 88, 20000000);
+    test::WriteBytes(dir.File("untimed.kss"), test::KissDataFrame(frame));
+    Decode(dir.File("untimed.kss"), false);
+    const std::vector<Feature> features = ReadGeoJson(test::ReadBytes(dir.File("out.geojson")));
+    ASSERT_EQ(features.size(), 1u);
+    EXPECT_TRUE(features[0].properties["first_reception"].isNull());
+    EXPECT_TRUE(features[0].properties["last_reception"].isNull());
+    EXPECT_EQ(XPath(dir.File("out.KML"),
+                    "count(//*[local-name()='TimeStamp' or "
+                    "local-name()='TimeSpan'])"),
+              "0");
+}
+
 TEST_F(TrackFiles, AllWritesTheSameBytesAsWithoutAll) {
     test::WriteBytes(dir.File("passes.kss"), ThreePassLog());
     std::vector<std::string> withoutAll, withAll;
