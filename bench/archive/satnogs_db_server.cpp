@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> bodies;
     for (int page = 0; page < pages; ++page) {
         std::string body = "{\"next\":";
-        body += page + 1 < pages ? "\"/api/telemetry/?satellite=99999&cursor=" +
-                                       std::to_string(page + 1) + "\""
-                                 : std::string("null");
+        body += page + 1 < pages
+                    ? "\"/api/telemetry/?satellite=99999&cursor=" + std::to_string(page + 1) + "\""
+                    : std::string("null");
         body += ",\"previous\":null,\"results\":[";
         for (int i = page * kPerPage; i < std::min(frames, (page + 1) * kPerPage); ++i) {
             std::string hex;

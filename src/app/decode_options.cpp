@@ -108,16 +108,18 @@ void TakeForward(DecodeOptions& options, const std::string& url) {
 double Degrees(const std::string& option, const std::string& value, double limit) {
     const auto degrees = ParseFiniteNumber(value);
     if (!degrees || *degrees < -limit || *degrees > limit) {
-        throw UsageError{option + " needs degrees from " + std::to_string(-static_cast<int>(limit)) +
-                         " to " + std::to_string(static_cast<int>(limit)) + ", not " + value};
+        throw UsageError{option + " needs degrees from " +
+                         std::to_string(-static_cast<int>(limit)) + " to " +
+                         std::to_string(static_cast<int>(limit)) + ", not " + value};
     }
     return *degrees;
 }
 
 void TakeCallsign(DecodeOptions& options, const std::string& value) {
     // Printable ASCII without blanks, as callsigns are written.
-    const bool printable = !value.empty() && value.size() <= 32 &&
-                           std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    const bool printable =
+        !value.empty() && value.size() <= 32 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (!printable) throw UsageError{"--callsign needs a callsign such as N0CALL, not " + value};
     options.callsign = value;
 }
@@ -179,11 +181,13 @@ constexpr Row kOptions[] = {
      }},
     {"--callsign", "CALL", kDecodeFileModes, "the station's callsign, sent with --forward",
      TakeCallsign},
-    {"--lat", "DEG", kDecodeFileModes, "the station's latitude (north positive), sent with --forward",
+    {"--lat", "DEG", kDecodeFileModes,
+     "the station's latitude (north positive), sent with --forward",
      [](DecodeOptions& options, const std::string& value) {
          options.latitude = Degrees("--lat", value, 90);
      }},
-    {"--lon", "DEG", kDecodeFileModes, "the station's longitude (east positive), sent with --forward",
+    {"--lon", "DEG", kDecodeFileModes,
+     "the station's longitude (east positive), sent with --forward",
      [](DecodeOptions& options, const std::string& value) {
          options.longitude = Degrees("--lon", value, 180);
      }},

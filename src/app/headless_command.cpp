@@ -79,14 +79,17 @@ void CheckNetworkOptions(const Options& options) {
         {options.satnogsDbUrl.has_value(), "--satnogs-db-url"},
         {options.tokenFile.has_value(), "--token-file"}};
     for (const auto& [given, name] : needNetwork) {
-        if (given && !fromNetwork) throw UsageError{std::string(name) + " needs --satnogs-db NORAD"};
+        if (given && !fromNetwork)
+            throw UsageError{std::string(name) + " needs --satnogs-db NORAD"};
     }
     if (fromNetwork) {
         if (!options.files.empty()) throw UsageError{"no FILE can be given with --satnogs-db"};
-        if (options.satnogs) throw UsageError{"--satnogs reads files; --satnogs-db reads SatNOGS DB"};
+        if (options.satnogs)
+            throw UsageError{"--satnogs reads files; --satnogs-db reads SatNOGS DB"};
         if (options.outputs.empty() && !options.limits)
             throw UsageError{"--satnogs-db needs an output option, such as --csv PATH"};
-        if (options.sinceMillis && options.untilMillis && *options.sinceMillis > *options.untilMillis)
+        if (options.sinceMillis && options.untilMillis &&
+            *options.sinceMillis > *options.untilMillis)
             throw UsageError{"--since is after --until"};
         if (!options.tokenFile && !std::getenv("SATNOGS_DB_TOKEN"))
             throw UsageError{"--satnogs-db needs a token: SATNOGS_DB_TOKEN or --token-file PATH"};
@@ -117,9 +120,8 @@ Failure ReadToken(const Options& options, std::string& token) {
     }
     while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.pop_back();
     // It goes into a header line: a control character or a blank would change the request.
-    const bool usable = !token.empty() && std::all_of(token.begin(), token.end(), [](char c) {
-        return c > 0x20 && c < 0x7F;
-    });
+    const bool usable = !token.empty() && std::all_of(token.begin(), token.end(),
+                                                      [](char c) { return c > 0x20 && c < 0x7F; });
     if (!usable) {
         return {"", options.tokenFile.value_or("SATNOGS_DB_TOKEN"),
                 "the SatNOGS DB token must be one word of printable ASCII"};
@@ -219,9 +221,16 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (std::exchange(progressShown, false)) err << "\n";
         err << "kestralix-decode: " << line << "\n";
     };
-    ArchiveRun run{options.files, options.satnogs, options.all, options.record, outputs,
-                   options.station, options.passGapMillis.value_or(kDefaultPassGapMillis),
-                   options.dedupeMillis, options.limits, options.failOn};
+    ArchiveRun run{options.files,
+                   options.satnogs,
+                   options.all,
+                   options.record,
+                   outputs,
+                   options.station,
+                   options.passGapMillis.value_or(kDefaultPassGapMillis),
+                   options.dedupeMillis,
+                   options.limits,
+                   options.failOn};
     if (options.satnogsDb) {
         SatnogsDbQuery query;
         query.norad = *options.satnogsDb;
@@ -248,8 +257,8 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     }
     if (!options.forwardUrls.empty()) {
         run.forwardUrls = options.forwardUrls;
-        run.sidsStation = {*options.norad, *options.callsign, *options.latitude,
-                           *options.longitude, "kestralix-decode " + VersionNumber()};
+        run.sidsStation = {*options.norad, *options.callsign, *options.latitude, *options.longitude,
+                           "kestralix-decode " + VersionNumber()};
     }
     try {
         const int status = RunArchive(run, out, report);

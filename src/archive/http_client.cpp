@@ -75,9 +75,8 @@ std::string HttpAnswer::Header(std::string_view lowerCaseName) const {
 
 bool IsHttpUrl(std::string_view url) {
     if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
-    return std::none_of(url.begin(), url.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
-    });
+    return std::none_of(url.begin(), url.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
 }
 
 std::string UrlForMessages(const std::string& url) {
@@ -151,9 +150,9 @@ HttpAnswer HttpConnection::Perform(const HttpRequest& request) {
     curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_->slist_free_all(headers);
     if (kept.tooLong) {
-        answer.failure = {"cannot read", where,
-                          "the answer is longer than " + std::to_string(request.longestBody) +
-                              " bytes"};
+        answer.failure = {
+            "cannot read", where,
+            "the answer is longer than " + std::to_string(request.longestBody) + " bytes"};
     } else if (result != CURLE_OK) {
         answer.failure = {"cannot reach", where,
                           curlError[0] ? curlError : curl_->easy_strerror(result)};

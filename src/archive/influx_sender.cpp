@@ -212,10 +212,11 @@ void InfluxSender::Run() {
 }
 
 Failure InfluxSender::Post(const std::string& body) {
-    HttpAnswer answer = connection_.Perform({.url = url_,
-                                             .post = true,
-                                             .body = body,
-                                             .headers = {"Content-Type: text/plain; charset=utf-8"}});
+    HttpAnswer answer =
+        connection_.Perform({.url = url_,
+                             .post = true,
+                             .body = body,
+                             .headers = {"Content-Type: text/plain; charset=utf-8"}});
     if (answer.failure) {
         // "cannot send to", as a post says it.
         answer.failure.action = "cannot send to";
@@ -223,8 +224,9 @@ Failure InfluxSender::Post(const std::string& body) {
     }
     if (answer.status / 100 == 2) return {};
     // The server's answer is the reason; it has no "cannot" to go before it.
-    return {"", "", "InfluxDB " + UrlForMessages(url_) + " answered " +
-                        std::to_string(answer.status) + ": " + OneLine(answer.body)};
+    return {"", "",
+            "InfluxDB " + UrlForMessages(url_) + " answered " + std::to_string(answer.status) +
+                ": " + OneLine(answer.body)};
 }
 
 }  // namespace kx

@@ -83,11 +83,13 @@ void PassReportSink::Add(std::string_view rxTimestamp, bool record, std::string_
 void PassReportSink::NameStation(std::int64_t rxMillis, std::string_view station) {
     auto found = stationNumbers_.find(station);
     if (found == stationNumbers_.end()) {
-        found = stationNumbers_
-                    .emplace(std::string(station), static_cast<std::uint32_t>(stationNumbers_.size()))
-                    .first;
+        found =
+            stationNumbers_
+                .emplace(std::string(station), static_cast<std::uint32_t>(stationNumbers_.size()))
+                .first;
     }
-    namedSorted_ = namedSorted_ && (namedReceptions_.empty() || namedReceptions_.back().first <= rxMillis);
+    namedSorted_ =
+        namedSorted_ && (namedReceptions_.empty() || namedReceptions_.back().first <= rxMillis);
     namedReceptions_.emplace_back(rxMillis, found->second);
 }
 

@@ -31,7 +31,8 @@ std::string_view OriginOf(std::string_view url) {
 // The next page's URL as it may be requested: on the server of the first page (the token goes
 // with every request, so it is sent nowhere else), a path alone taken on that server.
 std::string NextOnSameServer(const std::string& next, const std::string& first, Failure& refused) {
-    if (next.starts_with('/') && !next.starts_with("//")) return std::string(OriginOf(first)) + next;
+    if (next.starts_with('/') && !next.starts_with("//"))
+        return std::string(OriginOf(first)) + next;
     if (IsHttpUrl(next) && OriginOf(next) == OriginOf(first)) return next;
     refused = {"", "",
                "SatNOGS DB named a next page on another server (" + UrlForMessages(next) +
@@ -56,7 +57,8 @@ bool Wait(std::chrono::milliseconds wait, const SatnogsDbListener& listener) {
         if (StopSignal() != 0 || (listener.cancel && listener.cancel->load())) return false;
         const auto now = Clock::now();
         if (now >= until) return true;
-        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(50)));
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(until - now, std::chrono::milliseconds(50)));
     }
 }
 
@@ -64,7 +66,8 @@ bool Wait(std::chrono::milliseconds wait, const SatnogsDbListener& listener) {
 std::optional<std::chrono::milliseconds> RetryAfter(const HttpAnswer& answer) {
     const auto seconds = ParseWholeNumber(answer.Header("retry-after"));
     if (!seconds || *seconds < 0) return std::nullopt;
-    return std::chrono::milliseconds(std::min<long long>(*seconds, kLongestRetryAfter.count()) * 1000);
+    return std::chrono::milliseconds(std::min<long long>(*seconds, kLongestRetryAfter.count()) *
+                                     1000);
 }
 
 }  // namespace
@@ -141,15 +144,15 @@ std::string ReadSatnogsDbPage(std::string_view body, std::string_view link,
             return where + "has an \"observer\" that is no text";
         std::string time = SatnogsDbTimeText(*timestamp->AsString());
         if (time.empty()) {
-            return where + "has a timestamp that is no UTC time: " +
-                   OneLine(*timestamp->AsString());
+            return where +
+                   "has a timestamp that is no UTC time: " + OneLine(*timestamp->AsString());
         }
         // A line break would end an export's line: such a frame could not be in one.
         if (frame->AsString()->find_first_of("\r\n") != std::string::npos)
             return where + "has a frame holding a line break";
-        frames.push_back({std::move(time), std::move(*frame->AsString()),
-                          observer && observer->AsString() ? std::move(*observer->AsString())
-                                                           : std::string()});
+        frames.push_back(
+            {std::move(time), std::move(*frame->AsString()),
+             observer && observer->AsString() ? std::move(*observer->AsString()) : std::string()});
     }
     return {};
 }
@@ -193,11 +196,13 @@ SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListen
             }
             continue;
         } else if (answer.status / 100 == 5) {
-            failure = {"", "", where + " answered " + std::to_string(answer.status) + ": " +
-                                   AnswerText(answer.body)};
+            failure = {"", "",
+                       where + " answered " + std::to_string(answer.status) + ": " +
+                           AnswerText(answer.body)};
         } else if (answer.status / 100 != 2) {
-            fetch.failure = {"", "", where + " answered " + std::to_string(answer.status) + ": " +
-                                         AnswerText(answer.body)};
+            fetch.failure = {"", "",
+                             where + " answered " + std::to_string(answer.status) + ": " +
+                                 AnswerText(answer.body)};
             return fetch;
         }
         if (failure) {
@@ -225,7 +230,8 @@ SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListen
         ++fetch.pages;
         failedTries = 0;
         pause.Reset();
-        if (listener.progress) listener.progress(fetch.pages, static_cast<long>(fetch.frames.size()));
+        if (listener.progress)
+            listener.progress(fetch.pages, static_cast<long>(fetch.frames.size()));
         page = next.empty() ? std::string() : NextOnSameServer(next, first, fetch.failure);
         if (fetch.failure) return fetch;
     }

@@ -25,8 +25,8 @@ SatnogsDbInput FetchSatnogsDbInput(SatnogsDbQuery query, const std::string& data
                                    const std::function<void(const std::string&)>& report,
                                    const std::function<void(long, long)>& progress) {
     SatnogsDbInput input;
-    input.source = "satellite " + std::to_string(query.norad) + " at " +
-                   UrlForMessages(query.baseUrl);
+    input.source =
+        "satellite " + std::to_string(query.norad) + " at " + UrlForMessages(query.baseUrl);
     input.database = database;
     if (!database.empty() && !query.sinceMillis) {
         Failure error;
@@ -37,8 +37,8 @@ SatnogsDbInput FetchSatnogsDbInput(SatnogsDbQuery query, const std::string& data
         }
         if (query.sinceMillis) {
             report("asking SatNOGS DB for frames from " +
-                   ReceptionTextInForm(*query.sinceMillis, {.millis = false}) +
-                   " on, the newest " + database + " holds from it");
+                   ReceptionTextInForm(*query.sinceMillis, {.millis = false}) + " on, the newest " +
+                   database + " holds from it");
         }
     }
     input.fetch = FetchSatnogsDb(query, {report, progress, nullptr});

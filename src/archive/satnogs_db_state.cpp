@@ -66,7 +66,8 @@ Failure RememberSatnogsDbImport(const std::string& path, long norad, std::int64_
     } else {
         sqlite3_bind_int64(s, 1, norad);
         sqlite3_bind_int64(s, 2, newestMillis);
-        if (sqlite3_step(s) != SQLITE_DONE) error = {"cannot write database", path, sqlite3_errmsg(db)};
+        if (sqlite3_step(s) != SQLITE_DONE)
+            error = {"cannot write database", path, sqlite3_errmsg(db)};
     }
     sqlite3_finalize(s);
     sqlite3_close(db);

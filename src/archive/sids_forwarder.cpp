@@ -16,7 +16,8 @@ constexpr auto kSignalLook = std::chrono::milliseconds(100);
 
 std::string DegreesText(double degrees, char positive, char negative) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.5f%c", std::fabs(degrees), degrees < 0 ? negative : positive);
+    std::snprintf(text, sizeof text, "%.5f%c", std::fabs(degrees),
+                  degrees < 0 ? negative : positive);
     return text;
 }
 
@@ -211,12 +212,12 @@ void SidsForwarder::Run() {
         const std::string body = queue_.front();
         sending_ = true;
         lock.unlock();
-        const HttpAnswer answer = connection_.Perform(
-            {.url = url_,
-             .post = true,
-             .body = body,
-             .headers = {"Content-Type: application/x-www-form-urlencoded"},
-             .timeoutSeconds = kPostTimeoutSeconds});
+        const HttpAnswer answer =
+            connection_.Perform({.url = url_,
+                                 .post = true,
+                                 .body = body,
+                                 .headers = {"Content-Type: application/x-www-form-urlencoded"},
+                                 .timeoutSeconds = kPostTimeoutSeconds});
         lock.lock();
         sending_ = false;
         const long status = answer.failure ? 0 : answer.status;
@@ -238,9 +239,9 @@ void SidsForwarder::Run() {
             }
             continue;
         }
-        const std::string failure =
-            answer.failure ? answer.failure.Text()
-                           : where + " answered " + std::to_string(status) + ": " + OneLine(answer.body);
+        const std::string failure = answer.failure ? answer.failure.Text()
+                                                   : where + " answered " + std::to_string(status) +
+                                                         ": " + OneLine(answer.body);
         if (late()) {
             messages_.push_back(failure);
             LoseQueue();

@@ -38,8 +38,7 @@ std::string SidsLongitudeText(double degrees);
 std::string SidsLatitudeText(double degrees);
 
 // The form-encoded body of one frame received at `rxMillis` (UTC).
-std::string SidsFormBody(const SidsStation& station, std::string_view frame,
-                         std::int64_t rxMillis);
+std::string SidsFormBody(const SidsStation& station, std::string_view frame, std::int64_t rxMillis);
 
 // The waits between tries of a frame the server could not take.
 struct SidsRetry {

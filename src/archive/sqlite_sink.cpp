@@ -230,8 +230,8 @@ bool SqliteSink::ListReceptions(std::string station, FrameDedupe& dedupe) {
 
 bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {
     if (Failed()) return false;
-    if (receptions_ && !receptions_->AddCopy(copy.frame, copy.first.rxMillis, copy.rxTimestamp,
-                                             copy.station)) {
+    if (receptions_ &&
+        !receptions_->AddCopy(copy.frame, copy.first.rxMillis, copy.rxTimestamp, copy.station)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
     return true;

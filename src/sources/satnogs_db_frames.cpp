@@ -48,8 +48,9 @@ std::string SatnogsDbTimeText(std::string_view iso) {
 SatnogsDbRouted RouteSatnogsDbFrames(FrameRouter& router, std::vector<SatnogsDbFrame>& frames,
                                      const std::string& source) {
     // Newest first, as an export lists them; frames of the same time keep the pages' order.
-    std::stable_sort(frames.begin(), frames.end(),
-                     [](const SatnogsDbFrame& a, const SatnogsDbFrame& b) { return a.time > b.time; });
+    std::stable_sort(
+        frames.begin(), frames.end(),
+        [](const SatnogsDbFrame& a, const SatnogsDbFrame& b) { return a.time > b.time; });
     SatnogsDbRouted routed;
     // Frames of one time, read from the bottom up as an export is: the first of each frame
     // is its record, a further observer's copy a reception of it, the same observer's again

@@ -37,8 +37,8 @@ bool TakeRequest(std::string& pending, HttpTestRequest& request) {
     while (lineEnd != std::string::npos) {
         const std::size_t start = lineEnd + 2;
         lineEnd = head.find("\r\n", start);
-        const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos
-                                                                                   : lineEnd - start);
+        const std::string line =
+            head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
         const auto colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string value = line.substr(colon + 1);
@@ -126,9 +126,11 @@ void HttpTestServer::Serve() {
                     break;
                 }
                 std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                                   ReasonOf(response.status) + "\r\nContent-Length: " +
-                                   std::to_string(response.body.size()) + "\r\n";
-                for (const auto& [name, value] : response.headers) text += name + ": " + value + "\r\n";
+                                   ReasonOf(response.status) +
+                                   "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                                   "\r\n";
+                for (const auto& [name, value] : response.headers)
+                    text += name + ": " + value + "\r\n";
                 text += "\r\n" + response.body;
                 if (::send(c.fd, text.data(), text.size(), MSG_NOSIGNAL) < 0) {
                     closed.push_back(c.fd);

@@ -27,7 +27,7 @@ struct HttpTestResponse {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers = {};
     std::string body = {};
-    bool cut = false;  // close the connection instead of answering
+    bool cut = false;                    // close the connection instead of answering
     std::chrono::milliseconds delay{0};  // wait before answering
 };
 

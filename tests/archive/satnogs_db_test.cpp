@@ -34,16 +34,17 @@ std::vector<NetFrame> NetworkFrames(int count, unsigned seed = 7) {
     for (int n = 0; n < count; ++n) {
         std::string bytes(101, '\0');
         for (char& b : bytes) b = static_cast<char>(random() & 0xFF);
-        if (n % 5 == 4) bytes = std::string("\x82\x86\x98", 3) + std::string("\x00\x1D\x03", 3) +
-                                "hello from N0CALL " + std::to_string(n);
+        if (n % 5 == 4)
+            bytes = std::string("\x82\x86\x98", 3) + std::string("\x00\x1D\x03", 3) +
+                    "hello from N0CALL " + std::to_string(n);
         std::string hex;
         for (const char c : bytes) {
             static constexpr char kHex[] = "0123456789ABCDEF";
             hex += kHex[static_cast<unsigned char>(c) >> 4];
             hex += kHex[static_cast<unsigned char>(c) & 0xF];
         }
-        frames.push_back({ReceptionTextInForm(start + n * 10000, {.millis = false}), hex,
-                          "N0CALL-JN58"});
+        frames.push_back(
+            {ReceptionTextInForm(start + n * 10000, {.millis = false}), hex, "N0CALL-JN58"});
     }
     std::reverse(frames.begin(), frames.end());
     return frames;
@@ -52,7 +53,8 @@ std::vector<NetFrame> NetworkFrames(int count, unsigned seed = 7) {
 std::string ResultJson(const NetFrame& f) {
     std::string iso = f.time;
     iso[10] = 'T';
-    return "{\"sat_id\":\"XYZW-1234\",\"norad_cat_id\":99999,\"transmitter\":\"abc\",\"app_source\":"
+    return "{\"sat_id\":\"XYZW-1234\",\"norad_cat_id\":99999,\"transmitter\":\"abc\",\"app_"
+           "source\":"
            "\"network\",\"decoded\":\"\",\"frame\":\"" +
            f.hex + "\",\"observer\":\"" + f.observer + "\",\"timestamp\":\"" + iso + "Z\"}";
 }
@@ -93,8 +95,7 @@ HttpTestResponse ServePage(const HttpTestRequest& request, const std::vector<Net
                            Shape shape, const std::string& base) {
     if (request.headers.count("authorization") == 0 ||
         request.headers.at("authorization") != "Token good-token") {
-        return {401, {{"Content-Type", "application/json"}},
-                "{\"detail\":\"Invalid token.\"}"};
+        return {401, {{"Content-Type", "application/json"}}, "{\"detail\":\"Invalid token.\"}"};
     }
     std::vector<NetFrame> frames;
     const std::string start = Parameter(request.target, "start");
@@ -139,9 +140,9 @@ protected:
     std::pair<std::string, std::string> FromExport(const std::vector<NetFrame>& frames) {
         const std::string path = dir.File("export.csv");
         WriteBytes(path, ExportOf(frames));
-        const ProgramRun run = RunDecodeProgram(
-            {"--all", "--satnogs", "--csv", dir.File("export_out.csv"), "--messages",
-             dir.File("export_messages.txt"), path});
+        const ProgramRun run =
+            RunDecodeProgram({"--all", "--satnogs", "--csv", dir.File("export_out.csv"),
+                              "--messages", dir.File("export_messages.txt"), path});
         EXPECT_EQ(run.status, 0) << run.err;
         return {ReadBytes(dir.File("export_out.csv")), ReadBytes(dir.File("export_messages.txt"))};
     }
@@ -158,10 +159,10 @@ TEST_F(SatnogsDbImport, BothPageShapesGiveTheExportsRecordsOverOneConnection) {
         HttpTestServer server(
             [&](const HttpTestRequest& r) { return ServePage(r, frames, shape, base); });
         base = Base(server);
-        const ProgramRun run = RunDecodeProgram(
-            {"--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--csv",
-             dir.File("net.csv"), "--messages", dir.File("net_messages.txt")},
-            kGoodToken);
+        const ProgramRun run =
+            RunDecodeProgram({"--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--csv",
+                              dir.File("net.csv"), "--messages", dir.File("net_messages.txt")},
+                             kGoodToken);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(ReadBytes(dir.File("net.csv")) == exportCsv);
         EXPECT_EQ(ReadBytes(dir.File("net_messages.txt")), exportMessages);
@@ -195,19 +196,19 @@ TEST_F(SatnogsDbImport, PagesOutOfOrderAndObserversOfTheSameFrame) {
     HttpTestServer server(
         [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody, base); });
     base = Base(server);
-    const ProgramRun run = RunDecodeProgram(
-        {"--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--csv", dir.File("net.csv"),
-         "--db", dir.File("net.sqlite"), "--passes", dir.File("passes.txt"), "--influx-out",
-         dir.File("points.txt")},
-        kGoodToken);
+    const ProgramRun run =
+        RunDecodeProgram({"--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--csv",
+                          dir.File("net.csv"), "--db", dir.File("net.sqlite"), "--passes",
+                          dir.File("passes.txt"), "--influx-out", dir.File("points.txt")},
+                         kGoodToken);
     ASSERT_EQ(run.status, 0) << run.err;
     // The export of the same frames, where the copies' lines repeat the line above them.
     EXPECT_TRUE(ReadBytes(dir.File("net.csv")) == FromExport(sorted).first);
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM records")[0][0], "48");
     const std::string time = sorted[11].time;
-    const auto receptions = SqliteRows(
-        dir.File("net.sqlite"),
-        "SELECT station FROM receptions WHERE rx_time = '" + time + "' ORDER BY station");
+    const auto receptions =
+        SqliteRows(dir.File("net.sqlite"), "SELECT station FROM receptions WHERE rx_time = '" +
+                                               time + "' ORDER BY station");
     EXPECT_EQ(receptions, (std::vector<std::vector<std::string>>{
                               {"DL1ABC-JO62"}, {"N0CALL-JN58"}, {"VK2XYZ-QF56"}}));
     // One pass, heard by three stations; the points carry their observer.
@@ -230,13 +231,13 @@ TEST_F(SatnogsDbImport, WaitsAsA429SaysAndTriesA500Again) {
         return ServePage(r, frames, Shape::NextInBody, base);
     });
     base = Base(server);
-    const ProgramRun run =
-        RunDecodeProgram({"--satnogs-db", "99999", "--satnogs-db-url", base, "--csv",
-                          dir.File("net.csv")},
-                         kGoodToken);
+    const ProgramRun run = RunDecodeProgram(
+        {"--satnogs-db", "99999", "--satnogs-db-url", base, "--csv", dir.File("net.csv")},
+        kGoodToken);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadBytes(dir.File("net.csv")) == FromExport(frames).first);
-    EXPECT_NE(run.err.find("asks to wait (429); trying again in 1 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("asks to wait (429); trying again in 1 s"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("answered 500: <h1>Server Error (500)</h1>; trying again in 1 s"),
               std::string::npos)
         << run.err;
@@ -277,7 +278,8 @@ TEST_F(SatnogsDbImport, ACutConnectionAfterTheLastTryWritesWhatWasFetched) {
     query.tries = 3;
     ArchiveRun archive;
     archive.all = true;
-    archive.outputs = {{OutputKind::Csv, dir.File("net.csv")}, {OutputKind::Sqlite, dir.File("db")}};
+    archive.outputs = {{OutputKind::Csv, dir.File("net.csv")},
+                       {OutputKind::Sqlite, dir.File("db")}};
     archive.satnogsDb = query;
     std::vector<std::string> lines;
     std::ostringstream out;
@@ -310,18 +312,19 @@ TEST_F(SatnogsDbImport, SinceUntilAndASecondRunIntoTheSameDatabase) {
     base = Base(server);
     const std::vector<std::string> range{"--since", "2022-11-09 07:02:00", "--until",
                                          "2022-11-09T07:05:00Z"};
-    std::vector<std::string> args{"--satnogs-db", "99999", "--satnogs-db-url", base,
-                                  "--csv", dir.File("range.csv")};
+    std::vector<std::string> args{"--satnogs-db", "99999", "--satnogs-db-url",
+                                  base,           "--csv", dir.File("range.csv")};
     args.insert(args.end(), range.begin(), range.end());
     ProgramRun run = RunDecodeProgram(args, kGoodToken);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(server.Requests().back().target,
-              "/api/telemetry/?satellite=99999&start=2022-11-09T07:02:00Z&end=2022-11-09T07:05:00Z");
+    EXPECT_EQ(
+        server.Requests().back().target,
+        "/api/telemetry/?satellite=99999&start=2022-11-09T07:02:00Z&end=2022-11-09T07:05:00Z");
     // 07:02:00 to 07:05:00: frames 12 to 30, of which 14, 19, 24 and 29 are relayed messages.
     EXPECT_EQ(CsvRows(ReadBytes(dir.File("range.csv"))).size(), 1u + 15);
 
-    const std::vector<std::string> toDb{"--all", "--satnogs-db", "99999", "--satnogs-db-url",
-                                        base, "--db", dir.File("net.sqlite")};
+    const std::vector<std::string> toDb{
+        "--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--db", dir.File("net.sqlite")};
     run = RunDecodeProgram(toDb, kGoodToken);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(server.Requests().back().target.find("start="), std::string::npos);
@@ -330,9 +333,9 @@ TEST_F(SatnogsDbImport, SinceUntilAndASecondRunIntoTheSameDatabase) {
     ASSERT_EQ(run.status, 0) << run.err;
     // Asked from the newest frame it holds (frame 80); that one is found in the database and is
     // no new record, and of the nine newer ones 84 and 89 are relayed messages.
-    EXPECT_EQ(server.Requests().back().target,
-              "/api/telemetry/?satellite=99999&start=" +
-                  std::string(frames[0].time).replace(10, 1, "T") + "Z");
+    EXPECT_EQ(server.Requests().back().target, "/api/telemetry/?satellite=99999&start=" +
+                                                   std::string(frames[0].time).replace(10, 1, "T") +
+                                                   "Z");
     EXPECT_NE(run.err.find("7 of 7 records added"), std::string::npos) << run.err;
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM records")[0][0], "72");
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM receptions")[0][0], "72");

@@ -3,7 +3,6 @@
 // stopped with frames still queued.
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
@@ -51,8 +50,8 @@ std::string Hex(std::string_view bytes) {
 std::vector<std::string> ForwardArgs(const std::vector<std::string>& urls) {
     std::vector<std::string> args;
     for (const std::string& url : urls) args.insert(args.end(), {"--forward", url});
-    args.insert(args.end(), {"--norad", "99999", "--callsign", "N0CALL", "--lat", "48.85",
-                             "--lon", "2.35"});
+    args.insert(args.end(),
+                {"--norad", "99999", "--callsign", "N0CALL", "--lat", "48.85", "--lon", "2.35"});
     return args;
 }
 
@@ -103,7 +102,8 @@ TEST_F(SidsForwarding, EveryFrameWithATimeIsPostedFieldByFieldToEachServer) {
             EXPECT_EQ(fields.at("locator"), "longLat");
             EXPECT_EQ(fields.at("longitude"), "2.35000E");
             EXPECT_EQ(fields.at("latitude"), "48.85000N");
-            EXPECT_TRUE(fields.at("version").starts_with("kestralix-decode ")) << fields.at("version");
+            EXPECT_TRUE(fields.at("version").starts_with("kestralix-decode "))
+                << fields.at("version");
         }
         EXPECT_EQ(requests[0].target, server == &first ? "/api/telemetry/" : "/");
         EXPECT_EQ(server->Connections(), 1);
@@ -210,9 +210,10 @@ TEST_F(SidsForwarding, SigtermWithAFullQueueStopsWithinSecondsAndCountsWhatWasNo
     program.Signal(SIGTERM);
     const ProgramRun run = program.Wait();
     EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
-    EXPECT_NE(run.err.find("0 frames forwarded to SiDS " + server.Url("/") +
-                           ", 2000 not forwarded (0 refused, 2000 not taken by the server in time)"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("0 frames forwarded to SiDS " + server.Url("/") +
+                     ", 2000 not forwarded (0 refused, 2000 not taken by the server in time)"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("stopped by SIGTERM"), std::string::npos) << run.err;
 }

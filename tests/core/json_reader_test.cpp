@@ -1,8 +1,8 @@
 // The JSON reader: what it takes and what it refuses, as tables of texts.
 
-#include <gtest/gtest.h>
-
 #include "util/json_reader.h"
+
+#include <gtest/gtest.h>
 
 namespace kx {
 namespace {
