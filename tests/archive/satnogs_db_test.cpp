@@ -14,6 +14,8 @@
 #include "archive_test_support.h"
 #include "decode/clock.h"
 #include "http_test_server.h"
+#include "kiss_log_builder.h"
+#include "sources/kiss_log_reader.h"
 #include "sources/satnogs_db_frames.h"
 
 namespace kx::test {
@@ -339,6 +341,40 @@ TEST_F(SatnogsDbImport, SinceUntilAndASecondRunIntoTheSameDatabase) {
     EXPECT_NE(run.err.find("7 of 7 records added"), std::string::npos) << run.err;
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM records")[0][0], "72");
     EXPECT_EQ(SqliteRows(dir.File("net.sqlite"), "SELECT count(*) FROM receptions")[0][0], "72");
+}
+
+TEST_F(SatnogsDbImport, DedupeMergesTheNetworksCopiesWithTheTeamsOwn) {
+    // The team heard frames 0 to 9 itself, 800 ms before the network's stations did.
+    const std::vector<NetFrame> frames = NetworkFrames(20);
+    std::string log;
+    for (const NetFrame& f : frames) {
+        if (f.time > frames[frames.size() - 10].time) continue;
+        std::string bytes;
+        for (std::size_t i = 0; i + 1 < f.hex.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(f.hex.substr(i, 2), nullptr, 16));
+        log = TimestampFrame(ReceptionTimestampText(UtcMillis{*TimeTextUnixMillis(f.time) - 800})) +
+              KissDataFrame(bytes) + log;
+    }
+    WriteBytes(dir.File("team.kss"), log);
+    ProgramRun run = RunDecodeProgram({"--all", "--dedupe", "5", "--station", "TEAM", "--db",
+                                       dir.File("net.sqlite"), dir.File("team.kss")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string base;
+    HttpTestServer server(
+        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody, base); });
+    base = Base(server);
+    run = RunDecodeProgram({"--all", "--dedupe", "5", "--satnogs-db", "99999", "--satnogs-db-url",
+                            base, "--db", dir.File("net.sqlite")},
+                           kGoodToken);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Frames 0 to 9 (two of them relayed messages) are the team's records with a second
+    // reception; frames 10 to 19 are new records of the network's.
+    EXPECT_NE(run.err.find("8 of 8 records added"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("8 frames heard again by another station"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(SqliteRows(dir.File("net.sqlite"),
+                         "SELECT station, count(*) FROM receptions GROUP BY station"),
+              (std::vector<std::vector<std::string>>{{"N0CALL-JN58", "16"}, {"TEAM", "8"}}));
 }
 
 TEST(SatnogsDbPages, LinkHeadersAndTimes) {
