@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "archive/curl_library.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 
@@ -13,10 +14,10 @@ constexpr std::size_t kLongestAnswerShown = 500;
 
 using Clock = HttpConnection::Clock;
 
-// Ends a request in progress once the time given is over.
-int GiveUpWhenLate(void* giveUpAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& at = *static_cast<const std::atomic<Clock::rep>*>(giveUpAt);
-    return Clock::now().time_since_epoch().count() >= at.load() ? 1 : 0;
+// Ends a request in progress once the time given is over, or a stop signal came when the
+// request asked for that.
+int GiveUpWhenLate(void* connection, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const HttpConnection*>(connection)->CutOff() ? 1 : 0;
 }
 
 struct BodyKept {
@@ -65,6 +66,11 @@ std::size_t KeepHeader(char* data, std::size_t size, std::size_t count, void* ke
 }
 
 }  // namespace
+
+bool HttpConnection::CutOff() const {
+    if (endsOnStopSignal_ && StopSignal() != 0) return true;
+    return Clock::now().time_since_epoch().count() >= giveUpAt_.load();
+}
 
 std::string HttpAnswer::Header(std::string_view lowerCaseName) const {
     for (const auto& [name, value] : headers) {
@@ -144,7 +150,8 @@ HttpAnswer HttpConnection::Perform(const HttpRequest& request) {
     curl_->easy_setopt(curl, CURLOPT_TIMEOUT, request.timeoutSeconds);
     curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, GiveUpWhenLate);
-    curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, &giveUpAt_);
+    endsOnStopSignal_ = request.endsOnStopSignal;
+    curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_->easy_perform(curl);
     curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);

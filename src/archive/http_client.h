@@ -28,6 +28,8 @@ struct HttpRequest {
     std::size_t longestBody = 500;
     // Cut the body kept to `longestBody` instead of failing (for messages).
     bool cutLongBody = true;
+    // A stop signal (SIGINT, SIGTERM) cuts the request off at once.
+    bool endsOnStopSignal = false;
 };
 
 struct HttpAnswer {
@@ -68,12 +70,16 @@ public:
     // about once a second. Safe from any thread.
     void GiveUpAt(Clock::time_point at) { giveUpAt_ = at.time_since_epoch().count(); }
 
+    // Whether the request in progress is to be cut off now (libcurl's progress callback asks).
+    bool CutOff() const;
+
 private:
     std::string name_;
     const CurlLibrary* curl_ = nullptr;  // nullptr when libcurl cannot be loaded
     std::string curlMissing_;            // and then why
     void* handle_ = nullptr;
     std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
+    bool endsOnStopSignal_ = false;  // the request in progress's
 };
 
 }  // namespace kx

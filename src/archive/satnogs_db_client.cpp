@@ -172,7 +172,11 @@ SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListen
             return fetch;
         }
         const HttpAnswer answer = connection.Perform(
-            {.url = page, .headers = headers, .longestBody = kLongestPage, .cutLongBody = false});
+            {.url = page,
+             .headers = headers,
+             .longestBody = kLongestPage,
+             .cutLongBody = false,
+             .endsOnStopSignal = true});
         const std::string where = "SatNOGS DB " + UrlForMessages(page);
         std::optional<std::chrono::milliseconds> wait;
         Failure failure;
