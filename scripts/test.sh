@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs every test: the suites as built for use, then
 # the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, the archive and live
 # suites (the threaded sinks, the batch ring, the InfluxDB sender) under ThreadSanitizer, then
-# a short run of each fuzz target. This full run is the CI command.
+# a short run of each fuzz target. This full run is the CI command. The PostgreSQL tests make a
+# throwaway cluster of their own with initdb (as the user nobody when run as root) on a free
+# port of 127.0.0.1, and stop it when they end; where PostgreSQL cannot start they fail.
 #
 # scripts/test.sh --quick, for daily work: builds and runs the suites as built for use, and
 # stops there (no package check, no sanitizer build, no fuzzing).

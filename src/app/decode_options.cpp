@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/http_client.h"
+#include "archive/postgres_connection.h"
 #include "decode/clock.h"
 #include "sources/satnogs_db_frames.h"
 #include "util/number_parse.h"
@@ -29,6 +30,12 @@ void TakeFailOn(DecodeOptions& options, const std::string& value) {
         throw UsageError{"--fail-on needs warning or critical, not " + value};
     }
     options.failOn = value == "warning" ? AlarmLevel::Warning : AlarmLevel::Critical;
+}
+
+// --db: an SQLite file, or a PostgreSQL database named by its URL.
+void TakeDatabase(DecodeOptions& options, const std::string& value) {
+    options.outputs.emplace_back(IsPostgresUrl(value) ? OutputKind::Postgres : OutputKind::Sqlite,
+                                 value);
 }
 
 // A ground track; its format is settled when all options are read.
@@ -93,7 +100,7 @@ std::int64_t UtcTime(const std::string& option, const std::string& value) {
             millis = TimeTextUnixMillis(text);
     }
     if (!millis) {
-        throw UsageError{option + " needs a UTC time, YYYY-MM-DD HH:MM:SS or ISO 8601, not " +
+        throw UsageError{option + " needs a time YYYY-MM-DD [hh:mm:ss[.mmm]] or ISO 8601 (UTC), not " +
                          value};
     }
     return *millis;
@@ -153,15 +160,6 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) {
          options.satnogsDb = NoradNumber("--satnogs-db", value);
      }},
-    {"--since", "TIME", kDecodeFileModes,
-     "SatNOGS DB's frames from TIME on (UTC, YYYY-MM-DD HH:MM:SS or ISO 8601)",
-     [](DecodeOptions& options, const std::string& value) {
-         options.sinceMillis = UtcTime("--since", value);
-     }},
-    {"--until", "TIME", kDecodeFileModes, "SatNOGS DB's frames up to TIME",
-     [](DecodeOptions& options, const std::string& value) {
-         options.untilMillis = UtcTime("--until", value);
-     }},
     {"--satnogs-db-url", "URL", kDecodeFileModes,
      "SatNOGS DB's API (default https://db.satnogs.org/api/)",
      [](DecodeOptions& options, const std::string& value) {
@@ -196,6 +194,21 @@ constexpr Row kOptions[] = {
      "outputs as they are decoded",
      [](DecodeOptions& options, const std::string&) { options.all = true; },
      "every frame is handled as it comes"},
+    {"--from-db", "SOURCE", kDecodeFileModes,
+     "read the records of an archive instead of files: an SQLite file or a\n"
+     "postgresql:// URL, in the order of their reception times",
+     [](DecodeOptions& options, const std::string& value) { options.fromDb = value; }},
+    {"--since", "TIME", kDecodeFileModes,
+     "with --from-db or --satnogs-db, the records received at TIME or later\n"
+     "(YYYY-MM-DD [hh:mm:ss[.mmm]] or ISO 8601, UTC)",
+     [](DecodeOptions& options, const std::string& value) {
+         options.sinceMillis = UtcTime("--since", value);
+     }},
+    {"--until", "TIME", kDecodeFileModes,
+     "with --from-db or --satnogs-db, the records received at TIME or before",
+     [](DecodeOptions& options, const std::string& value) {
+         options.untilMillis = UtcTime("--until", value);
+     }},
     {"--live", "HOST:PORT", kDecodeLive,
      "the KISS server to receive from (\"[v6 address]:port\" for IPv6)", TakeServer},
     {"--for", "SECONDS", kDecodeLive, "end after SECONDS", TakeSeconds},
@@ -203,8 +216,10 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) { options.logDir = value; }},
     {"--reconnect", "", kDecodeLive, "try a failed or lost connection again (see below)",
      [](DecodeOptions& options, const std::string&) { options.reconnect = true; }},
-    {"--db", "PATH", kDecodeAllModes, "add the records to the SQLite database PATH (table records)",
-     TakeOutput<OutputKind::Sqlite>},
+    {"--db", "DB", kDecodeAllModes,
+     "add the records to the SQLite database file DB, or to the PostgreSQL\n"
+     "database DB = postgresql://[user@]host[:port]/dbname[?...] (table records)",
+     TakeDatabase},
     {"--influx", "URL", kDecodeAllModes,
      "post the records to InfluxDB, URL such as\n"
      "http://127.0.0.1:8086/write?db=kestralix",
@@ -265,12 +280,13 @@ const UsagePage kLiveUsage{
     "telemetry frame is appended to the day's log DIR/YYYY-MM-DD_.kss (by default in the\n"
     "window's live log folder) and then its CSV export line goes to standard output; relayed\n"
     "messages go to standard error.\n",
-    "--db adds each record to the SQLite database at once, --influx posts it to InfluxDB\n"
-    "within a second (kestralix-decode --help). Ends after SECONDS, or when the server closes\n"
-    "the connection. A frame that cannot be appended to the log is not written out, and the\n"
-    "run stops. Exit status: 0 done, 1 could not connect, the server went away before\n"
-    "SECONDS, the log, standard output or the SQLite database could not be written, or\n"
-    "InfluxDB did not take every record, 2 a usage error.\n"
+    "--db adds each record to the database at once (a PostgreSQL one keeps the records\n"
+    "while its server is away, up to 100000 rows, and writes them when it is back), --influx\n"
+    "posts it to InfluxDB within a second (kestralix-decode --help). Ends after SECONDS, or\n"
+    "when the server closes the connection. A frame that cannot be appended to the log is\n"
+    "not written out, and the run stops. Exit status: 0 done, 1 could not connect, the\n"
+    "server went away before SECONDS, the log, standard output or the database could not be\n"
+    "written, or InfluxDB or PostgreSQL did not take every record, 2 a usage error.\n"
     "\n"
     "With --reconnect a failed connection attempt or a lost connection is tried again after\n"
     "1 s, then after twice as long each time up to 60 s, until SECONDS have passed (or for\n"

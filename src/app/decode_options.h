@@ -31,6 +31,11 @@ struct DecodeOptions {
     std::optional<std::string> station;
     std::optional<std::int64_t> passGapMillis;  // --pass-gap; without it the default gap
     std::vector<std::string> files;
+    // --from-db: an archive read back instead of files; --since and --until are its window of
+    // reception times, and that of --satnogs-db (UTC, milliseconds since 1970).
+    std::optional<std::string> fromDb;
+    std::optional<std::int64_t> sinceMillis;
+    std::optional<std::int64_t> untilMillis;
     // Files and --live: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
 
@@ -38,11 +43,9 @@ struct DecodeOptions {
     std::optional<std::string> limits;
     std::optional<AlarmLevel> failOn;
 
-    // --satnogs-db NORAD: frames from SatNOGS DB instead of files, from and to a time (UTC,
-    // milliseconds since 1970), at another API base; the token's file.
+    // --satnogs-db NORAD: frames from SatNOGS DB instead of files, at another API base; the
+    // token's file.
     std::optional<long> satnogsDb;
-    std::optional<std::int64_t> sinceMillis;
-    std::optional<std::int64_t> untilMillis;
     std::optional<std::string> satnogsDbUrl;
     std::optional<std::string> tokenFile;
 

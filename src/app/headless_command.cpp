@@ -15,6 +15,7 @@
 #include "app/decode_options.h"
 #include "app/live_command.h"
 #include "archive/archive_run.h"
+#include "archive/postgres_connection.h"
 #include "config/version.h"
 #include "decode/session.h"
 #include "export/export_file.h"
@@ -74,8 +75,6 @@ void SettleTrackFormats(Options& options) {
 void CheckNetworkOptions(const Options& options) {
     const bool fromNetwork = options.satnogsDb.has_value();
     const std::pair<bool, const char*> needNetwork[] = {
-        {options.sinceMillis.has_value(), "--since"},
-        {options.untilMillis.has_value(), "--until"},
         {options.satnogsDbUrl.has_value(), "--satnogs-db-url"},
         {options.tokenFile.has_value(), "--token-file"}};
     for (const auto& [given, name] : needNetwork) {
@@ -84,6 +83,7 @@ void CheckNetworkOptions(const Options& options) {
     }
     if (fromNetwork) {
         if (!options.files.empty()) throw UsageError{"no FILE can be given with --satnogs-db"};
+        if (options.fromDb) throw UsageError{"--from-db and --satnogs-db are two sources; give one"};
         if (options.satnogs)
             throw UsageError{"--satnogs reads files; --satnogs-db reads SatNOGS DB"};
         if (options.outputs.empty() && !options.limits)
@@ -153,7 +153,21 @@ void CheckOutputPaths(const Options& options) {
 
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
-    if (options.files.empty() && !options.satnogsDb) throw UsageError{"no FILE given"};
+    if (options.fromDb && !options.files.empty()) {
+        throw UsageError{"no FILE can be given with --from-db"};
+    }
+    if (!options.fromDb && !options.satnogsDb && (options.sinceMillis || options.untilMillis)) {
+        throw UsageError{std::string(options.sinceMillis ? "--since" : "--until") +
+                         " needs --from-db or --satnogs-db"};
+    }
+    if (options.fromDb && options.satnogs) throw UsageError{"--satnogs reads files, not --from-db"};
+    if (options.fromDb && IsPostgresUrl(*options.fromDb) && options.outputs.empty() &&
+        !options.limits) {
+        throw UsageError{"--from-db with a PostgreSQL URL needs an output option, such as --csv -"};
+    }
+    if (options.files.empty() && !options.fromDb && !options.satnogsDb) {
+        throw UsageError{"no FILE given"};
+    }
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -175,6 +189,7 @@ int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
 // Where the CSV export goes without an output option: beside the last file loaded, which is
 // the last of the selection (sorted as the window sorts it).
 std::string CsvBesideLastFile(const Options& options) {
+    if (options.fromDb) return ExportPath(*options.fromDb, ".csv");
     Session selection;
     SetSelection(selection, options.files,
                  options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
@@ -221,7 +236,15 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         if (std::exchange(progressShown, false)) err << "\n";
         err << "kestralix-decode: " << line << "\n";
     };
+    std::optional<ArchiveQuery> fromDb;
+    if (options.fromDb) {
+        fromDb.emplace();
+        fromDb->source = *options.fromDb;
+        fromDb->sinceMillis = options.sinceMillis;
+        fromDb->untilMillis = options.untilMillis;
+    }
     ArchiveRun run{options.files,
+                   fromDb,
                    options.satnogs,
                    options.all,
                    options.record,

@@ -146,7 +146,7 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     archiveOptions.alarms = alarms.has_value();
     std::optional<std::string> alarmsPath;
     for (const auto& [kind, value] : options.outputs) {
-        if (kind == OutputKind::Sqlite) archiveOptions.db = value;
+        if (kind == OutputKind::Sqlite || kind == OutputKind::Postgres) archiveOptions.db = value;
         if (kind == OutputKind::Influx) archiveOptions.influx = value;
         if (kind == OutputKind::Alarms) alarmsPath = value;
     }

@@ -16,6 +16,7 @@
 #include "archive/influx_line.h"
 #include "archive/influx_sinks.h"
 #include "archive/pass_report.h"
+#include "archive/postgres_sink.h"
 #include "archive/reception_table.h"
 #include "archive/satnogs_db_run.h"
 #include "archive/sids_sink.h"
@@ -47,18 +48,25 @@ struct Output {
     bool written = false;
 };
 
+bool IsDatabase(OutputKind kind) {
+    return kind == OutputKind::Sqlite || kind == OutputKind::Postgres || kind == OutputKind::Influx;
+}
+
+// Whether the output is a server rather than a file.
+bool IsServer(OutputKind kind) {
+    return kind == OutputKind::Postgres || kind == OutputKind::Influx;
+}
+
 // Makes each output lasting; the first failure leaves the rest unwritten. The databases come
 // first: a server that refuses the last batch then leaves no file written either. Returns the
 // first failure.
 Failure FinishOutputs(std::deque<Output>& outputs, const Session& session, std::ostream& out) {
     std::vector<Output*> order;
     for (Output& output : outputs) {
-        if (output.kind == OutputKind::Sqlite || output.kind == OutputKind::Influx)
-            order.push_back(&output);
+        if (IsDatabase(output.kind)) order.push_back(&output);
     }
     for (Output& output : outputs) {
-        if (output.kind != OutputKind::Sqlite && output.kind != OutputKind::Influx)
-            order.push_back(&output);
+        if (!IsDatabase(output.kind)) order.push_back(&output);
     }
     for (Output* next : order) {
         Output& output = *next;
@@ -91,8 +99,7 @@ void AbandonOutputs(std::deque<Output>& outputs) {
 
 // The output as messages name it: a URL without its password.
 std::string ShownName(const Output& output) {
-    return output.kind == OutputKind::Influx ? ShownPath(UrlForMessages(output.path))
-                                             : OutputName(output.path);
+    return IsServer(output.kind) ? ShownPath(UrlForMessages(output.path)) : OutputName(output.path);
 }
 
 // The InfluxDB sender of `output`, or nullptr.
@@ -226,25 +233,29 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 UrlForMessages(path)};
         }
         // No file has an empty name; the rename at the end would fail without a word.
-        if (kind != OutputKind::Influx && path.empty()) {
+        if (!IsServer(kind) && path.empty()) {
             report(Failure{"cannot write", "", std::strerror(ENOENT)}.Text());
             return 1;
         }
-        if (kind != OutputKind::Influx && path != "-" && IsLoadedFile(session, path)) {
+        if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
             report(KeepLoadedFile(path).statusText);
             return 1;
         }
     }
 
-    std::string database;  // the first SQLite output: passes count its stations
+    std::string database;  // the first database output: passes count its stations
+    // The first SQLite output: it keeps the newest time fetched from SatNOGS DB.
+    std::string sqliteDatabase;
     for (const auto& [kind, path] : run.outputs) {
-        if (kind == OutputKind::Sqlite && database.empty()) database = path;
+        if (kind == OutputKind::Sqlite && sqliteDatabase.empty()) sqliteDatabase = path;
+        if ((kind == OutputKind::Sqlite || kind == OutputKind::Postgres) && database.empty())
+            database = path;
     }
     // SatNOGS DB's frames are fetched before any output is opened: a refused token or an
     // unreachable server then replaces nothing.
     std::optional<SatnogsDbInput> network;
     if (run.satnogsDb) {
-        network = FetchSatnogsDbInput(*run.satnogsDb, database, report, run.fetchProgress);
+        network = FetchSatnogsDbInput(*run.satnogsDb, sqliteDatabase, report, run.fetchProgress);
         const SatnogsDbFetch& fetch = network->fetch;
         if (fetch.stopped) {
             report(std::string("stopped by ") + StopSignalName(StopSignal()) +
@@ -258,12 +269,24 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         }
     }
 
-    const std::size_t expectedFrames =
-        network ? network->fetch.frames.size() : ExpectedFrames(run.files);
+    const std::size_t expectedFrames = network   ? network->fetch.frames.size()
+                                       : run.fromDb ? 0
+                                                    : ExpectedFrames(run.files);
     std::optional<FrameDedupe> dedupe;
     // SatNOGS DB's copies of a frame from further observers, with the same time, are found by
     // a window of 0 and become receptions.
     if (run.dedupeMillis || network) dedupe.emplace(run.dedupeMillis.value_or(0), expectedFrames);
+    for (const auto& [kind, path] : run.outputs) {
+        // A frame already in a PostgreSQL database is heard again as well (an SQLite sink
+        // reads them inside its write transaction); other stations' batches written
+        // meanwhile are looked up by the sink under its lock.
+        if (dedupe && kind == OutputKind::Postgres) {
+            if (const Failure error = LoadPostgresFrames(path, *dedupe)) {
+                report(error.Text());
+                return 1;
+            }
+        }
+    }
     // A SatNOGS DB run names the station of each record: no station of its own counts.
     const std::string ownStation = network ? std::string() : station;
     std::optional<AlarmEvaluator> alarms;
@@ -313,6 +336,15 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 output.sink = std::make_unique<ThreadedSink>(std::move(db));
                 break;
             }
+            case OutputKind::Postgres: {
+                PostgresSink::Settings settings;
+                settings.alarms = alarms.has_value();
+                settings.dedupeMillis = run.dedupeMillis;
+                settings.station = station;
+                output.sink = std::make_unique<ThreadedSink>(
+                    std::make_unique<PostgresSink>(path, std::move(settings)));
+                break;
+            }
             case OutputKind::Passes: {
                 PassReportSink::StationCount stations;
                 if (!database.empty()) {
@@ -322,6 +354,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                     stations = [database, station = ownStation, slack,
                                 opened = std::shared_ptr<StationsInDatabase>()](
                                    std::int64_t from, std::int64_t to) mutable {
+                        if (IsPostgresUrl(database)) {
+                            return CountPostgresStations(database, from - slack, to + slack,
+                                                         station);
+                        }
                         if (!opened) opened = std::make_shared<StationsInDatabase>(database);
                         return opened->Count(from - slack, to + slack, station);
                     };
@@ -340,8 +376,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 break;
             case OutputKind::Alarms: output.sink = MakeAlarmsSink(path, &out); break;
             case OutputKind::SuggestedLimits:
-                output.sink =
-                    std::make_unique<SuggestedLimitsSink>(path, FileList(run.files), &out);
+                output.sink = std::make_unique<SuggestedLimitsSink>(
+                    path, run.fromDb ? ShownSource(run.fromDb->source) : FileList(run.files), &out);
                 break;
             case OutputKind::GeoJsonTrack:
             case OutputKind::GpxTrack:
@@ -389,6 +425,8 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     SatnogsDbRouted routed;
     if (network) {
         routed = RouteSatnogsDbFrames(router, network->fetch.frames, network->source);
+    } else if (run.fromDb) {
+        failure = LoadArchive(router, *run.fromDb);
     } else {
         // Only the session log output needs the log's lines in order as they come.
         failure = LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
@@ -410,9 +448,10 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     }
 
     failure = FinishOutputs(outputs, session, out);
+    // A stop signal may cut off the last post: the run was stopped, not failed.
     if (failure) {
         finishForwards(true);
-        return ReportFailedRun(outputs, failure, 0, records, report);
+        return ReportFailedRun(outputs, failure, StopSignal(), records, report);
     }
     const bool forwardsLost = finishForwards(false);
     // A stop signal while the servers were still taking frames: the outputs are written.
@@ -443,7 +482,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         const RecordSink* sink = output.sink.get();
         if (const auto* threaded = dynamic_cast<const ThreadedSink*>(sink))
             sink = &threaded->Inner();
-        if (const auto* db = dynamic_cast<const SqliteSink*>(sink)) {
+        if (const auto* db = dynamic_cast<const DatabaseSink*>(sink)) {
             report(std::to_string(db->Added()) + " of " + std::to_string(records) +
                    " records added to " + ShownName(output));
             for (const std::string& note : db->Notes()) report(note);

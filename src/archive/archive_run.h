@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "archive/pass_report.h"
 #include "archive/satnogs_db_client.h"
 #include "archive/sids_forwarder.h"
@@ -27,6 +28,7 @@ enum class OutputKind {
     Messages,
     Calls,
     Sqlite,
+    Postgres,  // --db with a postgresql:// URL
     Influx,
     InfluxFile,
     Passes,
@@ -46,6 +48,8 @@ std::optional<TrackFormat> TrackFormatOf(OutputKind kind);
 
 struct ArchiveRun {
     std::vector<std::string> files;
+    // --from-db: the records of an archive instead of files.
+    std::optional<ArchiveQuery> fromDb;
     bool satnogs = false;
     // With --all every record; without it the first 10000, as the window's store holds them.
     bool all = false;
@@ -55,8 +59,8 @@ struct ArchiveRun {
     std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
     // --dedupe: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
-    std::optional<std::string> limits;   // --limits: the limits file
-    std::optional<AlarmLevel> failOn;    // --fail-on
+    std::optional<std::string> limits;  // --limits: the limits file
+    std::optional<AlarmLevel> failOn;   // --fail-on
     // --satnogs-db: the frames come from SatNOGS DB instead of files.
     std::optional<SatnogsDbQuery> satnogsDb = {};
     // Told the pages and frames fetched so far (a terminal's progress line); may be empty.

@@ -68,7 +68,8 @@ std::size_t KeepHeader(char* data, std::size_t size, std::size_t count, void* ke
 }  // namespace
 
 bool HttpConnection::CutOff() const {
-    if (endsOnStopSignal_ && StopSignal() != 0) return true;
+    if (current_ && current_->endsOnStopSignal && StopSignal() != 0) return true;
+    if (current_ && current_->cutOff && current_->cutOff()) return true;
     return Clock::now().time_since_epoch().count() >= giveUpAt_.load();
 }
 
@@ -150,10 +151,11 @@ HttpAnswer HttpConnection::Perform(const HttpRequest& request) {
     curl_->easy_setopt(curl, CURLOPT_TIMEOUT, request.timeoutSeconds);
     curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, GiveUpWhenLate);
-    endsOnStopSignal_ = request.endsOnStopSignal;
+    current_ = &request;
     curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     const CURLcode result = curl_->easy_perform(curl);
+    current_ = nullptr;
     curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_->slist_free_all(headers);
     if (kept.tooLong) {

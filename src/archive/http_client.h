@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,8 @@ struct HttpRequest {
     bool cutLongBody = true;
     // A stop signal (SIGINT, SIGTERM) cuts the request off at once.
     bool endsOnStopSignal = false;
+    // Asked about once a second while the request is in progress: true cuts it off.
+    std::function<bool()> cutOff = {};
 };
 
 struct HttpAnswer {
@@ -79,7 +82,7 @@ private:
     std::string curlMissing_;            // and then why
     void* handle_ = nullptr;
     std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
-    bool endsOnStopSignal_ = false;  // the request in progress's
+    const HttpRequest* current_ = nullptr;  // the request in progress
 };
 
 }  // namespace kx

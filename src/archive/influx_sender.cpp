@@ -1,6 +1,7 @@
 #include "archive/influx_sender.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -15,6 +16,35 @@ using Clock = InfluxSender::Clock;
 
 constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
 constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
+// An answer is kept this long: a partial write's "dropped=N" comes at its end.
+constexpr std::size_t kLongestAnswerKept = 64 * 1024;
+
+// Whether a post in progress is to be cut off: once the time given to Finish is over. A stop
+// signal gives the post that time from now on, whatever the run is waiting for (asked about
+// once a second while a server does not answer).
+bool GiveUpWhenLate(std::atomic<Clock::rep>& at) {
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    if (StopSignal() != 0) {
+        Clock::rep never = Clock::time_point::max().time_since_epoch().count();
+        const Clock::rep stopAt =
+            (Clock::now() + InfluxSender::kStopFlushTime).time_since_epoch().count();
+        at.compare_exchange_strong(never, stopAt);
+    }
+    return now >= at.load();
+}
+
+// The points a partial write left out: InfluxDB answers "partial write: ... dropped=N" when it
+// stored all but N points of a batch.
+std::optional<std::size_t> PartialWriteDropped(const std::string& answer) {
+    if (answer.find("partial write") == std::string::npos) return std::nullopt;
+    const auto at = answer.rfind("dropped=");
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t dropped = 0;
+    const char* digits = answer.data() + at + 8;
+    const auto [end, ec] = std::from_chars(digits, answer.data() + answer.size(), dropped);
+    if (ec != std::errc() || end == digits) return std::nullopt;
+    return dropped;
+}
 
 // A URL's query text percent-decoded ("+" is a blank, as in a form); nothing for a "%" that
 // two hexadecimal digits do not follow.
@@ -44,6 +74,8 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> InfluxWriteUrl(const std::string& url) {
+    // A blank or a control character is no part of a URL: refused now, not after the input
+    // was read and the first post failed.
     if (!IsHttpUrl(url)) return std::nullopt;
     // A fragment is never sent: a precision added after it would not reach the server.
     if (url.find('#') != std::string::npos) return std::nullopt;
@@ -85,7 +117,15 @@ InfluxSender::~InfluxSender() {
 bool InfluxSender::Add(std::string line) {
     std::unique_lock lock(mutex_);
     if (mode_ == Mode::Import) {
-        changed_.wait(lock, [&] { return error_ || queue_.size() + inFlight_ < queueLimit_; });
+        // A server that does not answer must not hold a stop signal up: the run looks at it
+        // while it waits.
+        constexpr auto kSignalCheck = std::chrono::milliseconds(50);
+        if (StopSignal() != 0) return false;
+        while (!changed_.wait_for(lock, kSignalCheck, [&] {
+            return error_ || queue_.size() + inFlight_ < queueLimit_;
+        })) {
+            if (StopSignal() != 0) return false;
+        }
         if (error_) return false;
     } else {
         // The oldest queued points make room, by count and by bytes.
@@ -113,10 +153,7 @@ void InfluxSender::Finish(std::optional<Clock::time_point> giveUpAt) {
     {
         std::lock_guard lock(mutex_);
         finishing_ = true;
-        if (giveUpAt) {
-            giveUpAt_ = giveUpAt->time_since_epoch().count();
-            connection_.GiveUpAt(*giveUpAt);
-        }
+        if (giveUpAt) giveUpAt_ = giveUpAt->time_since_epoch().count();
     }
     changed_.notify_all();
     if (worker_.joinable()) worker_.join();
@@ -176,8 +213,28 @@ void InfluxSender::Run() {
             changed_.notify_all();
         }
         lock.unlock();
-        const Failure failure = Post(body);
+        const PostOutcome outcome = Post(body);
+        const Failure& failure = outcome.failure;
         lock.lock();
+        // A partial write stored all but the points it names.
+        if (outcome.partialWriteDropped) {
+            const std::size_t taken = inFlight_ - std::min(*outcome.partialWriteDropped, inFlight_);
+            sent_ += taken;
+            inFlight_ -= taken;
+        }
+        if (failure && mode_ == Mode::Live && outcome.Refused()) {
+            // The same points would be refused again: set aside, not retried ahead of the rest.
+            dropped_ += inFlight_;
+            inFlight_ = 0;
+            if (!refusalSaid_) {
+                messages_.push_back(failure.Text() +
+                                    "; points the server refuses are set aside and counted as not "
+                                    "sent");
+                refusalSaid_ = true;
+            }
+            changed_.notify_all();
+            continue;
+        }
         if (!failure) {
             sent_ += inFlight_;
             inFlight_ = 0;
@@ -211,22 +268,26 @@ void InfluxSender::Run() {
     }
 }
 
-Failure InfluxSender::Post(const std::string& body) {
+InfluxSender::PostOutcome InfluxSender::Post(const std::string& body) {
     HttpAnswer answer =
         connection_.Perform({.url = url_,
                              .post = true,
                              .body = body,
-                             .headers = {"Content-Type: text/plain; charset=utf-8"}});
+                             .headers = {"Content-Type: text/plain; charset=utf-8"},
+                             .longestBody = kLongestAnswerKept,
+                             .cutOff = [this] { return GiveUpWhenLate(giveUpAt_); }});
     if (answer.failure) {
         // "cannot send to", as a post says it.
         answer.failure.action = "cannot send to";
-        return answer.failure;
+        return {answer.failure, 0, std::nullopt};
     }
     if (answer.status / 100 == 2) return {};
     // The server's answer is the reason; it has no "cannot" to go before it.
-    return {"", "",
-            "InfluxDB " + UrlForMessages(url_) + " answered " + std::to_string(answer.status) +
-                ": " + OneLine(answer.body)};
+    return {{"", "",
+             "InfluxDB " + UrlForMessages(url_) + " answered " + std::to_string(answer.status) +
+                 ": " + OneLine(answer.body)},
+            answer.status,
+            PartialWriteDropped(answer.body)};
 }
 
 }  // namespace kx

@@ -71,9 +71,20 @@ public:
     std::size_t Dropped() const;
 
 private:
+    struct PostOutcome {
+        Failure failure;  // empty when the server took the points
+        long status = 0;  // the server's HTTP status, when it answered
+        // The points a partial write left out ("dropped=N"), the others being stored.
+        std::optional<std::size_t> partialWriteDropped;
+
+        // A 4xx answer other than "too many requests" or "timeout": the server refuses these
+        // points and would refuse them again.
+        bool Refused() const { return status / 100 == 4 && status != 408 && status != 429; }
+    };
+
     void Run();
-    // Posts `body`; returns an empty text or the reason it failed.
-    Failure Post(const std::string& body);
+    // Posts `body`.
+    PostOutcome Post(const std::string& body);
 
     const std::string url_;
     const Mode mode_;
@@ -90,9 +101,10 @@ private:
     std::vector<std::string> messages_;
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
-    // When a post in progress is cut off, as Clock ticks.
+    bool refusalSaid_ = false;  // a live batch refused by the server was reported
+    // When a post in progress is cut off, as Clock ticks; read while a post is in progress.
     std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
-    // Used by the thread only, but for GiveUpAt.
+    // Used by the thread only.
     HttpConnection connection_{"InfluxDB"};
     std::thread worker_;
 };

@@ -25,28 +25,43 @@ Failure LiveArchive::Open(const LiveArchiveOptions& options) {
         influx_ = std::make_unique<InfluxHttpSink>(*url, station, InfluxSender::Mode::Live);
     }
     if (options.dedupeMillis) dedupe_.emplace(*options.dedupeMillis);
-    if (options.db) {
-        sqlite_ = std::make_unique<SqliteSink>(
+    if (options.db && IsPostgresUrl(*options.db)) {
+        if (dedupe_) {
+            if (Failure failed = LoadPostgresFrames(*options.db, *dedupe_)) return failed;
+        }
+        PostgresSink::Settings settings;
+        settings.commit = PostgresSink::Commit::EachRecord;
+        settings.alarms = options.alarms;
+        settings.dedupeMillis = options.dedupeMillis;
+        settings.station = station;
+        auto postgres = std::make_unique<PostgresSink>(*options.db, std::move(settings));
+        postgres_ = postgres.get();
+        database_ = std::move(postgres);
+    } else if (options.db) {
+        auto sqlite = std::make_unique<SqliteSink>(
             *options.db, SqliteSink::Commit::EachRecord,
             options.alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without);
-        if (dedupe_) sqlite_->ListReceptions(station, *dedupe_);
-        if (sqlite_->Failed()) return sqlite_->Error();
-        messages_ = sqlite_->Notes();
+        if (dedupe_) sqlite->ListReceptions(station, *dedupe_);
+        database_ = std::move(sqlite);
+    }
+    if (database_) {
+        if (database_->Failed()) return database_->Error();
+        messages_ = database_->Notes();
     }
     return {};
 }
 
 Failure LiveArchive::AddHeardAgain(const HeardAgainCopy& copy) {
-    if (sqlite_ && !sqlite_->WriteHeardAgain(copy)) return sqlite_->Error();
+    if (database_ && !database_->WriteHeardAgain(copy)) return database_->Error();
     return {};
 }
 
 Failure LiveArchive::Add(const TelemetryRecord& record, std::string_view frame,
                          std::span<const AlarmEvent> alarms) {
     const ArchivedRecord archived{record, frame, alarms};
-    if (sqlite_ && !sqlite_->Write(archived)) {
-        sqliteErrorShown_ = true;
-        return sqlite_->Error();
+    if (database_ && !database_->Write(archived)) {
+        databaseErrorShown_ = true;
+        return database_->Error();
     }
     if (influx_) influx_->Write(archived);
     return {};
@@ -54,6 +69,11 @@ Failure LiveArchive::Add(const TelemetryRecord& record, std::string_view frame,
 
 std::vector<std::string> LiveArchive::TakeMessages() {
     std::vector<std::string> messages = std::exchange(messages_, {});
+    if (postgres_) {
+        postgres_->Retry();
+        for (std::string& message : postgres_->TakeMessages())
+            messages.push_back(std::move(message));
+    }
     if (influx_) {
         for (std::string& message : influx_->Sender().TakeMessages())
             messages.push_back(std::move(message));
@@ -65,10 +85,13 @@ std::vector<std::string> LiveArchive::Finish(
     bool& failed, std::optional<InfluxSender::Clock::time_point> giveUpAt) {
     failed = false;
     std::vector<std::string> report;
-    if (sqlite_ && !sqlite_->Finish()) {
+    if (postgres_) {
+        for (std::string& message : postgres_->TakeMessages()) report.push_back(std::move(message));
+    }
+    if (database_ && !database_->Finish()) {
         failed = true;
         // Add returned the error already, and it was reported then.
-        if (!sqliteErrorShown_) report.push_back(sqlite_->Error().Text());
+        if (!databaseErrorShown_) report.push_back(database_->Error().Text());
     }
     if (influx_) {
         influx_->Sender().Finish(giveUpAt);

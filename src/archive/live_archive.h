@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "archive/influx_sinks.h"
+#include "archive/postgres_sink.h"
 #include "archive/sqlite_sink.h"
 
 namespace kx {
 
 struct LiveArchiveOptions {
-    std::optional<std::string> db;
+    std::optional<std::string> db;  // an SQLite file or a postgresql:// URL
     std::optional<std::string> influx;
     std::optional<std::string> station;
     // --dedupe: frames heard again within this many milliseconds give no record; with --db
@@ -29,7 +30,7 @@ public:
     // Checks the options (throwing a UsageError) and opens the database.
     Failure Open(const LiveArchiveOptions& options);
 
-    bool Active() const { return sqlite_ || influx_; }
+    bool Active() const { return database_ || influx_; }
 
     // With --dedupe, what finds the frames heard again (the frame router uses it); else null.
     FrameDedupe* Dedupe() { return dedupe_ ? &*dedupe_ : nullptr; }
@@ -54,11 +55,12 @@ public:
         bool& failed, std::optional<InfluxSender::Clock::time_point> giveUpAt = std::nullopt);
 
 private:
-    std::unique_ptr<SqliteSink> sqlite_;
+    std::unique_ptr<DatabaseSink> database_;
+    PostgresSink* postgres_ = nullptr;  // database_, when it is PostgreSQL
     std::unique_ptr<InfluxHttpSink> influx_;
     std::string influxUrl_;
     std::vector<std::string> messages_;
-    bool sqliteErrorShown_ = false;
+    bool databaseErrorShown_ = false;
     std::optional<FrameDedupe> dedupe_;
 };
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/database_sink.h"
 #include "archive/reception_table.h"
-#include "archive/record_sink.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace kx {
 
-class SqliteSink : public RecordSink {
+class SqliteSink : public DatabaseSink {
 public:
     // An import puts the whole run in one transaction: a failure leaves the database as it was
     // before the run. Live reception commits every record at once, so that a record is in the
@@ -48,13 +48,13 @@ public:
     void Abandon() override;
 
     // Rows added by this run (records already in the table are not counted).
-    long Added() const { return added_; }
+    long Added() const override { return added_; }
 
     // What the sink changed in the database besides adding rows, for the user.
-    const std::vector<std::string>& Notes() const { return notes_; }
+    const std::vector<std::string>& Notes() const override { return notes_; }
 
     // Alarm rows added by this run.
-    long AlarmsAdded() const { return alarmsAdded_; }
+    long AlarmsAdded() const override { return alarmsAdded_; }
 
 private:
     bool Execute(const char* sql);

@@ -12,12 +12,22 @@ namespace kx::control_names {
 inline constexpr char kFileMenu[] = "MnuFile";
 inline constexpr char kOpenKissFile[] = "MnuOpenKISSFile";
 inline constexpr char kOpenSatnogsCsv[] = "MnuOpenServerLog";
+inline constexpr char kOpenArchive[] = "MnuOpenArchive";
 inline constexpr char kExit[] = "MenuFileExit";
 inline constexpr char kTlmFileMenu[] = "MnuTLMFile";
 inline constexpr char kWriteCsv[] = "WriteCSVFile";
 inline constexpr char kWriteTlm[] = "WriteTLMFile";
 inline constexpr char kWriteMag[] = "MnuWriteMagFile";
 inline constexpr char kInfo[] = "MnuInfo";
+
+// The "Open Archive…" dialog.
+inline constexpr char kOpenArchiveDialog[] = "OpenArchiveDialog";
+inline constexpr char kArchiveSource[] = "ArchiveSource";
+inline constexpr char kArchiveSinceOn[] = "ArchiveSinceOn";
+inline constexpr char kArchiveSince[] = "ArchiveSince";
+inline constexpr char kArchiveUntilOn[] = "ArchiveUntilOn";
+inline constexpr char kArchiveUntil[] = "ArchiveUntil";
+inline constexpr char kArchiveStation[] = "ArchiveStation";
 
 // The window and its inner area below the menu bar.
 inline constexpr char kWindow[] = "Form1";

@@ -27,6 +27,11 @@ void CatchStopSignals() {
     action.sa_flags = 0;  // no SA_RESTART: a blocked read or poll returns EINTR
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    // A program started under nohup keeps ignoring the hangup, as it was asked to.
+    struct sigaction hangup {};
+    if (::sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN) {
+        ::sigaction(SIGHUP, &action, nullptr);
+    }
 }
 
 void KeepStopSignalsFromThisThread() {
@@ -34,6 +39,7 @@ void KeepStopSignalsFromThisThread() {
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 }
 
@@ -44,6 +50,7 @@ int StopSignal() {
 std::string StopSignalName(int signal) {
     return signal == SIGINT    ? "SIGINT"
            : signal == SIGTERM ? "SIGTERM"
+           : signal == SIGHUP  ? "SIGHUP"
                                : "signal " + std::to_string(signal);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// SIGINT and SIGTERM as a request to stop: the program stops reading, makes lasting or rolls
-// back what it was doing, reports what was and was not stored or sent, and exits. A second
-// signal ends it at once.
+// SIGINT, SIGTERM and SIGHUP (the terminal or the session went away) as a request to stop: the
+// program stops reading, makes lasting or rolls back what it was doing, reports what was and was
+// not stored or sent, and exits. A second signal ends it at once.
 
 #include <string>
 
@@ -18,7 +18,7 @@ void KeepStopSignalsFromThisThread();
 // The signal that asked to stop, or 0.
 int StopSignal();
 
-// "SIGINT" or "SIGTERM", for messages.
+// "SIGINT", "SIGTERM" or "SIGHUP", for messages.
 std::string StopSignalName(int signal);
 
 // The exit status of a run stopped by `signal`: 128 + its number, as the shell reports a

@@ -15,33 +15,16 @@
 #include "archive/influx_sender.h"
 #include "archive_test_support.h"
 #include "decode_command_runner.h"
+#include "util/stop_signal.h"
 
 namespace kx {
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 using namespace std::chrono_literals;
-
-int CountLines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
-// Waits (up to 30 s) until `done` is true.
-template <typename Condition>
-bool WaitFor(Condition done) {
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using test::CountLines;
+using test::Occurrences;
+using test::WaitFor;
 
 // Holds the write lock of an SQLite database, as another program importing into it would.
 class DatabaseLock {
@@ -147,12 +130,16 @@ TEST_F(ArchiveFailuresTest, APartialDeliveryToInfluxDbSaysWhatTheServerTook) {
         << err.str();
     EXPECT_EQ(err.str().find("nothing was written"), std::string::npos) << err.str();
     EXPECT_FALSE(std::filesystem::exists(csv));
-    const Rows stored = server.Query(
-        "kx", "SELECT count(" + std::string(kChannelTable[1].key) + ") FROM kestralix WHERE station = 'gs'");
-    ASSERT_EQ(stored.size(), 2u);
-    // Every acknowledged point is stored (and no point of the later month).
-    EXPECT_GE(std::stol(stored[1].back()), sent);
-    EXPECT_LE(std::stol(stored[1].back()), 10000);
+    // Exactly the points the server stored, a partial write's "dropped=N" counted (and no
+    // point of the later month). The server answers a partial write before its other shards
+    // are written: they are waited for.
+    const auto stored = [&] {
+        const Rows rows = server.Query("kx", "SELECT count(" + std::string(kChannelTable[1].key) +
+                                                 ") FROM kestralix WHERE station = 'gs'");
+        return rows.size() == 2 ? std::stol(rows[1].back()) : -1L;
+    };
+    EXPECT_TRUE(WaitFor([&] { return stored() == sent; })) << stored() << " " << text;
+    EXPECT_LE(stored(), 10000);
 }
 
 TEST_F(ArchiveFailuresTest, ALineIsPrintedOnlyAfterItsRecordIsCommitted) {
@@ -222,7 +209,7 @@ TEST_F(ArchiveFailuresTest, SigintOrSigtermStopsEveryRunWithAReport) {
     const std::string deadShown = "http://127.0.0.1:" + std::to_string(closedPort) + "/write";
 
     // Live, InfluxDB down: every received record is reported as not sent.
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         test::KissFrameServer kiss(2000, 10ms);
         test::RunningProgram live(
@@ -232,9 +219,7 @@ TEST_F(ArchiveFailuresTest, SigintOrSigtermStopsEveryRunWithAReport) {
         const test::ProgramRun run = live.Wait();
         EXPECT_EQ(run.status, 128 + signal) << run.err;
         const int printed = CountLines(run.out);
-        EXPECT_NE(
-            run.err.find("stopped by " + std::string(signal == SIGINT ? "SIGINT" : "SIGTERM")),
-            std::string::npos)
+        EXPECT_NE(run.err.find("stopped by " + StopSignalName(signal)), std::string::npos)
             << run.err;
         EXPECT_NE(run.err.find("kestralix-decode: " + std::to_string(printed) +
                                " records were not sent to InfluxDB " + deadShown + "\n"),
@@ -301,6 +286,57 @@ TEST_F(ArchiveFailuresTest, SigintOrSigtermStopsEveryRunWithAReport) {
         EXPECT_EQ(run.signal, SIGTERM);
         ::close(silent);
     }
+}
+
+TEST_F(ArchiveFailuresTest, ASignalStopsAnImportWhoseInfluxServerNeverAnswers) {
+    int port = 0;
+    const int silent = test::ListenOnLoopback(8, port);  // takes connections, never answers
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/write?db=x";
+    const std::string shown = "InfluxDB http://127.0.0.1:" + std::to_string(port) + "/write";
+    // 20,000 records: the import waits for room in the full queue; 20: it has read them all
+    // and waits for the post at its end.
+    for (const int frames : {20000, 20}) {
+        SCOPED_TRACE(frames);
+        const std::string log = dir.File("pass.kss"), csv = dir.File("pass.csv");
+        test::WriteBytes(log, test::RandomTelemetryLog(frames, 1668023446125));
+        test::RunningProgram import({"--all", "--influx", url, "--csv", csv, log});
+        std::this_thread::sleep_for(1500ms);
+        const auto signalled = std::chrono::steady_clock::now();
+        import.Signal(SIGTERM);
+        const test::ProgramRun run = import.Wait();
+        // Before, it ended on libcurl's timeout a minute later, as a failure.
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 10s);
+        EXPECT_EQ(run.status, 143) << run.err;
+        EXPECT_NE(run.err.find("kestralix-decode: stopped by SIGTERM\n"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("kestralix-decode: 0 records were sent to " + shown + ", "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_FALSE(std::filesystem::exists(csv));
+    }
+    ::close(silent);
+}
+
+TEST_F(ArchiveFailuresTest, ALiveBatchTheServerRefusesIsSetAsideAndCounted) {
+    // The server refuses the first batch (400, as for a field type conflict), then takes the
+    // rest: the refused points are said once and counted, and do not hold the others back.
+    test::RecordingHttpServer influx(400);
+    test::KissFrameServer kiss(30, 50ms);
+    test::RunningProgram live(Live(kiss.Address(), {"--for", "4", "--influx", influx.Url()}));
+    ASSERT_TRUE(WaitFor([&] { return !influx.Targets().empty(); })) << live.Err();
+    influx.SetStatus(204);
+    const test::ProgramRun run = live.Wait();
+    // The server keeps the bodies it took.
+    const int taken = CountLines(Joined(influx.Bodies()));
+    const int refused = 30 - taken;
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(taken, 0);
+    const std::string shown = influx.Url().substr(0, influx.Url().find('?'));
+    EXPECT_EQ(Occurrences(run.err, "answered 400"), 1) << run.err;
+    EXPECT_NE(run.err.find(std::to_string(refused) + " records were not sent to InfluxDB " + shown),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.status, 1);
 }
 
 TEST_F(ArchiveFailuresTest, FileNamesInMessagesShowControlBytesEscaped) {

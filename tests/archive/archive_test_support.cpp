@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <stdexcept>
@@ -28,7 +29,23 @@ namespace {
 
 constexpr const char* kInfluxProgram = "/usr/bin/influxd";
 
-// Starts `argv` with the given standard streams; returns the process id or -1.
+std::size_t KeepText(char* data, std::size_t size, std::size_t count, void* text) {
+    static_cast<std::string*>(text)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+int CountLines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 pid_t Spawn(std::vector<std::string> args, const std::string& in, const std::string& out,
             const std::string& err) {
     posix_spawn_file_actions_t actions;
@@ -46,13 +63,6 @@ pid_t Spawn(std::vector<std::string> args, const std::string& in, const std::str
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
-
-std::size_t KeepText(char* data, std::size_t size, std::size_t count, void* text) {
-    static_cast<std::string*>(text)->append(data, size * count);
-    return size * count;
-}
-
-}  // namespace
 
 std::string RandomTelemetryLog(int frames, std::int64_t firstMillis, std::int64_t stepMillis,
                                unsigned seed) {

@@ -3,6 +3,8 @@
 // files read back, a real InfluxDB server started for the test, and a small HTTP endpoint on
 // 127.0.0.1 that records what is posted to it.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -36,6 +38,25 @@ std::vector<std::vector<std::string>> SqliteRows(const std::string& path, const 
 
 // Runs statements on the SQLite file at `path`; throws on failure.
 void SqliteExecute(const std::string& path, const std::string& sql);
+
+// The lines of `text` (its "\n"s), and how often `part` occurs in it.
+int CountLines(const std::string& text);
+int Occurrences(const std::string& text, const std::string& part);
+
+// Waits (up to 30 s) until `done` is true.
+template <typename Condition>
+bool WaitFor(Condition done) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// Starts `args` with the given standard streams (files); returns the process id or -1.
+pid_t Spawn(std::vector<std::string> args, const std::string& in, const std::string& out,
+            const std::string& err);
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreeLocalPort();
