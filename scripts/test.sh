@@ -37,12 +37,18 @@ scripts/build.sh build-asan -DKX_SANITIZE=ON -DKX_BUILD_BENCH=OFF -DCMAKE_BUILD_
     LSAN_OPTIONS="suppressions=$PWD/../tests/lsan.supp" ctest --output-on-failure -j2)
 
 # The threads' hand-overs under ThreadSanitizer: only the suites that start threads, and the
-# programs they run, are built. A race reported in a program makes its exit status 66.
+# programs they run, are built (the window's suite for its load thread, with live frames
+# arriving during a load). A race reported in a program makes its exit status 66. Memory
+# that Qt's own threads (the image thread pool of Qt GUI) allocate and free inside the
+# uninstrumented Qt libraries is left out (ignore_noninstrumented_modules): ThreadSanitizer
+# cannot see Qt's locks there.
 cmake -S . -B build-tsan -G Ninja -DKX_SANITIZE_THREAD=ON -DKX_BUILD_BENCH=OFF >/dev/null
-cmake --build build-tsan --target kx_archive_tests kx_live_tests kx_live_reliability_tests
-for suite in archive/kx_archive_tests live/kx_live_tests live/kx_live_reliability_tests; do
-    QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        "build-tsan/tests/$suite"
+cmake --build build-tsan --target kx_archive_tests kx_live_tests kx_live_reliability_tests \
+    kx_live_window_tests
+tsan_options="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
+for suite in archive/kx_archive_tests live/kx_live_tests live/kx_live_reliability_tests \
+    live/kx_live_window_tests; do
+    QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="$tsan_options" "build-tsan/tests/$suite"
 done
 
 # Every reader of outside input under libFuzzer, 30 s each.

@@ -8,6 +8,12 @@
 #                                           the slower command to the faster; OP is at_most or
 #                                           at_least, judged on the wall ratio
 #   print_summary                           the table, with the load average of the moment
+#   make_limits_for_every_channel DECODE LOG LIMITS
+#                                           a limits file with a section for each of the 52
+#                                           channels: suggested from LOG, so that about one
+#                                           record in a hundred per channel is out of its
+#                                           warning range, and wide for the channels the
+#                                           suggestion leaves out
 summary_rows=()
 
 measured() {
@@ -46,4 +52,25 @@ print_summary() {
     echo "== summary (best of the runs; load average: $(cut -d' ' -f1-3 /proc/loadavg))"
     printf '%-52s %13s %13s %11s\n' "" "wall" "processor" "peak"
     printf '%s\n' "${summary_rows[@]}"
+}
+
+make_limits_for_every_channel() {
+    local decode=$1 log=$2 limits=$3 one
+    one=$(mktemp -d)
+    "$decode" --all --suggest-limits "$limits" "$log"
+    # A section for each channel the suggestion leaves out (a constant channel, the GPS fix
+    # time, the transponder state), so that every channel is checked.
+    : >"$one/empty.kss"
+    "$decode" --csv - "$one/empty.kss" | head -n 1 | tr -d '\r' | tr ';' '\n' | tail -n +2 |
+        while IFS= read -r caption; do
+            [ -z "$caption" ] && continue
+            tr -d '\r' <"$limits" | grep -qxF "[$caption]" && continue
+            if [ "$caption" = "Transponder Status" ]; then
+                printf '[%s]\r\ncritical = UNDEF\r\n' "$caption"
+            else
+                printf '[%s]\r\nwarning = -1e12..1e12\r\n' "$caption"
+            fi
+        done >"$one/more.ini"
+    cat "$one/more.ini" >>"$limits"
+    rm -rf "$one"
 }

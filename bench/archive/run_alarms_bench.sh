@@ -17,22 +17,8 @@ source bench/archive/measure_lib.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/tools/kestralix-make-samples" --frames 100000 "$work/100k.kss" >/dev/null
-"$build/tools/kestralix-make-samples" --frames 1 "$work/1.kss" >/dev/null
 
-# Suggested limits, and a section for each channel the suggestion leaves out (a constant
-# channel, the GPS fix time, the transponder state), so that every channel is checked.
-"$decode" --all --suggest-limits "$work/limits.ini" "$work/100k.kss"
-"$decode" --csv - "$work/1.kss" | head -n 1 | tr -d '\r' | tr ';' '\n' | tail -n +2 |
-    while IFS= read -r caption; do
-        [ -z "$caption" ] && continue
-        tr -d '\r' <"$work/limits.ini" | grep -qxF "[$caption]" && continue
-        if [ "$caption" = "Transponder Status" ]; then
-            printf '[%s]\r\ncritical = UNDEF\r\n' "$caption"
-        else
-            printf '[%s]\r\nwarning = -1e12..1e12\r\n' "$caption"
-        fi
-    done >"$work/more.ini"
-cat "$work/more.ini" >>"$work/limits.ini"
+make_limits_for_every_channel "$decode" "$work/100k.kss" "$work/limits.ini"
 echo "channels with limits: $(grep -c '^\[' "$work/limits.ini")"
 
 echo "== 100000 frames --all --csv, without limits"

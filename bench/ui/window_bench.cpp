@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     kx::Form1 form(*session, kx::ParseAppConfig("", temp.path().toStdString()));
     form.show();
     ShowOnScreen();
-    form.Chooser = kx::FixedFileChooser({log});
+    form.SetFileChooser(kx::FixedFileChooser({log}));
     // The controls a user clicks, found as outside tools find them: by their object names.
     auto* openKissFile = form.findChild<QAction*>(kx::control_names::kOpenKissFile);
     auto* chart = form.findChild<kx::ChannelChart*>(kx::control_names::kChart);
@@ -191,10 +191,13 @@ int main(int argc, char** argv) {
             kx::control_names::ChannelControl(kx::control_names::kChannelButtonPrefix, i)));
     }
 
-    const Timing firstLoad = Measure(1, [&](int) {
+    // The load runs on a thread of its own; the window takes its end through its events.
+    const auto openAndShow = [&] {
         openKissFile->trigger();
+        while (form.LoadRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ShowOnScreen();
-    });
+    };
+    const Timing firstLoad = Measure(1, [&](int) { openAndShow(); });
     if (qEnvironmentVariableIsSet(kFirstLoadOnly)) {
         std::printf("%f %f\n", firstLoad.wall, firstLoad.processor);
         return 0;
@@ -205,10 +208,7 @@ int main(int argc, char** argv) {
     std::vector<Timing> loadsAgain;
     std::vector<Timing> headless;
     for (int i = 0; i < kLoadRepeats; ++i) {
-        loadsAgain.push_back(Measure(1, [&](int) {
-            openKissFile->trigger();
-            ShowOnScreen();
-        }));
+        loadsAgain.push_back(Measure(1, [&](int) { openAndShow(); }));
         if (const std::optional<Timing> run = HeadlessRun(log)) headless.push_back(*run);
     }
     if (headless.empty()) {
@@ -237,11 +237,8 @@ int main(int argc, char** argv) {
     const bool groupShown = chart->SeriesCount() == 3;
     const double peak = PeakMegabytes();
 
-    form.Chooser = kx::FixedFileChooser({big});
-    const Timing bigLoad = Measure(1, [&](int) {
-        openKissFile->trigger();
-        ShowOnScreen();
-    });
+    form.SetFileChooser(kx::FixedFileChooser({big}));
+    const Timing bigLoad = Measure(1, [&](int) { openAndShow(); });
 
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     std::printf("records loaded: %d                            wall        processor   target\n",

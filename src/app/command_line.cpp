@@ -14,12 +14,12 @@ int ReportUsageError(std::ostream& err, std::string_view program, const UsageErr
     return kUsageErrorStatus;
 }
 
-std::string WriteOut(std::ostream& out, std::string_view bytes) {
+Failure WriteOut(std::ostream& out, std::string_view bytes) {
     errno = 0;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (out) return {};
-    return errno != 0 ? std::strerror(errno) : "write failed";
+    return {"cannot write", "standard output", errno != 0 ? std::strerror(errno) : "write failed"};
 }
 
 bool IsHelpOption(std::string_view argument) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/failure.h"
 #include "util/usage_error.h"
 
 namespace kx {
@@ -20,9 +21,9 @@ inline constexpr int kUsageErrorStatus = 2;
 int ReportUsageError(std::ostream& err, std::string_view program, const UsageError& error,
                      std::string_view usage);
 
-// Writes `bytes` to `out` and flushes it: an empty text, or why it failed (a full disk, a
-// closed pipe).
-std::string WriteOut(std::ostream& out, std::string_view bytes);
+// Writes `bytes` to `out`, standard output, and flushes it; fails as "cannot write standard
+// output: <reason>" (a full disk, a closed pipe).
+Failure WriteOut(std::ostream& out, std::string_view bytes);
 
 bool IsHelpOption(std::string_view argument);
 bool IsVersionOption(std::string_view argument);

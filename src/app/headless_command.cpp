@@ -181,8 +181,8 @@ void CheckFileOptions(const Options& options) {
     if (options.passGapMillis && !passes) throw UsageError{"--pass-gap needs --passes"};
 }
 
-int ReportStdoutFailure(std::ostream& err, const std::string& reason) {
-    err << "kestralix-decode: cannot write standard output: " << reason << "\n";
+int ReportFailure(std::ostream& err, const Failure& failure) {
+    err << "kestralix-decode: " << failure.Text() << "\n";
     return 1;
 }
 
@@ -205,8 +205,8 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     try {
         ReadCommandLine<Options> read = ReadArguments(program, args);
         if (!read.answer.empty()) {
-            const std::string error = WriteOut(out, read.answer);
-            return error.empty() ? 0 : ReportStdoutFailure(err, error);
+            const Failure error = WriteOut(out, read.answer);
+            return error ? ReportFailure(err, error) : 0;
         }
         options = std::move(read.options);
         options.files = std::move(read.operands);
@@ -289,8 +289,8 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     } catch (const UsageError& error) {
         return ReportUsageError(err, program.program, error, Usage(mode));
     }
-    const std::string error = WriteOut(out, besideLastFile + " has been written\n");
-    return error.empty() ? 0 : ReportStdoutFailure(err, error);
+    const Failure error = WriteOut(out, besideLastFile + " has been written\n");
+    return error ? ReportFailure(err, error) : 0;
 }
 
 }  // namespace kx

@@ -129,8 +129,9 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
     std::optional<AlarmEvaluator> alarms;
     if (options.limits) {
         Limits limits;
-        if (const std::string faults = LoadLimitsFile(*options.limits, limits); !faults.empty()) {
-            err << "kestralix-decode: " << faults << "\n";
+        if (const std::vector<Failure> faults = LoadLimitsFile(*options.limits, limits);
+            !faults.empty()) {
+            for (const Failure& fault : faults) err << "kestralix-decode: " << fault.Text() << "\n";
             return 1;
         }
         if (limits.Empty()) {
@@ -220,9 +221,8 @@ int RunLiveCommand(const DecodeOptions& options, std::ostream& out, std::ostream
                     return false;
                 }
             }
-            if (const std::string why = WriteOut(out, CsvRecordLine(record, separator));
-                !why.empty()) {
-                err << "kestralix-decode: cannot write standard output: " << why << std::endl;
+            if (const Failure failed = WriteOut(out, CsvRecordLine(record, separator))) {
+                err << "kestralix-decode: " << failed.Text() << std::endl;
                 return false;
             }
             if (!ReportAlarms(changes, record, alarmsPath, separator, err)) return false;

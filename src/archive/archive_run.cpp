@@ -238,7 +238,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             return 1;
         }
         if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
-            report(KeepLoadedFile(path).statusText);
+            report(KeepLoadedFile(path).Text());
             return 1;
         }
     }
@@ -292,13 +292,9 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     std::optional<AlarmEvaluator> alarms;
     if (run.limits) {
         Limits limits;
-        if (const std::string faults = LoadLimitsFile(*run.limits, limits); !faults.empty()) {
-            std::string_view lines = faults;
-            while (!lines.empty()) {
-                const auto end = lines.find('\n');
-                report(std::string(lines.substr(0, end)));
-                lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-            }
+        if (const std::vector<Failure> faults = LoadLimitsFile(*run.limits, limits);
+            !faults.empty()) {
+            for (const Failure& fault : faults) report(fault.Text());
             return 1;
         }
         // A file of comments only is said to be one; --fail-on could never be reached.

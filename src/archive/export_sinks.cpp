@@ -16,12 +16,9 @@ namespace {
 class LineSink : public RecordSink {
 public:
     using Formatter = std::function<void(std::string& text, const ArchivedRecord& archived)>;
-    // Whether a record's line depends on that record alone, or also on the records before.
-    enum class Lines { OfTheirRecordAlone, FollowOnFromEachOther };
-
     LineSink(const std::string& path, std::ostream* standardOutput, std::string_view header,
-             Formatter format, Lines lines)
-        : format_(std::move(format)), lines_(lines) {
+             Formatter format)
+        : format_(std::move(format)) {
         if (Failure error = output_.Open(path, standardOutput)) {
             Fail(std::move(error));
             return;
@@ -48,18 +45,8 @@ public:
     void Abandon() override { output_.Discard(); }
     bool UsesFrame() const override { return false; }
 
-    bool WritesRecordTexts() const override { return lines_ == Lines::OfTheirRecordAlone; }
-    void AppendRecordText(std::string& text, const ArchivedRecord& archived) const override {
-        format_(text, archived);
-    }
-    bool WriteRecordTexts(std::string_view texts) override {
-        if (Failed()) return false;
-        return output_.Write(texts) || Fail(output_.Commit());
-    }
-
 private:
     const Formatter format_;
-    const Lines lines_;
     StreamedOutput output_;
 };
 
@@ -71,8 +58,7 @@ std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* s
         path, standardOutput, CsvHeaderLine(),
         [&separator](std::string& text, const ArchivedRecord& archived) {
             AppendCsvRecordLine(text, archived.record, separator);
-        },
-        LineSink::Lines::OfTheirRecordAlone);
+        });
 }
 
 std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput) {
@@ -81,8 +67,7 @@ std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* s
         path, standardOutput, kMagFileHeader,
         [&separator, dir = 0.0](std::string& text, const ArchivedRecord& archived) mutable {
             AppendMagFileLine(text, archived.record, dir, separator);
-        },
-        LineSink::Lines::FollowOnFromEachOther);
+        });
 }
 
 std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput) {
@@ -93,8 +78,7 @@ std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream
             for (const AlarmEvent& event : archived.alarms) {
                 AppendAlarmLine(text, event, archived.record.RxTimestamp, separator);
             }
-        },
-        LineSink::Lines::OfTheirRecordAlone);
+        });
 }
 
 bool SuggestedLimitsSink::Write(const ArchivedRecord& archived) {

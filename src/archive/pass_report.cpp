@@ -18,7 +18,7 @@ std::optional<PassReception> PassReceptionOf(std::string_view rxTimestamp, bool 
     return PassReception(*millis, FormOfReceptionText(rxTimestamp), isRecord);
 }
 
-std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis) {
+std::vector<Pass> SplitIntoPasses(std::vector<PassReception>& receptions, std::int64_t gapMillis) {
     // Equal times are ordered by the rest of the entry, so that the report does not depend on
     // the order of the files. Sorted in place: no second array of the receptions.
     const auto earlier = [](const PassReception& a, const PassReception& b) {

@@ -20,7 +20,6 @@
 
 #include "archive/record_sink.h"
 #include "decode/clock.h"
-#include "util/large_array.h"
 
 namespace kx {
 
@@ -58,7 +57,7 @@ struct Pass {
 
 // Sorts `receptions` by time and splits them into passes: a new pass begins when a reception
 // is more than `gapMillis` after the one before it.
-std::vector<Pass> SplitIntoPasses(LargeArray<PassReception>& receptions, std::int64_t gapMillis);
+std::vector<Pass> SplitIntoPasses(std::vector<PassReception>& receptions, std::int64_t gapMillis);
 // One step of that split, for receptions that come in time order (live reception): `reception`,
 // no earlier than those before it, extends the last pass or begins a new one.
 void AddToPasses(std::vector<Pass>& passes, const PassReception& reception, std::int64_t gapMillis);
@@ -104,7 +103,7 @@ private:
     std::ostream* standardOutput_;
     std::int64_t gapMillis_;
     StationCount stations_;
-    LargeArray<PassReception> receptions_;
+    std::vector<PassReception> receptions_;
     // The receptions whose source named their station: the time and the station's number.
     std::vector<std::pair<std::int64_t, std::uint32_t>> namedReceptions_;
     std::map<std::string, std::uint32_t, std::less<>> stationNumbers_;

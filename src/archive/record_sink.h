@@ -58,17 +58,6 @@ public:
     // Whether Write looks at the frame, or only at the record.
     virtual bool UsesFrame() const { return true; }
 
-    // Whether the sink writes for each record a text made from that record alone, and takes
-    // no notice of copies heard again. Such a text may then be made on another thread, ahead
-    // of its writing, by AppendRecordText, and written by WriteRecordTexts.
-    virtual bool WritesRecordTexts() const { return false; }
-    // Appends the text Write would write for `archived`. Only for a sink that writes record
-    // texts; safe to call while another thread writes through the sink.
-    virtual void AppendRecordText(std::string& /*text*/, const ArchivedRecord& /*archived*/) const {}
-    // Writes texts made by AppendRecordText, of records in their order, as Write would have
-    // written them. Returns false once the sink has failed.
-    virtual bool WriteRecordTexts(std::string_view /*texts*/) { return !Failed(); }
-
     // Why the sink failed, or empty.
     const Failure& Error() const { return error_; }
     bool Failed() const { return static_cast<bool>(error_); }

@@ -5,10 +5,7 @@
 namespace kx {
 
 ThreadedSink::ThreadedSink(std::unique_ptr<RecordSink> inner)
-    : inner_(std::move(inner)),
-      copiesFrames_(inner_->UsesFrame()),
-      writesTexts_(inner_->WritesRecordTexts()),
-      copies_(kBatches * kBatch) {
+    : inner_(std::move(inner)), copiesFrames_(inner_->UsesFrame()), copies_(kBatches * kBatch) {
     // A sink that failed as it opened has nothing to do.
     if (inner_->Failed()) {
         Fail(inner_->Error());
@@ -27,10 +24,6 @@ ThreadedSink::Copy& ThreadedSink::NextCopy() {
 
 bool ThreadedSink::Write(const ArchivedRecord& archived) {
     if (Failed()) return false;
-    if (asTexts_[filling_]) {
-        inner_->AppendRecordText(texts_[filling_], archived);
-        return ++counts_[filling_] < kBatch || HandOver();
-    }
     Copy& copy = NextCopy();
     copy.record = archived.record;
     copy.heardAgain.reset();
@@ -42,7 +35,6 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
 
 bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
     if (Failed()) return false;
-    if (writesTexts_) return true;  // such a sink takes no notice of them
     Copy& copy = NextCopy();
     copy.record.RxTimestamp.assign(heard.rxTimestamp);
     copy.heardAgain = heard.first;
@@ -60,15 +52,12 @@ bool ThreadedSink::HandOver() {
         changed_.wait(lock, [&] { return queued_ <= kResumeAt || innerFailed_; });
     }
     if (innerFailed_) return Fail(inner_->Error());
-    const std::size_t behind = queued_;
     // Woken once the lock is free, the thread does not wake only to wait for it.
     lock.unlock();
     if (threadWaits) changed_.notify_all();
     // The batches that are not handed over are the caller's alone.
     filling_ = (filling_ + 1) % kBatches;
     counts_[filling_] = 0;
-    asTexts_[filling_] = writesTexts_ && behind >= kTextsHereFrom;
-    texts_[filling_].clear();
     return true;
 }
 
@@ -81,10 +70,8 @@ void ThreadedSink::Run() {
         const std::size_t batch = writing_;
         const std::size_t count = counts_[batch];
         const bool skip = innerFailed_;
-        const bool asTexts = asTexts_[batch];
         lock.unlock();
-        const bool written = skip || (asTexts ? inner_->WriteRecordTexts(texts_[batch])
-                                              : WriteCopies(batch, count));
+        const bool written = skip || WriteCopies(batch, count);
         lock.lock();
         const bool failedNow = !innerFailed_ && !written;
         innerFailed_ = innerFailed_ || !written;

@@ -1,8 +1,6 @@
 #pragma once
 // Runs a sink on a thread of its own: records are copied in batches and handed over, so that
-// formatting, writing and database work go on while the next records are decoded. For a sink
-// that writes a text per record, the caller's thread makes the texts of a batch itself while
-// the thread is behind, so that the two share the formatting.
+// formatting, writing and database work go on while the next records are decoded.
 
 #include <array>
 #include <condition_variable>
@@ -14,7 +12,6 @@
 #include <vector>
 
 #include "archive/record_sink.h"
-#include "util/large_array.h"
 
 namespace kx {
 
@@ -48,10 +45,6 @@ private:
     // waits until half of it is free again, not just one batch.
     static constexpr std::size_t kBatches = 8;
     static constexpr std::size_t kResumeAt = kBatches / 2;
-    // The caller makes a batch's texts itself when the thread has this many batches still to
-    // write: it then has work enough while the caller formats. With two, the caller took on so
-    // much formatting that the thread ran out of work time and again.
-    static constexpr std::size_t kTextsHereFrom = 3;
 
     Copy& NextCopy();
     bool HandOver();
@@ -61,15 +54,9 @@ private:
     void Stop();
 
     std::unique_ptr<RecordSink> inner_;
-    const bool copiesFrames_;  // only for a sink that looks at them
-    const bool writesTexts_;   // inner_->WritesRecordTexts()
-    // The batches one after the other: kBatch copies each. Allocated as one large array, whose
-    // first use takes a page fault per huge page instead of one per 4 KB page.
-    LargeArray<Copy> copies_;
+    const bool copiesFrames_;   // only for a sink that looks at them
+    std::vector<Copy> copies_;  // the batches one after the other: kBatch copies each
     std::array<std::size_t, kBatches> counts_{};  // copies in each batch
-    // A batch the caller made the texts of: its records' texts, and no copies.
-    std::array<bool, kBatches> asTexts_{};
-    std::array<std::string, kBatches> texts_;
     std::size_t filling_ = 0;  // the batch Write fills; only the caller's thread touches it
     std::mutex mutex_;
     std::condition_variable changed_;

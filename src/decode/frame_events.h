@@ -64,8 +64,9 @@ public:
     virtual void OnLoadSteps(int /*steps*/) {}
     virtual void OnLoadStep(int /*step*/) {}
 
-    // Lets pending events run (once per frame or line of a file being read).
-    virtual void OnYield() {}
+    // Asked between two frames or lines of a file being read: false stops the load there
+    // (the frames before it stay), and the files after it are not read.
+    virtual bool ContinueLoad() { return true; }
 
     // A KISS log ended inside a frame: its last `bytes` bytes, after the last FEND, were
     // skipped.

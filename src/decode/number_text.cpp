@@ -4,15 +4,30 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace kx {
 
 namespace {
+
+// The texts of 0 to 9999, each in four bytes with zeros after it.
+constexpr auto kFourDigitTexts = [] {
+    std::array<std::array<char, 4>, 10000> texts{};
+    for (int n = 0; n < 10000; ++n) {
+        const int length = 1 + (n >= 10) + (n >= 100) + (n >= 1000);
+        for (int i = length - 1, rest = n; i >= 0; --i, rest /= 10) {
+            texts[static_cast<std::size_t>(n)][static_cast<std::size_t>(i)] =
+                static_cast<char>('0' + rest % 10);
+        }
+    }
+    return texts;
+}();
 
 char* WriteText(char* out, std::string_view text) {
     return std::copy(text.begin(), text.end(), out);
@@ -156,10 +171,7 @@ char* WriteFifteenSignificantDigits(char* out, double value, double magnitude,
     return std::copy(text, text + length, out);
 }
 
-}  // namespace
-
-namespace detail {
-
+// The text of a value that is not a whole number below 1E+15.
 char* WriteNonWholeNumberText(char* out, double value, int likelyPlaces,
                               std::string_view decimalSeparator) {
     const double magnitude = std::fabs(value);
@@ -193,7 +205,31 @@ char* WriteNonWholeNumberText(char* out, double value, int likelyPlaces,
     return WriteRoundedTo15Digits(out, value, decimalSeparator);
 }
 
-}  // namespace detail
+}  // namespace
+
+char* WriteDefaultNumberText(char* out, double value, std::string_view decimalSeparator,
+                             int likelyPlaces) {
+    if (std::fabs(value) < 10000) {
+        // Most channels hold small whole numbers: their texts are copied from a table, four
+        // bytes at once, with the length worked out beside them rather than digit by digit.
+        const auto whole = static_cast<std::int32_t>(value);
+        if (static_cast<double>(whole) == value) {
+            *out = '-';
+            out += whole < 0;
+            const auto magnitude = static_cast<std::uint32_t>(whole < 0 ? -whole : whole);
+            std::memcpy(out, kFourDigitTexts[magnitude].data(), 4);
+            return out + 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+        }
+    }
+    if (std::fabs(value) < 1e15) {
+        // Whole numbers below 1E+15 are written as plain integers, "-0" as "0".
+        const auto whole = static_cast<std::int64_t>(value);
+        if (static_cast<double>(whole) == value) {
+            return std::to_chars(out, out + kDefaultNumberTextRoom, whole).ptr;
+        }
+    }
+    return WriteNonWholeNumberText(out, value, likelyPlaces, decimalSeparator);
+}
 
 void AppendDefaultNumberText(std::string& out, double value, const std::string& decimalSeparator) {
     const std::size_t start = out.size();

@@ -91,7 +91,7 @@ std::string CsvRecordLine(const TelemetryRecord& record, const std::string& deci
 }
 
 ExportOutcome WriteCsvFile(const Session& session) {
-    if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
+    if (session.CurrentInputPath.empty()) return NoInputFile();
     return WriteExportBesideInput(
         session, ExportPath(session.CurrentInputPath, ".csv"),
         [&session](const WriteBytes& write) { return WriteCsvExport(session.Store, write); });

@@ -19,11 +19,16 @@ ExportOutcome WriteExport(const std::string& path, const std::string& bytes) {
     return WriteExport(path, [&bytes](const WriteBytes& write) { return write(bytes); });
 }
 
+std::string ExportOutcome::StatusText() const {
+    return failure ? failure.Text() : path + " has been written";
+}
+
+ExportOutcome NoInputFile() {
+    return {{}, {"", "", "no input file"}};
+}
+
 ExportOutcome WriteExport(const std::string& path, const ContentWriter& content) {
-    if (const Failure failed = WriteFileAtomically(path, content)) {
-        return {false, path, failed.Text()};
-    }
-    return {true, path, path + " has been written"};
+    return {path, WriteFileAtomically(path, content)};
 }
 
 bool IsLoadedFile(const Session& session, const std::string& path) {
@@ -34,8 +39,8 @@ bool IsLoadedFile(const Session& session, const std::string& path) {
     return false;
 }
 
-ExportOutcome KeepLoadedFile(const std::string& path) {
-    return {false, path, "cannot write " + path + ": it is a loaded input file"};
+Failure KeepLoadedFile(const std::string& path) {
+    return {"cannot write", path, "it is a loaded input file"};
 }
 
 ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
@@ -46,7 +51,7 @@ ExportOutcome WriteExportBesideInput(const Session& session, const std::string& 
 
 ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,
                                      const ContentWriter& content) {
-    if (IsLoadedFile(session, path)) return KeepLoadedFile(path);
+    if (IsLoadedFile(session, path)) return {path, KeepLoadedFile(path)};
     return WriteExport(path, content);
 }
 

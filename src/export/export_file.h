@@ -5,25 +5,30 @@
 #include <string_view>
 
 #include "decode/session.h"
+#include "util/failure.h"
 #include "util/file_io.h"
 
 namespace kx {
-
-inline constexpr const char* kNoInputFileText = "no input file";
 
 // `inputPath` with the extension of its file name (from the name's last ".") replaced by
 // `suffix`; the folder is kept, and a name without "." gets the suffix appended.
 // "/data/2022-11-09_.kss" + "_mag.csv" -> "/data/2022-11-09__mag.csv".
 std::string ExportPath(std::string_view inputPath, std::string_view suffix);
 
-// What an export command reports in the status line.
+// What an export command did: the file it wrote, or why it could not.
 struct ExportOutcome {
-    bool written = false;
-    std::string path;
-    std::string statusText;
+    std::string path;  // the file meant; empty without an input file
+    Failure failure;   // empty: written
+
+    bool Written() const { return !failure; }
+    // What the status line shows: "<path> has been written", or the failure's text.
+    std::string StatusText() const;
 };
 
-// Writes `bytes` atomically to `path`: "<path> has been written", or the reason it failed.
+// The outcome of an export without an input file: "no input file".
+ExportOutcome NoInputFile();
+
+// Writes `bytes` atomically to `path`; fails as "cannot write <path>: <reason>".
 ExportOutcome WriteExport(const std::string& path, const std::string& bytes);
 // The same for content written piece by piece.
 ExportOutcome WriteExport(const std::string& path, const ContentWriter& content);
@@ -33,8 +38,8 @@ ExportOutcome WriteExport(const std::string& path, const ContentWriter& content)
 // would otherwise be written over the file itself.
 bool IsLoadedFile(const Session& session, const std::string& path);
 
-// The refusal to replace a loaded file.
-ExportOutcome KeepLoadedFile(const std::string& path);
+// The refusal to replace a loaded file: "cannot write <path>: it is a loaded input file".
+Failure KeepLoadedFile(const std::string& path);
 
 // WriteExport to `path`, unless `path` is a loaded file.
 ExportOutcome WriteExportBesideInput(const Session& session, const std::string& path,

@@ -45,7 +45,7 @@ std::string MagFileText(const RecordStore& store) {
 }
 
 ExportOutcome WriteMagFile(const Session& session) {
-    if (session.CurrentInputPath.empty()) return {false, {}, kNoInputFileText};
+    if (session.CurrentInputPath.empty()) return NoInputFile();
     return WriteExportBesideInput(session, ExportPath(session.CurrentInputPath, "_mag.csv"),
                                   MagFileText(session.Store));
 }

@@ -31,10 +31,11 @@ std::string TlmReportText(const RecordViewTexts& view) {
     return text;
 }
 
-ExportOutcome WriteTlmFile(Session& session, const RecordViewTexts& view) {
-    if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultTlmInputPath;
-    return WriteExportBesideInput(session, ExportPath(session.CurrentInputPath, ".tlm"),
-                                  TlmReportText(view));
+ExportOutcome WriteTlmFile(const Session& session, const RecordViewTexts& view) {
+    const std::string_view input = session.CurrentInputPath.empty()
+                                       ? kDefaultTlmInputPath
+                                       : std::string_view(session.CurrentInputPath);
+    return WriteExportBesideInput(session, ExportPath(input, ".tlm"), TlmReportText(view));
 }
 
 }  // namespace kx

@@ -23,8 +23,8 @@ RecordViewTexts ViewOfRecord(const TelemetryRecord& record);
 // Title, a rule of 55 "=", the on-board timestamp line and "caption: value unit" per channel.
 std::string TlmReportText(const RecordViewTexts& view);
 
-// "Write TLM File": beside the input file, named "<stem>.tlm"; without an input file the
-// input path becomes "kestralix.tlm" (and stays so).
-ExportOutcome WriteTlmFile(Session& session, const RecordViewTexts& view);
+// "Write TLM File": beside the input file, named "<stem>.tlm"; without an input file
+// "kestralix.tlm" in the current folder.
+ExportOutcome WriteTlmFile(const Session& session, const RecordViewTexts& view);
 
 }  // namespace kx

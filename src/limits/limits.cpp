@@ -282,24 +282,21 @@ LimitsParse ParseLimits(std::string_view text) {
     return Parser().Run(text);
 }
 
-std::string LoadLimitsFile(const std::string& path, Limits& limits) {
-    const std::string shown = ShownPath(path);
+std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits) {
     const auto text = ReadWholeFile(path);
-    if (!text) return shown + ": cannot read: " + std::strerror(errno);
+    if (!text) return {{"", path, std::string("cannot read: ") + std::strerror(errno)}};
     LimitsParse parse = ParseLimits(*text);
-    std::string report;
+    std::vector<Failure> faults;
     const std::size_t reported = std::min(parse.errors.size(), kMostFaultsReported);
     for (std::size_t i = 0; i < reported; ++i) {
-        const LimitsError& error = parse.errors[i];
-        if (!report.empty()) report += "\n";
-        report += shown + ":" + std::to_string(error.line) + ": " + error.reason;
+        faults.push_back({"", path, parse.errors[i].reason, parse.errors[i].line});
     }
     if (parse.errors.size() > reported) {
-        report +=
-            "\n" + shown + ": " + std::to_string(parse.errors.size() - reported) + " more faults";
+        faults.push_back(
+            {"", path, std::to_string(parse.errors.size() - reported) + " more faults"});
     }
-    if (report.empty()) limits = std::move(parse.limits);
-    return report;
+    if (faults.empty()) limits = std::move(parse.limits);
+    return faults;
 }
 
 std::string NoLimitsText(const std::string& path) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "decode/channel_table.h"
+#include "util/failure.h"
 
 namespace kx {
 
@@ -68,11 +69,11 @@ LimitsParse ParseLimits(std::string_view text);
 // The faults a report lists; a count says how many more there were.
 inline constexpr std::size_t kMostFaultsReported = 20;
 
-// Reads the limits file at `path`. Returns an empty text, or the report of what is wrong:
-// "<path>: cannot read: <reason>", or one "<path>:<line>: <reason>" line per fault (joined
-// with "\n"), the first kMostFaultsReported of them and then "<path>: N more faults". Names
-// and the pieces of lines echoed are shown as ShownPath shows names.
-std::string LoadLimitsFile(const std::string& path, Limits& limits);
+// Reads the limits file at `path` into `limits`. Returns what is wrong, nothing when it was
+// read: "<path>: cannot read: <reason>", or the faults in line order, each as
+// "<path>:<line>: <reason>", the first kMostFaultsReported of them and then "<path>: N more
+// faults". `limits` is left as it was when anything is wrong.
+std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits);
 
 // "<path> holds no limits: ...": said of a file without a section (comments only, or empty).
 std::string NoLimitsText(const std::string& path);

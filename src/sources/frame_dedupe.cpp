@@ -74,9 +74,9 @@ void FrameDedupe::Insert(Entry entry) {
     // few runs, and each entry is merged about log2(frames) times at most.
     while (runs_.size() >= 2 &&
            runs_[runs_.size() - 2].entries.size() <= runs_.back().entries.size()) {
-        LargeArray<Entry>& older = runs_[runs_.size() - 2].entries;
-        const LargeArray<Entry>& newer = runs_.back().entries;
-        LargeArray<Entry> merged;
+        std::vector<Entry>& older = runs_[runs_.size() - 2].entries;
+        const std::vector<Entry>& newer = runs_.back().entries;
+        std::vector<Entry> merged;
         merged.reserve(older.size() + newer.size());
         std::merge(older.begin(), older.end(), newer.begin(), newer.end(),
                    std::back_inserter(merged),

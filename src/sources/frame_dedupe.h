@@ -22,8 +22,6 @@
 #include <string_view>
 #include <vector>
 
-#include "util/large_array.h"
-
 namespace kx {
 
 class FrameDedupe {
@@ -60,8 +58,8 @@ private:
         std::int64_t rxMillis;
     };
     struct Run {
-        LargeArray<Entry> entries;  // by time; equal times in the order taken
-        std::size_t finger = 0;     // where the last look-up began
+        std::vector<Entry> entries;  // by time; equal times in the order taken
+        std::size_t finger = 0;      // where the last look-up began
     };
 
     static std::uint64_t HashOf(std::string_view bytes);

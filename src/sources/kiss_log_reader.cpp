@@ -72,6 +72,9 @@ public:
         splitter_.Feed(block, [this](std::string_view piece) { Piece(piece); });
     }
 
+    // Whether the listener stopped the load: the rest of the file is not read.
+    bool Stopped() const { return stopped_; }
+
     // Reports a frame torn off at the end, then the end of the load.
     void Finish() {
         if (splitter_.Unfinished() > 0) progress_.OnInputEndsInsideFrame(splitter_.Unfinished());
@@ -80,9 +83,10 @@ public:
 
 private:
     void Piece(std::string_view piece) {
+        if (stopped_) return;
         progress_.OnLoadStep(++step_);
-        progress_.OnYield();
-        if (piece.empty()) return;
+        stopped_ = !progress_.ContinueLoad();
+        if (stopped_ || piece.empty()) return;
 
         // Most pieces hold no escape and are read in place.
         std::string_view f = piece;
@@ -94,8 +98,7 @@ private:
             ReadTimestamp(f, fileRxTimestamp_);
             return;
         }
-        // The file's own time, never one left by an earlier file or by a live frame decoded
-        // during a yield.
+        // The file's own time, never one left by an earlier file or by a live frame.
         router_.Route({.bytes = f.substr(1), .rxTimestamp = fileRxTimestamp_});
     }
 
@@ -106,6 +109,7 @@ private:
     std::string fileRxTimestamp_;  // empty until the file's first timestamp frame
     std::string unescaped_;
     int step_ = 0;
+    bool stopped_ = false;
     KissFendSplitter splitter_{kKissLogRules};
 };
 
@@ -116,7 +120,8 @@ Failure LoadOnce(FrameRouter& router, InputFile& input) {
     KissLogLoad load(router, KissLogPass::Once);
     std::uint64_t size = 0;
     long fends = 0;
-    for (std::string_view block = input.ReadNext(); !block.empty(); block = input.ReadNext()) {
+    for (std::string_view block = input.ReadNext(); !block.empty() && !load.Stopped();
+         block = input.ReadNext()) {
         size += block.size();
         fends += CountFends(block);
         load.Feed(block);
@@ -160,7 +165,7 @@ Failure LoadKissLog(FrameRouter& router, InputFile& input, KissLogPass pass) {
     load.ReserveLog(size);
     load.LogFendCount(size == 0 ? -1 : fends);
     // Bytes appended after the count are left for the next load.
-    for (std::uint64_t offset = 0; offset < size;) {
+    for (std::uint64_t offset = 0; offset < size && !load.Stopped();) {
         std::string_view block = input.ReadBlockAt(offset);
         if (block.empty()) {
             input.Fail("it became shorter while it was read");

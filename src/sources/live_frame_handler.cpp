@@ -32,6 +32,27 @@ void AppendToDailyLog(FrameEvents& port, const LiveLogSettings& log, const std::
     port.OnStatus(shown.Text());
 }
 
+// The frame's bytes after the command byte, which is dropped without looking at it.
+std::string_view FrameBytes(const std::string& unescaped) {
+    return unescaped.empty() ? std::string_view() : std::string_view(unescaped).substr(1);
+}
+
+void DecodeTelemetry(FrameRouter& router, std::string_view frame, const std::string& timestamp,
+                     LiveFrameOutcome& outcome) {
+    outcome.telemetry = true;
+    const int recordsBefore = router.session().Store.RecordCount();
+    router.Route({.bytes = frame, .rxTimestamp = timestamp, .source = SourceKind::Live});
+    outcome.recordAdded = router.session().Store.RecordCount() > recordsBefore;
+    router.events().OnLiveFrameDecoded();
+}
+
+void ListMessage(FrameRouter& router, std::string_view frame, const std::string& timestamp,
+                 LiveFrameOutcome& outcome) {
+    router.ListRelayedMessage(
+        {.bytes = frame, .rxTimestamp = timestamp, .source = SourceKind::Live});
+    outcome.relayed = true;
+}
+
 }  // namespace
 
 std::string DailyLogPath(const std::string& folder, std::string_view receptionTimestamp) {
@@ -41,31 +62,42 @@ std::string DailyLogPath(const std::string& folder, std::string_view receptionTi
 
 LiveFrameOutcome HandleLiveFrame(FrameRouter& router, const LiveLogSettings& log,
                                  std::string_view received) {
-    Session& session = router.session();
-    FrameEvents& port = router.events();
     LiveFrameOutcome outcome;
     const std::string unescaped = UnescapeKiss(received);
-    // The command byte is dropped without looking at it.
-    const std::string_view frame =
-        unescaped.empty() ? std::string_view() : std::string_view(unescaped).substr(1);
-
+    const std::string_view frame = FrameBytes(unescaped);
     if (IsTelemetryLength(frame.size(), SourceKind::Live)) {
-        outcome.telemetry = true;
         // One reading of the clock stamps the record, the log entry and the file's name.
         const std::string timestamp = ReceptionTimestampText(log.clock());
-        const int recordsBefore = session.Store.RecordCount();
-        router.Route({.bytes = frame, .rxTimestamp = timestamp, .source = SourceKind::Live});
-        outcome.recordAdded = session.Store.RecordCount() > recordsBefore;
-        port.OnLiveFrameDecoded();
-        AppendToDailyLog(port, log, timestamp, received, outcome);
+        DecodeTelemetry(router, frame, timestamp, outcome);
+        AppendToDailyLog(router.events(), log, timestamp, received, outcome);
     }
     if (HasDigipeaterMarker(frame)) {
         // A reading of its own, after the log entry.
-        const std::string timestamp = ReceptionTimestampText(log.clock());
-        router.ListRelayedMessage(
-            {.bytes = frame, .rxTimestamp = timestamp, .source = SourceKind::Live});
-        outcome.relayed = true;
+        ListMessage(router, frame, ReceptionTimestampText(log.clock()), outcome);
     }
+    return outcome;
+}
+
+HeldLiveFrame HoldLiveFrame(FrameEvents& port, const LiveLogSettings& log,
+                            std::string_view received) {
+    HeldLiveFrame held;
+    held.received = received;
+    const std::string unescaped = UnescapeKiss(received);
+    const std::string_view frame = FrameBytes(unescaped);
+    if (IsTelemetryLength(frame.size(), SourceKind::Live)) {
+        held.telemetryTime = ReceptionTimestampText(log.clock());
+        AppendToDailyLog(port, log, held.telemetryTime, received, held.logged);
+    }
+    if (HasDigipeaterMarker(frame)) held.messageTime = ReceptionTimestampText(log.clock());
+    return held;
+}
+
+LiveFrameOutcome ApplyHeldLiveFrame(FrameRouter& router, const HeldLiveFrame& held) {
+    LiveFrameOutcome outcome = held.logged;
+    const std::string unescaped = UnescapeKiss(held.received);
+    const std::string_view frame = FrameBytes(unescaped);
+    if (!held.telemetryTime.empty()) DecodeTelemetry(router, frame, held.telemetryTime, outcome);
+    if (!held.messageTime.empty()) ListMessage(router, frame, held.messageTime, outcome);
     return outcome;
 }
 

@@ -40,4 +40,19 @@ struct LiveFrameOutcome {
 LiveFrameOutcome HandleLiveFrame(FrameRouter& router, const LiveLogSettings& log,
                                  std::string_view received);
 
+// A frame received while the store is being loaded from files, held until the load is over:
+// its reception times are read when it arrives, and a telemetry frame is appended to the day's
+// log then, as HandleLiveFrame would.
+struct HeldLiveFrame {
+    std::string received;
+    std::string telemetryTime;  // empty unless the frame is telemetry
+    std::string messageTime;    // empty unless it carries the digipeater marker
+    LiveFrameOutcome logged;    // what the append to the day's log did
+};
+HeldLiveFrame HoldLiveFrame(FrameEvents& port, const LiveLogSettings& log,
+                            std::string_view received);
+
+// Decodes and lists a held frame, with the times it arrived at, as HandleLiveFrame does.
+LiveFrameOutcome ApplyHeldLiveFrame(FrameRouter& router, const HeldLiveFrame& held);
+
 }  // namespace kx

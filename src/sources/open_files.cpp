@@ -23,20 +23,12 @@ void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind c
 Failure LoadSelection(FrameRouter& router, ReaderKind reader, KissLogPass pass) {
     Session& session = router.session();
     FrameEvents& port = router.events();
-    const std::size_t count = session.SelectionList.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        // Another open command may have refilled the list during a yield.
-        if (i >= session.SelectionList.size()) break;
-        session.CurrentInputPath = session.SelectionList[i];
-        const std::string path = session.CurrentInputPath;
+    for (const std::string& path : session.SelectionList) {
+        if (!port.ContinueLoad()) break;
+        session.CurrentInputPath = path;
         port.OnStatus(path);
-        Failure error;
-        if (reader == ReaderKind::KissLog) {
-            port.OnYield();
-            error = LoadKissLog(router, path, pass);
-        } else {
-            error = LoadSatnogsCsv(router, path);
-        }
+        const Failure error = reader == ReaderKind::KissLog ? LoadKissLog(router, path, pass)
+                                                            : LoadSatnogsCsv(router, path);
         if (error) {
             port.OnLoadBusy(false);
             return error;

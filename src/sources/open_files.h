@@ -15,9 +15,9 @@ void ResetForLoad(Session& session, FrameEvents& port);
 // Replaces the selection list with `paths`, sorted ascending ignoring case.
 void SetSelection(Session& session, std::vector<std::string> paths, ReaderKind chosenWith);
 
-// Loads every path of the selection list with the reader of `reader`, in list order; the
-// number of paths is taken once at the start. No file is ever written. Fails with the file
-// that could not be read ("cannot read <path>"); loading stops there. When the store was full, the
+// Loads every path of the selection list with the reader of `reader`, in list order. No file
+// is ever written. Fails with the file that could not be read ("cannot read <path>"); loading
+// stops there, and where the events' ContinueLoad says so. When the store was full, the
 // session log ends with how many telemetry frames were not decoded. `pass` is how KISS logs are
 // read.
 Failure LoadSelection(FrameRouter& router, ReaderKind reader,

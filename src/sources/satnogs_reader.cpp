@@ -188,7 +188,6 @@ Failure LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
     port.OnLoadBusy(true);
     port.OnLoadProgressShown();
     AppendSessionLog(session, port, "file: " + input.Name() + "\r\n");
-    port.OnYield();
 
     LineScanner scanner(input);
     std::uint64_t size = 0;
@@ -215,7 +214,7 @@ Failure LoadSatnogsCsv(FrameRouter& router, InputFile& input) {
     BackwardLineReader lines(input);
     for (int k = keptCount; k >= 1; --k) {
         port.OnLoadStep(k);
-        port.OnYield();
+        if (!port.ContinueLoad()) break;
         std::string_view line;
         if (!lines.Read(kept[static_cast<std::size_t>(k - 1)], line)) break;
         DecodeLine(router, line);

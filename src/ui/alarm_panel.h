@@ -9,9 +9,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "decode/record_store.h"
 #include "limits/alarm_evaluator.h"
+#include "util/failure.h"
 
 class QTabWidget;
 class QTableWidget;
@@ -37,9 +39,9 @@ public:
     // Reads the limits file again; the records must then be evaluated again.
     void Reload();
     const std::string& LimitsPath() const { return path_; }
-    // "read", "not found" or "refused"; the faults of a refused file, one per line.
+    // "read", "not found" or "refused"; the faults of a refused file, in line order.
     const std::string& LimitsState() const { return state_; }
-    const std::string& LimitsFaults() const { return faults_; }
+    const std::vector<Failure>& LimitsFaults() const { return faults_; }
 
     // Evaluates records 1 to RecordCount of `store` anew and lists their changes.
     void EvaluateStore(const RecordStore& store);
@@ -71,7 +73,7 @@ private:
     QTableWidget* list_;
     std::string path_;
     std::string state_;
-    std::string faults_;
+    std::vector<Failure> faults_;
     std::string newAlarms_;
     std::optional<AlarmEvaluator> evaluator_;
 };

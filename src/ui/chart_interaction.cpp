@@ -221,8 +221,8 @@ bool ChannelChart::SaveImage(const QString& path) {
     const SavedPicture saved =
         SavePicture(path, PictureSize(), PictureTitle(), QStringLiteral("chart"),
                     [this](QPainter& painter) { DrawPicture(painter); });
-    emit StatusMessage(saved.statusText);
-    return saved.written;
+    emit StatusMessage(saved.StatusText());
+    return saved.Saved();
 }
 
 void ChannelChart::CopyImage() {

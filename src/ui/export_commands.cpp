@@ -7,7 +7,7 @@
 
 namespace kx {
 void WriteCsvFileCommand(Form1& form) {
-    form.ShowStatus(WriteCsvFile(form.session()).statusText);
+    form.ShowStatus(WriteCsvFile(form.session()).StatusText());
 }
 
 void WriteTlmFileCommand(Form1& form) {
@@ -16,11 +16,11 @@ void WriteTlmFileCommand(Form1& form) {
     const int shown = form.RecordOnScreen();
     const RecordViewTexts view =
         shown > 0 ? ViewOfRecord(form.session().Store.At(shown)) : RecordViewTexts{};
-    form.ShowStatus(WriteTlmFile(form.session(), view).statusText);
+    form.ShowStatus(WriteTlmFile(form.session(), view).StatusText());
 }
 
 void WriteMagFileCommand(Form1& form) {
-    form.ShowStatus(WriteMagFile(form.session()).statusText);
+    form.ShowStatus(WriteMagFile(form.session()).StatusText());
 }
 
 }  // namespace kx

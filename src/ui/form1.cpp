@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -28,6 +29,7 @@
 #include "ui/form1_events.h"
 #include "ui/key_state.h"
 #include "ui/live_panel.h"
+#include "ui/load_thread.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
@@ -48,7 +50,7 @@ QString Latin1(const std::string& bytes) {
 
 Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     : QMainWindow(parent),
-      Chooser(DialogFileChooser(this)),
+      chooser_(DialogFileChooser(this)),
       session_(session),
       config_(config),
       port_(std::make_unique<FormEvents>(*this)),
@@ -98,6 +100,11 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
         new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
     new RecordKeys(*recordScrollBar_);
     connectionTimer_->start();
+    load_ = new LoadThread(*this, *port_);
+    cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancelLoadKey_->setEnabled(false);
+    progressBar_->setToolTip(QStringLiteral("Escape stops the load"));
+    connect(cancelLoadKey_, &QShortcut::activated, load_, &LoadThread::Cancel);
     QTimer::singleShot(0, this, [this] { PrepareMemoryForLoads(); });
 }
 
@@ -106,7 +113,8 @@ void Form1::PrepareMemoryForLoads() {
     // now, while the window waits for its first command: the first load would otherwise spend
     // half its time having the system map fresh pages (one fault per 4 KiB). Later loads
     // reuse them.
-    if (session_.Store.RecordCount() > 0) return;
+    // A load (from the command line) has the store on its thread, or filled it already.
+    if (LoadRunning() || session_.Store.RecordCount() > 0) return;
     // The two times too: "2022-11-09 07:53:16.560 UTC" and most others fit in this room.
     constexpr std::size_t kTimeRoom = 31;
     for (int n = 1; n <= RecordStore::kCapacity; ++n) {
@@ -125,6 +133,7 @@ void Form1::PrepareMemoryForLoads() {
 Form1::~Form1() {
     // Converters still running end with the window, while it can still tell that it is going.
     ending_ = true;
+    delete load_;  // its thread ends before anything it reports to goes
     qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -134,9 +143,9 @@ FrameEvents& Form1::events() {
 
 void Form1::ConnectControls() {
     connect(openKissFileAction_, &QAction::triggered, this,
-            [this] { OpenFiles(ReaderKind::KissLog, Chooser); });
+            [this] { OpenFiles(ReaderKind::KissLog, chooser_); });
     connect(openSatnogsCsvAction_, &QAction::triggered, this,
-            [this] { OpenFiles(ReaderKind::SatnogsCsv, Chooser); });
+            [this] { OpenFiles(ReaderKind::SatnogsCsv, chooser_); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
@@ -243,7 +252,6 @@ void Form1::SetLoadStep(int step) {
 }
 
 void Form1::ShowStatus(const std::string& text) {
-    if (isEnding()) return;
     // Status texts name paths, which are in the file system's encoding. A full store reports
     // every further frame of a file: the same text is not set again.
     const QString shown = QFile::decodeName(QByteArray::fromStdString(text));
@@ -291,9 +299,9 @@ void Form1::ReloadLimits() {
     alarms_->Reload();
     alarms_->EvaluateStore(session_.Store);
     SelectChannel(selectedChannel_);  // the chart's limit lines and the boxes' colours
-    const std::string& faults = alarms_->LimitsFaults();
+    const std::vector<Failure>& faults = alarms_->LimitsFaults();
     ShowStatus(faults.empty() ? alarms_->LimitsPath() + ": " + alarms_->LimitsState()
-                              : faults.substr(0, faults.find('\n')));
+                              : faults.front().Text());
     // An open About box shows the state anew.
     if (aboutBox_ != nullptr) {
         aboutBox_->ShowFolders(config_.ConfigFile, livePanel_->logSettings().folder,

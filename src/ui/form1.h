@@ -38,6 +38,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 class QTabWidget;
 class QTimer;
 
@@ -48,6 +49,8 @@ class ChannelChart;
 class FormEvents;
 class KeyStateFilter;
 class LivePanel;
+class LoadThread;
+struct LoadOutcome;
 class MapView;
 class PassList;
 
@@ -70,10 +73,13 @@ public:
     // The settings of start-up: the folders in use and the KISS server among them.
     const AppConfig& config() const { return config_; }
 
-    // Picks the files of an open command; the default shows the file dialog.
-    FileChooser Chooser;
+    // Picks the files of the open commands; the default shows the file dialog.
+    void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // The converter the screenshot starts, and its "not found" message box.
-    ScreenshotConverter Converter;
+    const ScreenshotConverter& screenshotConverter() const { return converter_; }
+    void SetScreenshotConverter(ScreenshotConverter converter) {
+        converter_ = std::move(converter);
+    }
 
     Session& session() { return session_; }
     FrameEvents& events();
@@ -115,10 +121,11 @@ public:
     // Whether the scroll bar is on the last loaded record, or nothing is loaded.
     bool ShowsNewestRecord() const;
 
-    // The closing steps of every file read.
-    void FinishLoad();
     // Opens files named on the command line as the matching open command would.
     void OpenStartupFiles(const QStringList& paths);
+    // Whether a load runs: the window's session then holds no records, and live frames wait
+    // for its end.
+    bool LoadRunning() const;
 
     // The session log tab: the lines the session's log gained since the last call appended
     // at the end (line ends "\n"), or emptied. Lines wait until the tab is shown.
@@ -153,8 +160,8 @@ public:
     // area, and places it inside that area, centred where there is room.
     void PlaceOnScreen();
 
-    // Set once Exit or the window's close began: window updates stop and the load in
-    // progress, if any, runs to its end without yielding.
+    // Set once Exit or the window's close began: the live client's reports and the
+    // screenshot's converter no longer change the window.
     bool isEnding() const { return ending_; }
 
 protected:
@@ -186,8 +193,16 @@ private:
     void HandChartData(const std::vector<int>& channels);
     // Whether the chart's rows are still records 1 to its row count, of these channels.
     bool ChartHoldsRecordsOf(const std::vector<int>& channels) const;
-    // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks.
+    // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks; the files are
+    // read on the load thread.
     void OpenFiles(ReaderKind reader, const FileChooser& chooser);
+    // After the load thread gave the records back: the closing steps of a load (once, when it
+    // read a file), its outcome in the status line, then the live frames that waited.
+    void OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore);
+    void FinishLoad();
+    // The open commands, and the commands that write the loaded records, while a load runs;
+    // Escape cancels it.
+    void SetLoadCommandsEnabled(bool enabled);
     // The settings conf.ini could not use head the session log of the first load, so that a
     // file opened at start does not hide them.
     void ListConfigWarningsOnce();
@@ -275,10 +290,14 @@ private:
     QSize innerLayoutSize_;     // the inner area's natural size in the font in use
     bool placeAgainWhenShown_ = false;
 
+    FileChooser chooser_;
+    ScreenshotConverter converter_;
     Session& session_;
     AppConfig config_;
     std::unique_ptr<FormEvents> port_;
     FrameRouter router_;
+    LoadThread* load_ = nullptr;
+    QShortcut* cancelLoadKey_ = nullptr;  // Escape, while a load runs
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;
     AlarmPanel* alarms_ = nullptr;

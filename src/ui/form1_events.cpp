@@ -20,7 +20,6 @@ void FormEvents::ScheduleFlush() {
 
 void FormEvents::Flush() {
     refreshTimer_->stop();
-    if (form_.isEnding()) return;
     form_.ShowNewSessionLog();
     form_.SyncScrollControl();
 }
@@ -30,12 +29,10 @@ void FormEvents::OnSessionLogAppended(std::string_view /*text*/) {
 }
 
 void FormEvents::OnSessionLogCleared() {
-    if (form_.isEnding()) return;
     form_.ClearSessionLogView();
 }
 
 void FormEvents::OnRecordDecoded(const ReceivedFrame& /*frame*/, int recordCount) {
-    if (form_.isEnding()) return;
     form_.SetScrollMaximum(recordCount, Form1::ControlUpdate::Deferred);
     ScheduleFlush();
 }
@@ -45,25 +42,15 @@ void FormEvents::OnStoreFull() {
 }
 
 void FormEvents::OnLoadProgressShown() {
-    if (form_.isEnding()) return;
     form_.ShowLoadProgress();
 }
 
 void FormEvents::OnLoadSteps(int steps) {
-    if (form_.isEnding()) return;
     form_.SetLoadSteps(steps);
 }
 
-void FormEvents::OnLoadStep(int value) {
-    // The bar repaints itself at once on every visible change: it is moved only when the
-    // window gets to show it, at the next yield.
-    pendingProgress_ = value;
-}
-
-void FormEvents::ShowPendingProgress() {
-    if (!pendingProgress_) return;
-    form_.SetLoadStep(*pendingProgress_);
-    pendingProgress_.reset();
+void FormEvents::OnLoadStep(int step) {
+    form_.SetLoadStep(step);
 }
 
 void FormEvents::OnLoadBusy(bool busy) {
@@ -80,30 +67,7 @@ void FormEvents::OnStatus(const std::string& text) {
     form_.ShowStatus(text);
 }
 
-void FormEvents::BeginLoad() {
-    sinceYield_.start();
-    yieldAfter_ = kFirstYieldMilliseconds;
-}
-
-void FormEvents::OnYield() {
-    if (form_.isEnding()) return;
-    if (sinceYield_.isValid() && sinceYield_.elapsed() < yieldAfter_) return;
-    ShowPendingProgress();
-    QCoreApplication::processEvents();
-    sinceYield_.start();
-    yieldAfter_ = kYieldMilliseconds;
-}
-
-void FormEvents::OnLoadFinished() {
-    if (form_.isEnding()) return;
-    // The bar is hidden now: moved first, it would repaint the window at once, only for the
-    // window to change again.
-    pendingProgress_.reset();
-    form_.FinishLoad();
-}
-
 void FormEvents::OnMessageListed() {
-    if (form_.isEnding()) return;
     form_.ShowDigipeaterLists();
 }
 
@@ -113,7 +77,6 @@ void FormEvents::BeginLiveFrame() {
 }
 
 void FormEvents::OnLiveFrameDecoded() {
-    if (form_.isEnding()) return;
     Flush();
     const int records = form_.session().Store.RecordCount();
     const bool added = !liveRecordsBefore_ || records > *liveRecordsBefore_;

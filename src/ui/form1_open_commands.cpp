@@ -6,12 +6,16 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QShortcut>
 #include <algorithm>
 
 #include "sources/open_files.h"
 #include "ui/empty_load_text.h"
 #include "ui/form1.h"
 #include "ui/form1_events.h"
+#include "ui/live_panel.h"
+#include "ui/load_thread.h"
 #include "ui/pass_list.h"
 
 namespace kx {
@@ -58,25 +62,6 @@ QString TooManyFilesText() {
 
 namespace {
 
-// Keeps both open commands disabled while a load runs: a second load started during one of
-// the first load's yields would append the rest of the first selection to its records.
-class OpenCommandsDisabled {
-public:
-    OpenCommandsDisabled(QAction& openKissFile, QAction& openSatnogsCsv)
-        : commands_{&openKissFile, &openSatnogsCsv} {
-        SetEnabled(false);
-    }
-    ~OpenCommandsDisabled() { SetEnabled(true); }
-    OpenCommandsDisabled(const OpenCommandsDisabled&) = delete;
-    OpenCommandsDisabled& operator=(const OpenCommandsDisabled&) = delete;
-
-private:
-    void SetEnabled(bool enabled) {
-        for (QAction* command : commands_) command->setEnabled(enabled);
-    }
-    QAction* commands_[2];
-};
-
 std::vector<std::string> LocalPaths(const QStringList& paths) {
     std::vector<std::string> local;
     local.reserve(static_cast<std::size_t>(paths.size()));
@@ -87,8 +72,8 @@ std::vector<std::string> LocalPaths(const QStringList& paths) {
 }  // namespace
 
 void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
-    if (!openKissFileAction_->isEnabled()) return;
-    const OpenCommandsDisabled guard(*openKissFileAction_, *openSatnogsCsvAction_);
+    // One load at a time: the commands are disabled while one runs.
+    if (LoadRunning()) return;
 
     ApplyChannelCatalogue();
     ResetForLoad(session_, events());
@@ -109,13 +94,25 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
         }
         SetSelection(session_, LocalPaths(*chosen), reader);
     }
-    recordCounter_->setText(QStringLiteral("loading\u2026"));
+    SetLoadCommandsEnabled(false);
     const std::size_t messagesBefore = session_.Digipeater.Messages.size();
-    port_->BeginLoad();
-    const Failure failed = LoadSelection(router_, reader);
+    load_->Start(session_, reader, [this, reader, messagesBefore](const LoadOutcome& outcome) {
+        OnLoadEnded(outcome, reader, messagesBefore);
+    });
+    OnRecordScrolled();  // the counter says that it is loading
+}
+
+void Form1::OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore) {
+    if (outcome.filesRead > 0) FinishLoad();
+    port_->OnLoadBusy(false);
+    progressBar_->hide();
+    if (session_.Digipeater.Messages.size() != messagesBefore) ShowDigipeaterLists();
     OnRecordScrolled();
-    if (failed) {
-        ShowStatus(failed.Text());
+    if (outcome.failure) {
+        ShowStatus(outcome.failure.Text());
+    } else if (outcome.cancelled) {
+        ShowStatus("load cancelled: " + std::to_string(session_.Store.RecordCount()) +
+                   " records read");
     } else if (session_.Store.RecordCount() == 0 &&
                session_.Digipeater.Messages.size() == messagesBefore) {
         if (const std::string empty = EmptyLoadText(session_.SelectionList, reader);
@@ -123,6 +120,20 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
             ShowStatus(empty);
         }
     }
+    SetLoadCommandsEnabled(true);
+    livePanel_->ApplyHeldFrames();
+}
+
+bool Form1::LoadRunning() const {
+    return load_->Running();
+}
+
+void Form1::SetLoadCommandsEnabled(bool enabled) {
+    for (QAction* command : {openKissFileAction_, openSatnogsCsvAction_, writeCsvAction_,
+                             writeTlmAction_, writeMagAction_}) {
+        command->setEnabled(enabled);
+    }
+    cancelLoadKey_->setEnabled(!enabled);
 }
 
 void Form1::OpenStartupFiles(const QStringList& paths) {

@@ -101,11 +101,13 @@ void Form1::ShowRecordOnScreen() {
 void Form1::OnRecordScrolled() {
     // A full store takes no more records: live frames then only go to the day's log.
     const QString full = session_.Store.IsFull() ? QStringLiteral(" (full)") : QString();
+    const QString none =
+        LoadRunning() ? QStringLiteral("loading\u2026") : QStringLiteral("no records");
     recordCounter_->setText(scrollMaximum_ > 0 ? QStringLiteral("#%1 / %2%3")
                                                      .arg(recordScrollBar_->value())
                                                      .arg(scrollMaximum_)
                                                      .arg(full)
-                                               : QStringLiteral("no records"));
+                                               : none);
     if (scrollMaximum_ > 0) ShowRecord(recordScrollBar_->value());
 }
 

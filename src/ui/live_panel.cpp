@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
+#include <utility>
 
 #include "config/folders.h"
 #include "decode/telemetry_decoder.h"
@@ -29,9 +30,25 @@ void LivePanel::HandleFrame(std::string_view frame) {
     if (form_.isEnding()) return;
     // The per-user folder is made on first use; a failed append then says why.
     CreateFolder(log_.folder);
+    if (form_.LoadRunning()) {
+        // Logged now, decoded after the load's records, in the order the frames came.
+        held_.push_back(HoldLiveFrame(form_.events(), log_, frame));
+        return;
+    }
     auto& port = static_cast<FormEvents&>(form_.events());
     port.BeginLiveFrame();
-    const LiveFrameOutcome outcome = HandleLiveFrame(form_.router(), log_, frame);
+    ShowOutcome(HandleLiveFrame(form_.router(), log_, frame));
+}
+
+void LivePanel::ApplyHeldFrames() {
+    auto& port = static_cast<FormEvents&>(form_.events());
+    for (const HeldLiveFrame& held : std::exchange(held_, {})) {
+        port.BeginLiveFrame();
+        ShowOutcome(ApplyHeldLiveFrame(form_.router(), held));
+    }
+}
+
+void LivePanel::ShowOutcome(const LiveFrameOutcome& outcome) {
     // A new alarm stays in view beside the append's report.
     if (const std::string alarms = form_.alarmPanel().TakeNewAlarms(); !alarms.empty()) {
         form_.SetStatus(QStringLiteral("Alarm: ") + QString::fromLatin1(alarms.c_str()) +

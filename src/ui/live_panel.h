@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <vector>
 
 #include "sources/kiss_tcp_client.h"
 #include "sources/live_frame_handler.h"
@@ -43,8 +44,10 @@ public:
     void RefreshStateDisplay();
 
     // One received frame: decoded, shown and logged; with the store full the status line
-    // says that it went to the log only.
+    // says that it went to the log only. While a load runs it is logged and held.
     void HandleFrame(std::string_view frame);
+    // After a load: the frames held during it, decoded and shown in the order they came.
+    void ApplyHeldFrames();
 
     KissTcpClient& client() { return client_; }
     LiveLogSettings& logSettings() { return log_; }
@@ -54,12 +57,15 @@ public:
 private:
     // The text of the client's state; sets the lamp's colour on the way.
     QString StateTextShown();
+    // A new alarm and a full store in the status line, after a frame was decoded.
+    void ShowOutcome(const LiveFrameOutcome& outcome);
 
     Form1& form_;
     LiveControls controls_;
     KissTcpClient client_;
     LiveLogSettings log_;
     ReconnectDelay reconnectDelay_;
+    std::vector<HeldLiveFrame> held_;  // received while a load runs
 };
 
 }  // namespace kx

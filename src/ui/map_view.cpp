@@ -299,8 +299,8 @@ bool MapView::SaveImage(const QString& path) {
     const SavedPicture saved =
         SavePicture(path, size(), QStringLiteral("Ground track"), QStringLiteral("map"),
                     [this](QPainter& painter) { Draw(painter); });
-    emit StatusMessage(saved.statusText);
-    return saved.written;
+    emit StatusMessage(saved.StatusText());
+    return saved.Saved();
 }
 
 }  // namespace kx

@@ -2,8 +2,8 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QShowEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -152,7 +152,7 @@ void PassList::Refresh() {
 }
 
 void PassList::SplitStore() {
-    LargeArray<PassReception> receptions;
+    std::vector<PassReception> receptions;
     receptions.reserve(static_cast<std::size_t>(store_->RecordCount()));
     withoutTime_ = 0;
     for (int n = 1; n <= store_->RecordCount(); ++n) {

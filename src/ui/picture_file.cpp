@@ -1,5 +1,6 @@
 #include "ui/picture_file.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -7,6 +8,10 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include "util/file_io.h"
 
 namespace kx {
 
@@ -21,56 +26,74 @@ int ScaleInName(const QString& path) {
     return match.hasMatch() ? std::min(match.captured(1).toInt(), kLargestScale) : 1;
 }
 
-
 // SVG renderers that lack the window's font pick any font; after it the SVG names common
-// metric twins and the generic family. Returns whether the file holds a drawing.
-bool NameFallbackFonts(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QString text = QString::fromUtf8(file.readAll());
-    file.close();
+// metric twins and the generic family.
+QByteArray WithFallbackFonts(const QByteArray& svg) {
+    QString text = QString::fromUtf8(svg);
     static const QRegularExpression kFamily(QStringLiteral("font-family=\"([^\",]*)\""));
     text.replace(kFamily, QStringLiteral("font-family=\"\\1, Arial, Liberation Sans, DejaVu Sans, "
                                          "sans-serif\""));
-    const QByteArray bytes = text.toUtf8();
-    return !bytes.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
+    return text.toUtf8();
+}
+
+// The SVG drawing of `draw`, or nothing when the painter could not draw it.
+std::optional<QByteArray> SvgBytes(QSize size, const QString& title,
+                                   const std::function<void(QPainter&)>& draw) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size));
+    svg.setTitle(title);
+    QPainter painter;
+    if (!painter.begin(&svg)) return std::nullopt;
+    draw(painter);
+    if (!painter.end() || bytes.isEmpty()) return std::nullopt;
+    return WithFallbackFonts(bytes);
+}
+
+// The PNG of `draw` at `scale` times `size`, or nothing when it could not be encoded.
+std::optional<QByteArray> PngBytes(QSize size, int scale,
+                                   const std::function<void(QPainter&)>& draw) {
+    QImage image(size * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    {
+        QPainter painter(&image);
+        draw(painter);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
+
+QString SavedPicture::StatusText() const {
+    return failure ? QFile::decodeName(QByteArray::fromStdString(failure.Text()))
+                   : name + QStringLiteral(" saved");
+}
 
 SavedPicture SavePicture(const QString& path, QSize size, const QString& title, const QString& what,
                          const std::function<void(QPainter&)>& draw) {
     QString name = path;
     const QString suffix = QFileInfo(name).suffix().toLower();
-    bool written = false;
+    if (suffix.isEmpty()) name += QStringLiteral(".png");
+    const std::string file = QFile::encodeName(name).toStdString();
+    std::optional<QByteArray> bytes;
     if (suffix == QLatin1String("svg")) {
-        QSvgGenerator svg;
-        svg.setFileName(name);
-        svg.setSize(size);
-        svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(title);
-        QPainter painter;
-        if (painter.begin(&svg)) {
-            draw(painter);
-            written = painter.end() && NameFallbackFonts(name);
-        }
+        bytes = SvgBytes(size, title, draw);
     } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
-        if (suffix.isEmpty()) name += QStringLiteral(".png");
-        const int scale = ScaleInName(name);
-        QImage image(size * scale, QImage::Format_RGB32);
-        image.setDevicePixelRatio(scale);
-        {
-            QPainter painter(&image);
-            draw(painter);
-        }
-        written = image.save(name, "PNG");
+        bytes = PngBytes(size, ScaleInName(name), draw);
     } else {
-        return {false, name + QStringLiteral(": the ") + what +
-                           QStringLiteral(" is saved as .png or .svg")};
+        return {name, {"", file, "the " + what.toStdString() + " is saved as .png or .svg"}};
     }
-    return {written,
-            name + (written ? QStringLiteral(" saved") : QStringLiteral(" could not be written"))};
+    if (!bytes) return {name, {"cannot write", file, "the picture could not be drawn"}};
+    return {name, WriteFileAtomically(file, [&bytes](const WriteBytes& write) {
+                return write(
+                    std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+            })};
 }
 
 }  // namespace kx

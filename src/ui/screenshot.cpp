@@ -52,16 +52,17 @@ void SaveScreenshot(Form1& form) {
     const std::optional<QImage> picture = form.ScreenshotPicture();
     if (!picture) return;
 
-    Session& session = form.session();
-    if (session.CurrentInputPath.empty()) session.CurrentInputPath = kDefaultScreenshotInputPath;
+    const Session& session = form.session();
     const std::string& imagePath = form.config().ImagePath;
-    const std::string name = ScreenshotName(imagePath, session.CurrentInputPath);
+    const std::string name = ScreenshotName(
+        imagePath, session.CurrentInputPath.empty() ? kDefaultScreenshotInputPath
+                                                    : std::string_view(session.CurrentInputPath));
     // The default folder (the user's pictures folder) may not exist yet; a folder that
     // conf.ini names is used as it is.
     if (!form.config().ImagePathGiven) CreateFolder(imagePath);
     const ExportOutcome saved = WriteExportBesideInput(session, name, BitmapBytes(*picture));
-    if (!saved.written) {
-        form.ShowStatus(saved.statusText);
+    if (!saved.Written()) {
+        form.ShowStatus(saved.StatusText());
         return;
     }
     form.ShowStatus(name + " saved");
@@ -91,7 +92,7 @@ void StartConverter(Form1& form, const std::string& bitmapName) {
     // converter has ended.
     auto* converter = new QProcess(&form);
     const std::string program =
-        QFileInfo(form.Converter.program).fileName().toLocal8Bit().toStdString();
+        QFileInfo(form.screenshotConverter().program).fileName().toLocal8Bit().toStdString();
     // A converter may end while the window is closing (the window's end ends the converter):
     // nothing is reported to a window that is going.
     const QPointer<Form1> window(&form);
@@ -116,10 +117,10 @@ void StartConverter(Form1& form, const std::string& bitmapName) {
                          if (error != QProcess::FailedToStart) return;
                          report(ConverterOutcome::NotStarted, 0);
                          if (!window.isNull() && !window->isEnding())
-                             window->Converter.reportNotFound(window);
+                             window->screenshotConverter().reportNotFound(window);
                      });
     // An argument list, never a shell: the name comes from a file the user loaded.
-    converter->start(form.Converter.program,
+    converter->start(form.screenshotConverter().program,
                      ConverterArguments(QFile::decodeName(QByteArray::fromStdString(bitmapName))));
 }
 

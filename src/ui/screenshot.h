@@ -14,7 +14,7 @@ namespace kx {
 
 class Form1;
 
-// The input path the screenshot sets when nothing was loaded.
+// The input path the screenshot's name is made from when nothing was loaded.
 inline constexpr const char* kDefaultScreenshotInputPath = "kestralix_screenshot.bmp";
 
 // The message box "nconvert.exe not found".

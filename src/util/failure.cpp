@@ -12,8 +12,10 @@ Failure Failure::FromErrno(std::string action, std::string path) {
 }
 
 std::string Failure::Text() const {
-    if (!action.empty()) return action + " " + ShownPath(path) + ": " + reason;
-    if (!path.empty()) return ShownPath(path) + ": " + reason;
+    const std::string place =
+        line > 0 ? ShownPath(path) + ":" + std::to_string(line) : ShownPath(path);
+    if (!action.empty()) return action + " " + place + ": " + reason;
+    if (!path.empty()) return place + ": " + reason;
     return reason;
 }
 

@@ -13,6 +13,7 @@ struct Failure {
     std::string action;  // "cannot write"; may be empty when the reason says it all
     std::string path;    // the file or place, as given ("standard output" for "-")
     std::string reason;  // empty: nothing failed
+    int line = 0;        // the line of the file at `path` it concerns, from 1; 0: none
 
     // The reason from errno, as the system words it.
     static Failure FromErrno(std::string action, std::string path);
@@ -20,7 +21,8 @@ struct Failure {
     explicit operator bool() const { return !reason.empty(); }
 
     // "cannot write out.csv: No space left on device", the path as ShownPath shows it;
-    // without an action "out.csv: <reason>", and the reason alone without a path either.
+    // without an action "out.csv: <reason>", and the reason alone without a path either. A
+    // line follows the path: "limits.ini:3: <reason>".
     std::string Text() const;
 };
 

@@ -147,10 +147,12 @@ Failure FileReplacement::Open(const std::string& path) {
 
 Failure FileReplacement::Commit() {
     if (fd_ < 0) return {kCannotWrite, path_, "not open"};
-    // No fsync: the rename already makes the replacement all-or-nothing for every reader, and
-    // waiting for the disk would cost more than writing the whole output.
+    // The rename makes the replacement all-or-nothing for every reader; the content on the
+    // disk before it, and the folder's new entry after it, make it so after a power loss too:
+    // the old file or the new one, whole.
     Failure failed;
-    if (!target_.empty() && temp_.empty() && !NameOpenFile(fd_, folder_, temp_)) {
+    if (!target_.empty() && ::fsync(fd_) != 0) failed = Failed();
+    if (!failed && !target_.empty() && temp_.empty() && !NameOpenFile(fd_, folder_, temp_)) {
         failed = Failed();
     }
     if (::close(fd_) != 0 && !failed) failed = Failed();
@@ -159,7 +161,18 @@ Failure FileReplacement::Commit() {
         failed = Failed();
     }
     if (!failed) temp_.clear();
+    if (!failed && !target_.empty()) failed = SyncFolder();
     Discard();
+    return failed;
+}
+
+Failure FileReplacement::SyncFolder() const {
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Failed();
+    // A file system that cannot sync a folder (EINVAL) keeps its entries by its own rules.
+    const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+    const Failure failed = synced ? Failure{} : Failed();
+    ::close(folder);
     return failed;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The one way every output replaces a file: the new content goes into a temporary file in the
-// target's folder, which is renamed over the target only when it is complete, so a reader or
-// a failed run never sees a half-written file. Devices and pipes (/dev/stdout, a FIFO) cannot
-// be replaced and are written in place.
+// target's folder, flushed to the disk and renamed over the target only when it is complete,
+// so a reader, a failed run or a power loss never leaves a half-written file. Devices and
+// pipes (/dev/stdout, a FIFO) cannot be replaced and are written in place.
 
 #include <string>
 
@@ -35,7 +35,8 @@ public:
     // Where the content goes; -1 when not open.
     int Fd() const { return fd_; }
 
-    // Puts the written content in place of the file.
+    // Puts the written content in place of the file: flushed to the disk (fsync) before the
+    // rename, and the folder after it, so that a power loss leaves the old file or the new one.
     Failure Commit();
 
     // Drops what was written; an existing file stays as it was.
@@ -43,6 +44,8 @@ public:
 
 private:
     Failure Failed() const { return Failure::FromErrno("cannot write", path_); }
+    // Flushes the folder's entry of the renamed file to the disk.
+    Failure SyncFolder() const;
 
     std::string path_;    // as given to Open
     std::string target_;  // the file to replace; empty when written in place

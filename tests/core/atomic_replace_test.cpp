@@ -41,11 +41,11 @@ TEST(AtomicReplace, EveryRewriteReplacesTheFileInsteadOfWritingIntoIt) {
         std::function<bool()> rewrite;  // true when it reports success
     } cases[] = {
         {"csv export", dir.File("pass.csv"), "old csv\r\n",
-         [&] { return WriteCsvFile(session).written; }},
+         [&] { return WriteCsvFile(session).Written(); }},
         {"magnetometer file", dir.File("pass_mag.csv"), "old mag\r\n",
-         [&] { return WriteMagFile(session).written; }},
+         [&] { return WriteMagFile(session).Written(); }},
         {"TLM report", dir.File("pass.tlm"), "old report\r\n",
-         [&] { return WriteTlmFile(session, ViewOfRecord(session.Store.At(1))).written; }},
+         [&] { return WriteTlmFile(session, ViewOfRecord(session.Store.At(1))).Written(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

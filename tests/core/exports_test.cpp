@@ -217,12 +217,12 @@ TEST_F(WriteExportTest, WritesBesideTheInputFile) {
     session.CurrentInputPath = dir.File("pass.kss");
     session.Store = MagStore({{3, 4, 0}});
     const ExportOutcome csv = WriteCsvFile(session);
-    EXPECT_TRUE(csv.written);
-    EXPECT_EQ(csv.statusText, dir.File("pass.csv") + " has been written");
+    EXPECT_TRUE(csv.Written());
+    EXPECT_EQ(csv.StatusText(), dir.File("pass.csv") + " has been written");
     EXPECT_EQ(test::ReadBytes(dir.File("pass.csv")), CsvExportText(session.Store));
 
     const ExportOutcome mag = WriteMagFile(session);
-    EXPECT_EQ(mag.statusText, dir.File("pass_mag.csv") + " has been written");
+    EXPECT_EQ(mag.StatusText(), dir.File("pass_mag.csv") + " has been written");
     EXPECT_EQ(test::ReadBytes(dir.File("pass_mag.csv")), MagFileText(session.Store));
 
     const ExportOutcome tlm = WriteTlmFile(session, ViewOfRecord(session.Store.At(1)));
@@ -232,19 +232,19 @@ TEST_F(WriteExportTest, WritesBesideTheInputFile) {
 
 TEST_F(WriteExportTest, ReportsAMissingInputFile) {
     const test::ScopedCurrentDir cwd(dir.Path());
-    EXPECT_EQ(WriteCsvFile(session).statusText, "no input file");
-    EXPECT_FALSE(WriteMagFile(session).written);
-    EXPECT_EQ(WriteMagFile(session).statusText, "no input file");
+    EXPECT_EQ(WriteCsvFile(session).StatusText(), "no input file");
+    EXPECT_FALSE(WriteMagFile(session).Written());
+    EXPECT_EQ(WriteMagFile(session).StatusText(), "no input file");
     EXPECT_TRUE(dir.Entries().empty());
 }
 
-TEST_F(WriteExportTest, TheTlmReportDefaultsToKestralixTlmAndKeepsThatName) {
+TEST_F(WriteExportTest, TheTlmReportDefaultsToKestralixTlmAndLeavesTheInputPathAlone) {
     const test::ScopedCurrentDir cwd(dir.Path());
     const ExportOutcome tlm = WriteTlmFile(session, RecordViewTexts{});
-    EXPECT_EQ(tlm.statusText, "kestralix.tlm has been written");
-    EXPECT_EQ(session.CurrentInputPath, "kestralix.tlm");
-    EXPECT_EQ(WriteCsvFile(session).path, "kestralix.csv");
-    EXPECT_EQ(dir.Entries(), (Lines{"kestralix.csv", "kestralix.tlm"}));
+    EXPECT_EQ(tlm.StatusText(), "kestralix.tlm has been written");
+    EXPECT_EQ(session.CurrentInputPath, "");
+    EXPECT_EQ(WriteCsvFile(session).StatusText(), "no input file");
+    EXPECT_EQ(dir.Entries(), (Lines{"kestralix.tlm"}));
 }
 
 // Lowers the file-size limit so that writes fail part-way, as on a full disk.
@@ -277,16 +277,17 @@ TEST_F(WriteExportTest, AFailedWriteIsReportedAndLeavesTheOldFileIntact) {
         const FileSizeLimit limit(1024);
         outcome = WriteExport(path, std::string(100000, 'x'));
     }
-    EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(outcome.statusText.rfind("cannot write " + path + ": ", 0), 0u) << outcome.statusText;
+    EXPECT_FALSE(outcome.Written());
+    EXPECT_EQ(outcome.StatusText().rfind("cannot write " + path + ": ", 0), 0u)
+        << outcome.StatusText();
     EXPECT_EQ(test::ReadBytes(path), "the previous export\r\n");
     EXPECT_EQ(dir.Entries(), Lines{"pass.csv"});  // no temporary file left behind
 }
 
 TEST_F(WriteExportTest, ReportsAFolderThatDoesNotExist) {
     const ExportOutcome outcome = WriteExport(dir.File("no/such/folder.csv"), "x");
-    EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(outcome.statusText.rfind("cannot write " + dir.File("no/such/folder.csv"), 0), 0u);
+    EXPECT_FALSE(outcome.Written());
+    EXPECT_EQ(outcome.StatusText().rfind("cannot write " + dir.File("no/such/folder.csv"), 0), 0u);
 }
 
 }  // namespace

@@ -258,15 +258,15 @@ TEST_F(KissLogTest, ALoadNotFollowedAsItGoesLogsTheSameBytes) {
     EXPECT_EQ(afterwards.finishLoads, 2);
 }
 
-TEST_F(KissLogTest, ALiveFrameDecodedDuringAYieldKeepsItsOwnTime) {
-    // Pieces: [timestamp] [] [frame 1] [] [frame 2]; the live frame arrives at the yield
-    // before frame 2.
+TEST_F(KissLogTest, ALiveFrameDecodedBetweenTwoFramesKeepsItsOwnTime) {
+    // Pieces: [timestamp] [] [frame 1] [] [frame 2]; the live frame arrives just before
+    // frame 2.
     const std::string content =
         TimestampFrame(kTextTime) + KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(2));
     LiveLogSettings live{dir.File("live"), [] { return UtcMillis{1704067200000}; }};
     std::filesystem::create_directory(live.folder);
-    port.onYield = [&] {
-        if (port.yields == 5) HandleLiveFrame(router, live, '\0' + TaggedFrame(99));
+    port.betweenFrames = [&] {
+        if (port.loadChecks == 5) HandleLiveFrame(router, live, '\0' + TaggedFrame(99));
     };
     Load(content);
     ASSERT_EQ(session.Store.RecordCount(), 3);

@@ -364,10 +364,9 @@ TEST_F(LiveFrameHandlerTest, AFrameReceivedDuringAFileLoadKeepsTheFilesTimes) {
         "\xC0\x09"
         "2023-01-02 03:04:05.678 UTC\xC0" +
         KissDataFrame(Telemetry()) + KissDataFrame(Telemetry());
-    int yields = 0;
-    port.onYield = [&] {
+    port.betweenFrames = [&] {
         // The live frame arrives between the file's two data frames.
-        if (++yields == 4) Receive(KissDataFrame(Telemetry()));
+        if (port.loadChecks == 4) Receive(KissDataFrame(Telemetry()));
     };
     LoadKissLogBytes(router, file);
 

@@ -80,5 +80,43 @@ TEST_F(LoadSelectionTest, StopsAtASatnogsFileThatCannotBeRead) {
     EXPECT_EQ(session.SessionLog, "");  // b.csv was not loaded
 }
 
+// A listener that stops the load (the window's cancel) keeps the records read before and
+// leaves the files after unread, for both readers.
+TEST_F(LoadSelectionTest, StopsWhereTheListenerStopsIt) {
+    struct StoppingPort : test::RecordingPort {
+        const Session* session = nullptr;
+        bool ContinueLoad() override {
+            RecordingPort::ContinueLoad();
+            return session->Store.RecordCount() < 2;
+        }
+    };
+    const std::string satnogsLines = "2022-11-10 07:40:03|" + HexBytesText(TaggedFrame(3)) +
+                                     "\r\n2022-11-10 07:40:02|" + HexBytesText(TaggedFrame(2)) +
+                                     "\r\n2022-11-10 07:40:01|" + HexBytesText(TaggedFrame(1)) +
+                                     "\r\n";
+    const std::string kissLog = KissDataFrame(TaggedFrame(1)) + KissDataFrame(TaggedFrame(2)) +
+                                KissDataFrame(TaggedFrame(3));
+    const struct {
+        ReaderKind reader;
+        std::string content;
+    } cases[] = {{ReaderKind::KissLog, kissLog}, {ReaderKind::SatnogsCsv, satnogsLines}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reader == ReaderKind::KissLog ? "KISS" : "SatNOGS");
+        Session loading;
+        StoppingPort stopping;
+        stopping.session = &loading;
+        FrameRouter stoppingRouter(loading, stopping);
+        test::WriteBytes(dir.File("a"), c.content);
+        test::WriteBytes(dir.File("b"), c.content);
+        SetSelection(loading, {dir.File("a"), dir.File("b")}, c.reader);
+        EXPECT_EQ(LoadSelection(stoppingRouter, c.reader).Text(), "");
+        ASSERT_EQ(loading.Store.RecordCount(), 2);
+        EXPECT_EQ(loading.Store.At(1).ChannelValues[0], 1);
+        EXPECT_EQ(loading.Store.At(2).ChannelValues[0], 2);
+        EXPECT_EQ(loading.CurrentInputPath, dir.File("a"));  // b was never begun
+        EXPECT_EQ(stopping.finishLoads, 1);
+    }
+}
+
 }  // namespace
 }  // namespace kx

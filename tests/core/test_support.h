@@ -46,10 +46,10 @@ public:
     std::string status;
     int scrollMaximum = -1;
     int finishLoads = 0;
-    int yields = 0;
+    int loadChecks = 0;
     int progressMaximum = -1;
     std::vector<int> progressValues;
-    std::function<void()> onYield;  // runs inside OnYield, like a pending event
+    std::function<void()> betweenFrames;  // runs inside ContinueLoad, between two frames
 
     void OnStatus(const std::string& text) override { status = text; }
     void OnStoreFull() override { status = RecordStoreFullText(); }
@@ -59,9 +59,10 @@ public:
     void OnLoadFinished() override { ++finishLoads; }
     void OnLoadSteps(int steps) override { progressMaximum = steps; }
     void OnLoadStep(int step) override { progressValues.push_back(step); }
-    void OnYield() override {
-        ++yields;
-        if (onYield) onYield();
+    bool ContinueLoad() override {
+        ++loadChecks;
+        if (betweenFrames) betweenFrames();
+        return true;
     }
 };
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "limits/alarm_text.h"
 #include "limits/limits_suggestion.h"
 
@@ -145,6 +149,121 @@ TEST(AlarmEvaluator, EventsOfOneRecordComeInChannelOrderAndTheHighestLevelIsKept
     evaluator.Reset();
     EXPECT_EQ(evaluator.HighestReached(), N);
     EXPECT_EQ(evaluator.Records(), 0);
+}
+
+// The rule as it reads, without the evaluator's pairs of channels and its skipping of
+// channels inside their ranges: each record, each channel with limits gets its level from
+// LevelOfValue; its alarm rises after min_violations records in a row at that level or above
+// and falls at the first record below.
+class PlainEvaluator {
+public:
+    explicit PlainEvaluator(Limits limits) : limits_(std::move(limits)) {}
+
+    std::vector<AlarmEvent> Evaluate(const TelemetryRecord& record) {
+        ++records_;
+        std::vector<AlarmEvent> events;
+        for (std::size_t c = 0; c < kChannelCount; ++c) {
+            if (!limits_.channels[c]) continue;
+            const ChannelLimits& limits = *limits_.channels[c];
+            const double value = record.ChannelValues[c];
+            const ChannelLevel level = LevelOfValue(limits, value);
+            const int needed = limits.minViolations;
+            warningRuns_[c] = level.level >= W ? std::min(warningRuns_[c] + 1, needed) : 0;
+            criticalRuns_[c] = level.level == C ? std::min(criticalRuns_[c] + 1, needed) : 0;
+            const AlarmLevel alarm = criticalRuns_[c] >= needed  ? C
+                                     : warningRuns_[c] >= needed ? W
+                                                                 : N;
+            if (alarm == alarms_[c]) continue;
+            alarms_[c] = alarm;
+            events.push_back({records_, static_cast<int>(c), alarm,
+                              BoundOf(limits, alarm, value, level), value});
+        }
+        return events;
+    }
+    AlarmLevel CurrentLevel(int channel) const {
+        return alarms_[static_cast<std::size_t>(channel)];
+    }
+
+private:
+    // The end an alarm names: the value's own when it is at the alarm's level, else the end of
+    // the alarm's range that it is outside (a warning whose run ends on a critical record).
+    static AlarmBound BoundOf(const ChannelLimits& limits, AlarmLevel alarm, double value,
+                              const ChannelLevel& level) {
+        if (alarm == N) return None;
+        if (alarm == level.level) return level.bound;
+        const auto& range = limits.ranges[static_cast<std::size_t>(alarm)];
+        if (range && range->low && value < *range->low) return Low;
+        if (range && range->high && value > *range->high) return High;
+        return level.bound;
+    }
+
+    Limits limits_;
+    std::array<int, kChannelCount> warningRuns_{}, criticalRuns_{};
+    std::array<AlarmLevel, kChannelCount> alarms_{};
+    long records_ = 0;
+};
+
+// Random limits on random channels (ranges with open ends, state words, runs of up to three
+// records) and values at, around and far from their ends, NaN and infinities included.
+TEST(AlarmEvaluator, AgreesWithThePlainEvaluationOnRandomRecords) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto chance = [&](int percent) {
+            return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+        };
+        const auto end = [&] {
+            return std::optional<double>(std::uniform_int_distribution<int>(-4, 4)(random) * 10.0);
+        };
+        Limits limits;
+        std::vector<double> values = {0, 1, 2, 3, 0.5, -1e300, 1e300, NAN, -INFINITY, INFINITY};
+        for (auto& channel : limits.channels) {
+            if (!chance(70)) continue;
+            ChannelLimits& c = channel.emplace();
+            for (const std::size_t level : {std::size_t{1}, std::size_t{2}}) {
+                if (chance(75)) {
+                    LimitRange range{chance(80) ? end() : std::nullopt,
+                                     chance(80) ? end() : std::nullopt};
+                    if (range.low && range.high && *range.low > *range.high) {
+                        std::swap(range.low, range.high);
+                    }
+                    for (const auto& e : {range.low, range.high}) {
+                        if (e) values.insert(values.end(), {*e - 0.001, *e, *e + 0.001});
+                    }
+                    c.ranges[level] = range;
+                }
+                if (chance(20))
+                    c.states[level] = {std::uniform_int_distribution<int>(0, 2)(random)};
+            }
+            c.minViolations = std::uniform_int_distribution<int>(1, 3)(random);
+        }
+        AlarmEvaluator evaluator(limits);
+        PlainEvaluator plain(limits);
+        std::size_t events = 0;
+        std::uniform_int_distribution<std::size_t> pick(0, values.size() - 1);
+        for (int n = 1; n <= 2000; ++n) {
+            TelemetryRecord record;
+            // Runs of records near one value, as passes give, and jumps between them.
+            for (double& value : record.ChannelValues)
+                value = chance(30) ? values[pick(random)] : 5;
+            const auto got = evaluator.Evaluate(record);
+            const std::vector<AlarmEvent> expected = plain.Evaluate(record);
+            ASSERT_EQ(got.size(), expected.size()) << "record " << n;
+            events += got.size();
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].record, expected[i].record);
+                EXPECT_EQ(got[i].channel, expected[i].channel);
+                EXPECT_EQ(got[i].level, expected[i].level);
+                EXPECT_EQ(got[i].bound, expected[i].bound);
+                EXPECT_TRUE(got[i].value == expected[i].value ||
+                            (std::isnan(got[i].value) && std::isnan(expected[i].value)));
+            }
+        }
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            EXPECT_EQ(evaluator.CurrentLevel(channel), plain.CurrentLevel(channel));
+        }
+        EXPECT_GT(events, 1000u);  // levels changed often, in every direction
+    }
 }
 
 TEST(AlarmText, LineHoldsTheSixFieldsAsTheCsvExportWritesThem) {

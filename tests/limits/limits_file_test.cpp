@@ -106,6 +106,13 @@ TEST(LimitsFile, RefusesEveryFaultWithItsLineAndReason) {
     }
 }
 
+// The faults' texts, a line each, as a run prints them.
+std::string JoinedTexts(const std::vector<Failure>& faults) {
+    std::string text;
+    for (const Failure& fault : faults) text += (text.empty() ? "" : "\n") + fault.Text();
+    return text;
+}
+
 TEST(LimitsFile, LoadReportsEveryFaultWithThePathAndLeavesTheLimitsAsTheyWere) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kx-limits-" + std::to_string(::getpid()));
@@ -114,17 +121,24 @@ TEST(LimitsFile, LoadReportsEveryFaultWithThePathAndLeavesTheLimitsAsTheyWere) {
     std::ofstream(path) << "[Battery Volt]\nwarning = 7000..8300\n[Nope]\n[Solar X Volt]\nx = 1\n";
     Limits limits;
     limits.channels[0] = ChannelLimits{};
-    EXPECT_EQ(LoadLimitsFile(path, limits),
-              path + ":3: unknown channel \"Nope\"\n" + path +
-                  ":5: unknown key \"x\" (warning, critical, min_violations)");
+    const auto texts = [](const std::vector<Failure>& faults) {
+        std::vector<std::string> lines;
+        for (const Failure& fault : faults) lines.push_back(fault.Text());
+        return lines;
+    };
+    EXPECT_EQ(texts(LoadLimitsFile(path, limits)),
+              (std::vector<std::string>{
+                  path + ":3: unknown channel \"Nope\"",
+                  path + ":5: unknown key \"x\" (warning, critical, min_violations)"}));
     EXPECT_TRUE(limits.channels[0]);
     EXPECT_FALSE(limits.channels[kBatteryVolt]);
 
     std::ofstream(path) << "[Battery Volt]\nwarning = 7000..8300\n";
-    EXPECT_EQ(LoadLimitsFile(path, limits), "");
+    EXPECT_TRUE(LoadLimitsFile(path, limits).empty());
     EXPECT_TRUE(limits.channels[kBatteryVolt]);
-    EXPECT_EQ(LoadLimitsFile((folder / "missing.ini").string(), limits),
-              (folder / "missing.ini").string() + ": cannot read: No such file or directory");
+    EXPECT_EQ(texts(LoadLimitsFile((folder / "missing.ini").string(), limits)),
+              std::vector<std::string>{(folder / "missing.ini").string() +
+                                       ": cannot read: No such file or directory"});
     std::filesystem::remove_all(folder);
 }
 
@@ -141,7 +155,7 @@ TEST(LimitsFile, NamesAndEchoedLinesCannotForgeLinesOrFloodTheTerminal) {
     std::ofstream(path) << "[\x1B[2JBattery]\n[Battery Volt]\nwarning = " << std::string(5000, '7')
                         << "\n";
     Limits limits;
-    const std::string report = LoadLimitsFile(path, limits);
+    const std::string report = JoinedTexts(LoadLimitsFile(path, limits));
     EXPECT_EQ(report, shownPath + ":1: unknown channel \"\\x1B[2JBattery\"\n" + shownPath +
                           ":3: not a range: \"" + std::string(60, '7') +
                           "...\" (LOW..HIGH, LOW.. or ..HIGH)");
@@ -151,7 +165,7 @@ TEST(LimitsFile, NamesAndEchoedLinesCannotForgeLinesOrFloodTheTerminal) {
     std::string many;
     for (int i = 0; i < 5000; ++i) many += "[Nope" + std::to_string(i) + "]\n";
     std::ofstream(path) << many;
-    const std::string manyReport = LoadLimitsFile(path, limits);
+    const std::string manyReport = JoinedTexts(LoadLimitsFile(path, limits));
     EXPECT_EQ(std::count(manyReport.begin(), manyReport.end(), '\n'), 20);
     EXPECT_TRUE(manyReport.ends_with(":20: unknown channel \"Nope19\"\n" + shownPath +
                                      ": 4980 more faults"))

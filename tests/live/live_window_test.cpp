@@ -1,9 +1,14 @@
 // The live client on the real main window (offscreen): the "TCP client" check box, the state
 // label and lamp, and what a received frame does to the view, the log and the lists.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +23,7 @@
 #include <chrono>
 
 #include "kiss_log_builder.h"
+#include "test_support.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/live_frame_handler.h"
@@ -261,6 +267,158 @@ TEST_F(LiveWindowTest, Timer1ShowsTheStateAboutOnceASecond) {
     EXPECT_TRUE(RefreshTimer()->isActive()) << "runs from start-up";
     EXPECT_EQ(RefreshTimer()->interval(), 1000);
     EXPECT_TRUE(QTest::qWaitFor([this] { return StateText()->text() == "Closed"; }, 3000));
+}
+
+// A named pipe chosen as a KISS log: the load stays in progress until the test closes the
+// pipe, so the test decides what happens during the load.
+class LoadPipe {
+public:
+    explicit LoadPipe(const QString& path) : path_(QFile::encodeName(path).toStdString()) {
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+    }
+    ~LoadPipe() { Close(); }
+    LoadPipe(const LoadPipe&) = delete;
+    LoadPipe& operator=(const LoadPipe&) = delete;
+
+    // Waits until the load has opened the pipe.
+    void Open() { fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC); }
+    void Write(const std::string& bytes) {
+        EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // The end of the file: the load goes on with it.
+    void Close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+constexpr char kFileTime[] = "2023-04-01 08:15:30.125";
+
+// Frames tagged `first` to `last`, after a timestamp frame.
+std::string FileFrames(int first, int last) {
+    std::string frames = TimestampFrame(kFileTime);
+    for (int tag = first; tag <= last; ++tag) frames += test::KissDataFrame(Telemetry(tag));
+    return frames;
+}
+
+// The bytes of the day's logs in `folder`.
+std::uintmax_t LoggedBytes(const QString& folder) {
+    std::uintmax_t bytes = 0;
+    for (const QFileInfo& log : QDir(folder).entryInfoList({"*_.kss"}, QDir::Files)) {
+        bytes += static_cast<std::uintmax_t>(log.size());
+    }
+    return bytes;
+}
+
+// Frames that arrive while a load runs are logged as they come, and decoded after the load's
+// records, in the order they came, with the times they came at.
+TEST_F(LiveWindowTest, FramesReceivedDuringALoadFollowItsRecordsInTheirOrder) {
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    const QString path = temp.filePath("night.kss");
+    LoadPipe pipe(path);
+    form->SetFileChooser(FixedFileChooser({path}));
+    Command("MnuOpenKISSFile")->trigger();
+    pipe.Open();
+    pipe.Write(FileFrames(1, 3));
+
+    const std::string wire =
+        test::KissDataFrame(Telemetry(98)) + test::KissDataFrame(Telemetry(99));
+    peer->write(wire.data(), static_cast<qint64>(wire.size()));
+    constexpr std::uintmax_t kLoggedPerFrame = 30 + 104;  // timestamp frame, frame as received
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return LoggedBytes(temp.path()) == 2 * kLoggedPerFrame; }, kWaitMs));
+    EXPECT_TRUE(form->LoadRunning());
+    EXPECT_EQ(RecordCount(), 0);  // the window's session holds no records while a load runs
+    EXPECT_TRUE(StatusLine()->text().startsWith("104 bytes has been added to "));
+
+    pipe.Write(test::KissDataFrame(Telemetry(4)) + test::KissDataFrame(Telemetry(5)));
+    pipe.Close();
+    test::WaitForLoad(*form);
+    ASSERT_EQ(RecordCount(), 7);
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_EQ(session->Store.At(n).ChannelValues[0], n);
+        EXPECT_EQ(session->Store.At(n).RxTimestamp, std::string(kFileTime) + " UTC");
+    }
+    const TelemetryRecord& first = session->Store.At(6);
+    const TelemetryRecord& second = session->Store.At(7);
+    EXPECT_EQ(first.ChannelValues[0], 98);
+    EXPECT_EQ(second.ChannelValues[0], 99);
+    EXPECT_LE(first.RxTimestamp, second.RxTimestamp);
+    // Each with the time the day's log gave it when it came.
+    const std::string logged =
+        test::ReadBytes(DailyLogPath(temp.path().toStdString(), first.RxTimestamp));
+    EXPECT_NE(logged.find(TimestampFrame(first.RxTimestamp)), std::string::npos);
+    EXPECT_NE(logged.find(TimestampFrame(second.RxTimestamp)), std::string::npos);
+    // Shown as live frames are: charted, and the session log's last lines.
+    EXPECT_EQ(Chart()->RowCount(), 7);
+    form->SelectChannel(0);
+    EXPECT_EQ(Chart()->Value(6, 0), 99);
+    const std::vector<std::string> lines = test::LogLines(session->SessionLog);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines[lines.size() - 2].starts_with(first.RxTimestamp + " | "));
+    EXPECT_TRUE(lines.back().starts_with(second.RxTimestamp + " | "));
+    delete peer;
+}
+
+// While a load waits for its file, the window's timers fire and a click on a channel charts it.
+TEST_F(LiveWindowTest, TheWindowAnswersWhileALoadRuns) {
+    form->show();
+    const QString path = temp.filePath("night.kss");
+    LoadPipe pipe(path);
+    form->SetFileChooser(FixedFileChooser({path}));
+    Command("MnuOpenKISSFile")->trigger();
+    pipe.Open();
+    pipe.Write(FileFrames(1, 2));
+
+    bool fired = false;
+    QTimer::singleShot(10, [&] { fired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired; }, kWaitMs));
+    QTest::mouseClick(ChannelButton(5), Qt::LeftButton);
+    EXPECT_TRUE(ChannelButton(5)->isChecked());
+    EXPECT_TRUE(ChartFrame()->title().startsWith(ChannelButton(5)->text()));
+    EXPECT_EQ(RecordCounter()->text(), QString::fromUtf8("loading\u2026"));
+    EXPECT_TRUE(form->LoadRunning());
+
+    pipe.Close();
+    test::WaitForLoad(*form);
+    EXPECT_EQ(RecordCount(), 2);
+    EXPECT_EQ(RecordCounter()->text(), "#1 / 2");
+}
+
+// Escape stops a load: the records read before stay, the files after are not begun.
+TEST_F(LiveWindowTest, EscapeCancelsALoad) {
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString path = temp.filePath("a_night.kss");
+    const QString after = temp.filePath("b_day.kss");
+    test::WriteBytes(after.toStdString(), FileFrames(7, 8));
+    LoadPipe pipe(path);
+    form->SetFileChooser(FixedFileChooser({after, path}));
+    Command("MnuOpenKISSFile")->trigger();
+    pipe.Open();
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    pipe.Write(FileFrames(1, 3));
+    pipe.Close();
+    test::WaitForLoad(*form);
+    EXPECT_EQ(RecordCount(), 0);
+    EXPECT_EQ(session->CurrentInputPath, path.toStdString());
+    EXPECT_EQ(StatusLine()->text(), "load cancelled: 0 records read");
+    EXPECT_TRUE(Command("MnuOpenKISSFile")->isEnabled());
+
+    // Without a load, Escape does nothing; the next load reads both files.
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    pipe.Close();
+    QFile::remove(path);
+    test::WriteBytes(path.toStdString(), FileFrames(1, 3));
+    Command("MnuOpenKISSFile")->trigger();
+    test::WaitForLoad(*form);
+    EXPECT_EQ(RecordCount(), 5);
 }
 
 }  // namespace

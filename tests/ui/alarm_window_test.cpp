@@ -27,7 +27,7 @@ protected:
     // The changes kestralix-decode reports for the loaded records with the same limits.
     std::vector<AlarmEvent> ExpectedEvents() const {
         Limits limits;
-        EXPECT_EQ(LoadLimitsFile(LimitsFile(), limits), "");
+        EXPECT_TRUE(LoadLimitsFile(LimitsFile(), limits).empty());
         AlarmEvaluator evaluator(limits);
         std::vector<AlarmEvent> events;
         for (int n = 1; n <= RecordCount(); ++n) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QHelpEvent>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <limits>
 #include <memory>
 
+#include "scoped_mount.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_time.h"
 
@@ -443,8 +445,50 @@ TEST_F(ChartSavingTest, SavedPicturesNameUnitTimeZoneAndFallbackFonts) {
 TEST_F(ChartSavingTest, RefusesOtherFormatsAndReportsWhatCouldNotBeWritten) {
     EXPECT_FALSE(chart_->SaveImage(temp.filePath("chart.bmp")));
     EXPECT_FALSE(QFile::exists(temp.filePath("chart.bmp")));
+    EXPECT_EQ(messages.back(), temp.filePath("chart.bmp") + ": the chart is saved as .png or .svg");
     EXPECT_FALSE(chart_->SaveImage(temp.filePath("missing/chart.png")));
-    EXPECT_EQ(messages.back(), temp.filePath("missing/chart.png") + " could not be written");
+    EXPECT_EQ(messages.back(),
+              "cannot write " + temp.filePath("missing/chart.png") + ": No such file or directory");
+}
+
+// A full disk or a read-only folder: the save fails with the system's reason, and a picture
+// saved there before stays whole, with nothing left beside it.
+TEST_F(ChartSavingTest, AFailedSaveKeepsTheEarlierPictureWhole) {
+    struct Case {
+        const char* name;
+        bool fullDisk;  // else read-only
+        const char* reason;
+    };
+    for (const Case& c : {Case{"chart.svg", true, "No space left on device"},
+                          Case{"chart.png", true, "No space left on device"},
+                          Case{"chart.svg", false, "Read-only file system"}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.fullDisk ? " on a full disk" : " read-only"));
+        const std::string folder = temp.filePath("disk").toStdString();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        std::string whyNot;
+        // Room for the earlier picture and a page more: less than either picture needs.
+        auto mounted = test::ScopedMount::MakeSmallTmpfs(folder, 8 * 1024, whyNot);
+        if (!mounted) GTEST_SKIP() << whyNot;
+        const QString path = QString::fromStdString(folder) + "/" + c.name;
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("an earlier picture");
+        }
+        std::unique_ptr<test::ScopedMount> readOnly;
+        if (!c.fullDisk) {
+            readOnly = test::ScopedMount::MakeReadOnly(folder, whyNot);
+            if (!readOnly) GTEST_SKIP() << whyNot;
+        }
+        EXPECT_FALSE(chart_->SaveImage(path));
+        EXPECT_EQ(messages.back(), "cannot write " + path + ": " + c.reason);
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+        EXPECT_EQ(earlier.readAll(), "an earlier picture");
+        EXPECT_EQ(QDir(QString::fromStdString(folder))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{c.name});
+    }
 }
 
 TEST_F(ChartSavingTest, CopiesAPngToTheClipboard) {

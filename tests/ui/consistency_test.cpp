@@ -57,8 +57,9 @@ protected:
     }
 
     void Load(const QString& path) {
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command("MnuOpenKISSFile")->trigger();
+        WaitForLoad();
     }
 
     // The boxes, their tool tips, both timestamp lines and the counter name record n.
@@ -157,9 +158,10 @@ TEST_F(ConsistencyTest, LiveFramesAreFollowedOnlyFromTheNewestRecord) {
         {"elsewhere", [&] { form->MoveToRecord(5); }, 5},
         {"nothing loaded",
          [&] {
-             form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
+             form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
              session->SelectionList.clear();
              Command("MnuOpenKISSFile")->trigger();
+             WaitForLoad();
              ASSERT_EQ(RecordCount(), 0);
          },
          0},
@@ -193,17 +195,19 @@ TEST_F(ConsistencyTest, ALoadWithoutRecordsShowsAnEmptyView) {
         {"an empty file", [&] { Load(empty); }},
         {"Cancel of Open SatNOGS CSV after a KISS load",
          [&] {
-             form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
+             form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
              Command("MnuOpenServerLog")->trigger();
+             WaitForLoad();
          }},
         {"too many files",
          [&] {
-             form->Chooser = FixedFileChooser(many);
+             form->SetFileChooser(FixedFileChooser(many));
              QTimer::singleShot(0, [] {
                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                  if (box != nullptr) box->button(QMessageBox::Ok)->click();
              });
              Command("MnuOpenKISSFile")->trigger();
+             WaitForLoad();
          }},
     };
     for (const auto& c : cases) {
@@ -257,8 +261,9 @@ TEST_F(ConsistencyTest, ReloadingListsEachDigipeaterMessageOnce) {
     ASSERT_EQ(DigipeaterMessages()->count(), before + 2);
     const int calls = UniqueCalls()->count();
     Load(log);
-    form->Chooser = [](ReaderKind) { return std::optional<QStringList>(); };
+    form->SetFileChooser([](ReaderKind) { return std::optional<QStringList>(); });
     Command("MnuOpenKISSFile")->trigger();  // Cancel loads the same selection again
+    WaitForLoad();
     EXPECT_EQ(DigipeaterMessages()->count(), before + 2);
     EXPECT_EQ(DigipeaterMessages()->item(before + 1)->text(),
               "2022-11-09 07:54:13.123 UTC  QX1AB>CQ:hi");

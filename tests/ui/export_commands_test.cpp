@@ -32,8 +32,9 @@ protected:
     // Loads a sample file through the open command its kind belongs to.
     std::string Load(const QString& sampleName, ReaderKind reader) {
         const QString path = CopyOfSample(sampleName);
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command(reader == ReaderKind::KissLog ? "MnuOpenKISSFile" : "MnuOpenServerLog")->trigger();
+        WaitForLoad();
         EXPECT_GT(RecordCount(), 2);
         return path.toStdString();
     }
@@ -86,6 +87,7 @@ TEST_F(ExportCommandsTest, EachExportEqualsTheHeadlessCommandsFile) {
         for (const ExportCase& c : exports) {
             SCOPED_TRACE(sample.toStdString() + " " + c.name);
             Command(c.command)->trigger();
+            WaitForLoad();
             const std::string written = ExportPath(input, c.suffix);
             EXPECT_EQ(Status(), written + " has been written");
             EXPECT_EQ(ReadBytes(written),
@@ -128,15 +130,16 @@ TEST_F(ExportCommandsTest, WithoutAnInputFile) {
     EXPECT_EQ(Status(), "no input file");
     EXPECT_TRUE(QDir(temp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
-    // The report goes to the default name, which the other commands take from then on.
+    // The report goes to the default name; the input path stays empty, so the other commands
+    // still have no input file.
     Command("WriteTLMFile")->trigger();
     EXPECT_EQ(Status(), "kestralix.tlm has been written");
-    EXPECT_EQ(session->CurrentInputPath, kDefaultTlmInputPath);
+    EXPECT_EQ(session->CurrentInputPath, "");
     EXPECT_EQ(ReadBytes(TempPath(QStringLiteral("kestralix.tlm"))),
               TlmReportText(RecordViewTexts{}));
     Command("WriteCSVFile")->trigger();
-    EXPECT_EQ(Status(), "kestralix.csv has been written");
-    EXPECT_TRUE(QFile::exists(temp.filePath(QStringLiteral("kestralix.csv"))));
+    EXPECT_EQ(Status(), "no input file");
+    EXPECT_FALSE(QFile::exists(temp.filePath(QStringLiteral("kestralix.csv"))));
 }
 
 TEST_F(ExportCommandsTest, AnExportThatCannotBeWrittenNamesPathAndReason) {
@@ -144,6 +147,7 @@ TEST_F(ExportCommandsTest, AnExportThatCannotBeWrittenNamesPathAndReason) {
     for (const ExportCase& c : {kCsv, kTlm, kMag}) {
         SCOPED_TRACE(c.name);
         Command(c.command)->trigger();
+        WaitForLoad();
         const std::string prefix =
             "cannot write " + ExportPath(session->CurrentInputPath, c.suffix) + ": ";
         EXPECT_TRUE(Status().starts_with(prefix)) << Status();
@@ -248,7 +252,7 @@ protected:
 
 TEST_F(ScreenshotTest, SavesTheInnerAreaWithoutBAndSThenStartsTheConverter) {
     const std::string input = Load(QStringLiteral("sample.kss"), ReaderKind::KissLog);
-    form->Converter.program = RecordingConverter();
+    form->SetScreenshotConverter({RecordingConverter()});
     const QImage withButtons = Capture();
     const QImage withoutButtons = WithoutButtons();
 
@@ -273,7 +277,7 @@ TEST_F(ScreenshotTest, SavesTheInnerAreaWithoutBAndSThenStartsTheConverter) {
 }
 
 TEST_F(ScreenshotTest, WithoutInputAndConverterTheDefaultBitmapStaysWithTheMessage) {
-    form->Converter.program = QStringLiteral("kx-no-such-converter");
+    form->SetScreenshotConverter({QStringLiteral("kx-no-such-converter")});
     QString seenText;
     QString seenTitle;
     QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
@@ -298,7 +302,7 @@ TEST_F(ScreenshotTest, WithoutInputAndConverterTheDefaultBitmapStaysWithTheMessa
     EXPECT_EQ(seenText, "nconvert.exe not found");
     EXPECT_EQ(seenTitle, "Error");
     EXPECT_EQ(seenIcon, QMessageBox::Warning);
-    EXPECT_EQ(session->CurrentInputPath, kDefaultScreenshotInputPath);
+    EXPECT_EQ(session->CurrentInputPath, "");
     EXPECT_EQ(QImage(QString::fromStdString(bitmap)).size(), form->innerArea()->size());
     ExpectButtonsShown();
 }
@@ -333,7 +337,8 @@ TEST_F(ScreenshotTest, ReportsHowTheConverterEnded) {
             QFile::setPermissions(converter, QFile::permissions(converter) | QFile::ExeOwner);
         }
         int notFoundBoxes = 0;
-        form->Converter.reportNotFound = [&](QWidget*) { ++notFoundBoxes; };
+        form->SetScreenshotConverter(
+            {QStringLiteral("nconvert"), [&](QWidget*) { ++notFoundBoxes; }});
         ScreenshotButton()->click();
         EXPECT_EQ(StatusAfter(saved), c.status);
         EXPECT_EQ(notFoundBoxes, c.notFoundBoxes);
@@ -347,8 +352,8 @@ TEST_F(ScreenshotTest, ABitmapThatCannotBeWrittenIsReportedAndNothingIsConverted
     form->show();
     session->CurrentInputPath = "/data/pass.kss";
     int notFoundReports = 0;
-    form->Converter.reportNotFound = [&](QWidget*) { ++notFoundReports; };
-    form->Converter.program = QStringLiteral("kx-no-such-converter");
+    form->SetScreenshotConverter(
+        {QStringLiteral("kx-no-such-converter"), [&](QWidget*) { ++notFoundReports; }});
 
     ScreenshotButton()->click();
 
@@ -363,8 +368,9 @@ TEST_F(ScreenshotTest, NeverReplacesALoadedFile) {
     // A KISS log that happens to be named like the bitmap, in the screenshot folder.
     const QString input = temp.filePath(QStringLiteral("pics/pass.bmp"));
     ASSERT_TRUE(QFile::copy(CopyOfSample(QStringLiteral("sample.kss")), input));
-    form->Chooser = FixedFileChooser({input});
+    form->SetFileChooser(FixedFileChooser({input}));
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     const std::string before = ReadBytes(input.toStdString());
 
     ScreenshotButton()->click();
@@ -376,8 +382,7 @@ TEST_F(ScreenshotTest, NeverReplacesALoadedFile) {
 
 TEST_F(ScreenshotTest, AButtonTheSettingsHideStaysHidden) {
     UsePictureFolder(TempPath(QStringLiteral("pics/")), "SCREENSHOT=NO\r\n");
-    form->Converter.reportNotFound = [](QWidget*) {};
-    form->Converter.program = QStringLiteral("kx-no-such-converter");
+    form->SetScreenshotConverter({QStringLiteral("kx-no-such-converter"), [](QWidget*) {}});
     ASSERT_TRUE(ScreenshotButton()->isHidden());
 
     SaveScreenshot(*form);

@@ -127,8 +127,7 @@ TEST_F(PerUserFoldersTest, WindowReadsUserSettingsLogsAndSavesScreenshotsInUserF
     client->setChecked(false);
 
     // The screenshot goes to the pictures folder, made for it.
-    form.Converter.program = QStringLiteral("kestralix-no-such-converter");
-    form.Converter.reportNotFound = [](QWidget*) {};
+    form.SetScreenshotConverter({QStringLiteral("kestralix-no-such-converter"), [](QWidget*) {}});
     test::Find<QPushButton>(form, "Command1")->click();
     EXPECT_TRUE(fs::is_regular_file(dir.File("home/Pictures/kestralix_screenshot.bmp")))
         << form.statusText().toStdString();

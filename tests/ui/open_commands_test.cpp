@@ -30,11 +30,12 @@ QString LogAsShown(const Session& session) {
 TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
     const QString path = CopyOfSample("sample.kss");
     ReaderKind asked = ReaderKind::SatnogsCsv;
-    form->Chooser = [&](ReaderKind reader) -> std::optional<QStringList> {
+    form->SetFileChooser([&](ReaderKind reader) -> std::optional<QStringList> {
         asked = reader;
         return QStringList{path};
-    };
+    });
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     EXPECT_EQ(asked, ReaderKind::KissLog);
     EXPECT_GT(RecordCount(), 0);
     EXPECT_EQ(session->CurrentInputPath, path.toStdString());
@@ -49,8 +50,9 @@ TEST_F(WindowTest, OpenKissFileLoadsTheSampleLog) {
 
 TEST_F(WindowTest, OpenSatnogsCsvLoadsTheSampleExport) {
     const QString path = CopyOfSample("sample_satnogs.csv");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenServerLog")->trigger();
+    WaitForLoad();
     EXPECT_GT(RecordCount(), 0);
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
     EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
@@ -80,6 +82,7 @@ TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
     ValueBox(0)->setText("stale");
     RecordScrollBar()->setValue(5);
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     EXPECT_EQ(RecordCount(), once);
     EXPECT_EQ(SessionLogBox()->toPlainText(), LogAsShown(*session));
     // The first record of the new load brings the bar's maximum down to 1, and with it the bar.
@@ -89,18 +92,21 @@ TEST_F(WindowTest, LoadingTwiceStartsAFreshStore) {
 
 TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
     // Cancelled before anything was chosen: nothing loads and the view stays empty.
-    form->Chooser = CancellingChooser();
+    form->SetFileChooser(CancellingChooser());
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     EXPECT_EQ(RecordCount(), 0);
     EXPECT_TRUE(ValueBox(1)->text().isEmpty());
 
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     const int loaded = RecordCount();
 
-    form->Chooser = CancellingChooser();
+    form->SetFileChooser(CancellingChooser());
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
     EXPECT_EQ(RecordCount(), loaded);
     EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
     EXPECT_FALSE(ValueBox(1)->text().isEmpty());
@@ -108,14 +114,15 @@ TEST_F(WindowTest, CancelLoadsThePreviousSelectionAgain) {
 
 TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
     const QString path = CopyOfSample("sample.kss");
-    form->Chooser = FixedFileChooser({path});
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
 
     QStringList many;
     for (int i = 0; i < 100; ++i)
         many << temp.filePath(QStringLiteral("pass_%1_of_a_long_night.kss").arg(i));
     ASSERT_FALSE(FitsDialogBuffer(many));
-    form->Chooser = FixedFileChooser(many);
+    form->SetFileChooser(FixedFileChooser(many));
 
     QString shownText;
     int buttonCount = 0;
@@ -127,6 +134,7 @@ TEST_F(WindowTest, TooManyFilesShowsTheMessageAndLoadsNothing) {
         box->button(QMessageBox::Ok)->click();
     });
     Command("MnuOpenKISSFile")->trigger();
+    WaitForLoad();
 
     EXPECT_EQ(shownText, QString::fromUtf8("Es wurden zu viele Dateien ausgew\u00e4hlt!"));
     EXPECT_EQ(buttonCount, 1);
@@ -149,33 +157,30 @@ TEST(DialogBuffer, ResultTextMustFitWithItsClosingNul) {
     EXPECT_FALSE(FitsDialogBuffer({QString(2048, 'p')}));
 }
 
-TEST_F(WindowTest, OpenCommandsAreDisabledWhileALoadRuns) {
-    // A load long enough for events to run during it, on a fast machine too: the sample log's
-    // frames 300 times over (the store keeps the first 10000; the others go to the log).
-    QFile sample(CopyOfSample("sample.kss"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    const QByteArray frames = sample.readAll();
-    const QString path = temp.filePath(QStringLiteral("long_night.kss"));
-    QFile log(path);
-    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 300; ++i) log.write(frames);
-    log.close();
-    form->Chooser = FixedFileChooser({path});
-    bool enabledDuringLoad = true;
-    bool secondLoadStarted = false;
-    QTimer::singleShot(0, [&] {
-        enabledDuringLoad =
-            Command("MnuOpenKISSFile")->isEnabled() || Command("MnuOpenServerLog")->isEnabled();
-        form->Chooser = [&](ReaderKind) -> std::optional<QStringList> {
-            secondLoadStarted = true;
-            return std::nullopt;
-        };
-        Command("MnuOpenServerLog")->trigger();  // ignored while disabled
-    });
+// The load runs on its thread until the window's events take its end: right after the
+// command, a second open command and the exports (which would write the window's empty
+// session over the files beside the input) are refused.
+TEST_F(WindowTest, OpenCommandsAndExportsAreDisabledWhileALoadRuns) {
+    const QString path = CopyOfSample("sample.kss");
+    form->SetFileChooser(FixedFileChooser({path}));
     Command("MnuOpenKISSFile")->trigger();
-    EXPECT_FALSE(enabledDuringLoad);
+    ASSERT_TRUE(form->LoadRunning());
+    const char* commands[] = {"MnuOpenKISSFile", "MnuOpenServerLog", "WriteCSVFile", "WriteTLMFile",
+                              "MnuWriteMagFile"};
+    for (const char* name : commands) EXPECT_FALSE(Command(name)->isEnabled()) << name;
+    bool secondLoadStarted = false;
+    form->SetFileChooser([&](ReaderKind) -> std::optional<QStringList> {
+        secondLoadStarted = true;
+        return std::nullopt;
+    });
+    Command("MnuOpenServerLog")->trigger();  // ignored while disabled
+    form->OpenStartupFiles({CopyOfSample("sample_satnogs.csv")});
     EXPECT_FALSE(secondLoadStarted);
-    EXPECT_TRUE(Command("MnuOpenKISSFile")->isEnabled());
+    WaitForLoad();
+    EXPECT_GT(RecordCount(), 0);
+    EXPECT_EQ(session->SelectionKind, ReaderKind::KissLog);
+    EXPECT_EQ(session->SelectionList, std::vector<std::string>{path.toStdString()});
+    for (const char* name : commands) EXPECT_TRUE(Command(name)->isEnabled()) << name;
 }
 
 TEST_F(WindowTest, CommandLineFilesOpenWithTheMatchingReader) {
@@ -186,6 +191,7 @@ TEST_F(WindowTest, CommandLineFilesOpenWithTheMatchingReader) {
     const QString csv = CopyOfSample("sample_satnogs.csv");
     const QString relative = QDir::current().relativeFilePath(csv);
     form->OpenStartupFiles({relative});
+    WaitForLoad();
     EXPECT_GT(RecordCount(), 0);
     EXPECT_EQ(session->CurrentInputPath, csv.toStdString());
     EXPECT_EQ(session->SelectionKind, ReaderKind::SatnogsCsv);
@@ -207,8 +213,9 @@ TEST_F(WindowTest, AFileThatCannotBeReadIsReportedInTheStatusLine) {
     for (const auto& c : cases) {
         for (QAction* command : {Command("MnuOpenKISSFile"), Command("MnuOpenServerLog")}) {
             SCOPED_TRACE((c.path + " " + command->text()).toStdString());
-            form->Chooser = FixedFileChooser({c.path, sample});
+            form->SetFileChooser(FixedFileChooser({c.path, sample}));
             command->trigger();
+            WaitForLoad();
             EXPECT_EQ(StatusLine()->text(), "cannot read " + c.path + ": " + c.reason);
             EXPECT_EQ(RecordCount(), 0);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -79,8 +79,9 @@ protected:
     void OpenLog(const std::string& content) {
         const QString path = temp.filePath(QStringLiteral("passes.kss"));
         WriteBytes(path.toStdString(), content);
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command(control_names::kOpenKissFile)->trigger();
+        WaitForLoad();
     }
 
     PassList* List() const { return Find<PassList>(QStringLiteral("PassList")); }
@@ -247,11 +248,12 @@ TEST_F(PassWindowTest, ANewLoadEmptiesTheList) {
     QStringList rowsDuringLoad;
     const QString empty = temp.filePath(QStringLiteral("empty.kss"));
     WriteBytes(empty.toStdString(), "");
-    form->Chooser = [&](ReaderKind) {
+    form->SetFileChooser([&](ReaderKind) {
         rowsDuringLoad << QString::number(Table()->rowCount());
         return std::optional<QStringList>(QStringList{empty});
-    };
+    });
     Command(control_names::kOpenKissFile)->trigger();
+    WaitForLoad();
     EXPECT_EQ(rowsDuringLoad, QStringList{"0"});
     EXPECT_EQ(Table()->rowCount(), 0);
     EXPECT_EQ(List()->RecordsWithoutTime(), 0);

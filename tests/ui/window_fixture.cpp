@@ -41,8 +41,9 @@ QString WindowTest::CopyOfSample(const QString& name) const {
 }
 
 void WindowTest::OpenSampleLog() {
-    form->Chooser = FixedFileChooser({CopyOfSample("sample.kss")});
+    form->SetFileChooser(FixedFileChooser({CopyOfSample("sample.kss")}));
     Command(control_names::kOpenKissFile)->trigger();
+    WaitForLoad();
 }
 
 QRadioButton* WindowTest::ChannelButton(int channel) const {
@@ -68,6 +69,10 @@ QStringList WindowTest::Legend() const {
     QStringList texts;
     for (int s = 0; s < Chart()->SeriesCount(); ++s) texts << Chart()->LegendText(s);
     return texts;
+}
+
+void WaitForLoad(const Form1& form) {
+    while (form.LoadRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void SendShift(QEvent::Type type) {

@@ -39,6 +39,9 @@ Control* Find(const QObject& window, const QString& name) {
     return control;
 }
 
+// Lets the window's events run until its load, if one runs, has ended and been shown.
+void WaitForLoad(const Form1& form);
+
 // Shift pressed or released, as the application-wide key filter sees it.
 void SendShift(QEvent::Type type);
 // The right mouse button pressed or released over `target`.
@@ -54,8 +57,10 @@ protected:
 
     // Copies a file of the repository's data folder into the temporary folder.
     QString CopyOfSample(const QString& name) const;
-    // Opens a copy of data/sample.kss with "Open KISS File", as a user picks it.
+    // Opens a copy of data/sample.kss with "Open KISS File", as a user picks it, and waits
+    // until it is loaded.
     void OpenSampleLog();
+    void WaitForLoad() const { test::WaitForLoad(*form); }
 
     int RecordCount() const { return session->Store.RecordCount(); }
 

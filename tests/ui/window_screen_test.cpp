@@ -151,8 +151,9 @@ TEST_F(WindowTest, AFileOfTheOtherKindIsNamedWithItsCommand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
         const QString path = CopyOfSample(c.sample);
-        form->Chooser = FixedFileChooser({path});
+        form->SetFileChooser(FixedFileChooser({path}));
         Command(c.command)->trigger();
+        WaitForLoad();
         EXPECT_EQ(RecordCount(), 0);
         EXPECT_EQ(StatusLine()->text(), QString::fromLatin1(c.expected).arg(path));
         EXPECT_EQ(RecordCounter()->text(), "no records");
@@ -160,8 +161,9 @@ TEST_F(WindowTest, AFileOfTheOtherKindIsNamedWithItsCommand) {
     // An empty file gives no frames either.
     const QString empty = temp.filePath(QStringLiteral("empty.kss"));
     QFile(empty).open(QIODevice::WriteOnly);
-    form->Chooser = FixedFileChooser({empty});
+    form->SetFileChooser(FixedFileChooser({empty}));
     Command(names::kOpenKissFile)->trigger();
+    WaitForLoad();
     EXPECT_EQ(StatusLine()->text(), "no KISS frames in " + empty);
 }
 
@@ -173,12 +175,13 @@ TEST_F(WindowTest, ALoadClearsTheOldStatusAndTicksTheChartedChannel) {
     QString statusDuringLoad;
     QString counterDuringLoad;
     const QString log = CopyOfSample(QStringLiteral("sample.kss"));
-    form->Chooser = [&](ReaderKind) {
+    form->SetFileChooser([&](ReaderKind) {
         statusDuringLoad = StatusLine()->text();
         counterDuringLoad = RecordCounter()->text();
         return std::optional<QStringList>(QStringList{log});
-    };
+    });
     Command(names::kOpenKissFile)->trigger();
+    WaitForLoad();
     EXPECT_TRUE(statusDuringLoad.isEmpty()) << statusDuringLoad.toStdString();
     EXPECT_FALSE(counterDuringLoad.contains("#1 / 0"));
     EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#1 / %1").arg(RecordCount()));
