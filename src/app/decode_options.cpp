@@ -169,26 +169,6 @@ constexpr Row kOptions[] = {
      }},
     {"--token-file", "PATH", kDecodeFileModes, "SatNOGS DB's token: the first line of PATH",
      [](DecodeOptions& options, const std::string& value) { options.tokenFile = value; }},
-    {"--forward", "URL", kDecodeFileModes,
-     "post every frame with a reception time to the SiDS server URL (with\n"
-     "--norad, --callsign, --lat, --lon); may be given more than once",
-     TakeForward},
-    {"--norad", "N", kDecodeFileModes, "the satellite's NORAD number, sent with --forward",
-     [](DecodeOptions& options, const std::string& value) {
-         options.norad = NoradNumber("--norad", value);
-     }},
-    {"--callsign", "CALL", kDecodeFileModes, "the station's callsign, sent with --forward",
-     TakeCallsign},
-    {"--lat", "DEG", kDecodeFileModes,
-     "the station's latitude (north positive), sent with --forward",
-     [](DecodeOptions& options, const std::string& value) {
-         options.latitude = Degrees("--lat", value, 90);
-     }},
-    {"--lon", "DEG", kDecodeFileModes,
-     "the station's longitude (east positive), sent with --forward",
-     [](DecodeOptions& options, const std::string& value) {
-         options.longitude = Degrees("--lon", value, 180);
-     }},
     {"--all", "", kDecodeFileModes,
      "every record, not only the first 10000; records go straight to the\n"
      "outputs as they are decoded",
@@ -216,6 +196,26 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) { options.logDir = value; }},
     {"--reconnect", "", kDecodeLive, "try a failed or lost connection again (see below)",
      [](DecodeOptions& options, const std::string&) { options.reconnect = true; }},
+    {"--forward", "URL", kDecodeAllModes,
+     "post every frame with a reception time to the SiDS server URL (with\n"
+     "--norad, --callsign, --lat, --lon); may be given more than once",
+     TakeForward},
+    {"--norad", "N", kDecodeAllModes, "the satellite's NORAD number, sent with --forward",
+     [](DecodeOptions& options, const std::string& value) {
+         options.norad = NoradNumber("--norad", value);
+     }},
+    {"--callsign", "CALL", kDecodeAllModes, "the station's callsign, sent with --forward",
+     TakeCallsign},
+    {"--lat", "DEG", kDecodeAllModes,
+     "the station's latitude (north positive), sent with --forward",
+     [](DecodeOptions& options, const std::string& value) {
+         options.latitude = Degrees("--lat", value, 90);
+     }},
+    {"--lon", "DEG", kDecodeAllModes,
+     "the station's longitude (east positive), sent with --forward",
+     [](DecodeOptions& options, const std::string& value) {
+         options.longitude = Degrees("--lon", value, 180);
+     }},
     {"--db", "DB", kDecodeAllModes,
      "add the records to the SQLite database file DB, or to the PostgreSQL\n"
      "database DB = postgresql://[user@]host[:port]/dbname[?...] (table records)",
@@ -235,7 +235,8 @@ constexpr Row kOptions[] = {
      "gap and stations",
      TakeOutput<OutputKind::Passes>},
     {"--pass-gap", "SECONDS", kDecodeFileModes,
-     "a pass ends where no record came for more than SECONDS (600)",
+     "a pass of --passes and --track ends where no record came for more\n"
+     "than SECONDS (600)",
      [](DecodeOptions& options, const std::string& value) {
          options.passGapMillis = SecondsAsMillis("--pass-gap", value);
      }},

@@ -1,7 +1,7 @@
 #pragma once
 // kestralix-decode's options: one table for its modes (files, --all, --live), read into
 // DecodeOptions. To add an option: a field here, a row in decode_options.cpp, and the run that
-// uses the field (headless_command.cpp, archive/archive_run.cpp or live_command.cpp).
+// uses the field (headless_command.cpp or archive/archive_run.cpp).
 
 #include <cstdint>
 #include <optional>

@@ -13,13 +13,18 @@
 
 #include "app/command_line.h"
 #include "app/decode_options.h"
-#include "app/live_command.h"
 #include "archive/archive_run.h"
+#include "archive/archive_source.h"
+#include "archive/influx_line.h"
+#include "archive/influx_sender.h"
 #include "archive/postgres_connection.h"
+#include "config/folders.h"
 #include "config/version.h"
 #include "decode/session.h"
 #include "export/export_file.h"
+#include "sources/kiss_server_source.h"
 #include "sources/open_files.h"
+#include "sources/selection_source.h"
 #include "util/file_io.h"
 #include "util/same_file.h"
 #include "util/stop_signal.h"
@@ -52,6 +57,21 @@ void CheckAlarmOptions(const Options& options, bool live) {
         throw UsageError{
             "--alarms - is not used with --live: standard output carries the CSV "
             "lines, and the alarms go to standard error"};
+    }
+}
+
+// The values the run uses in every mode. Throws UsageError.
+void CheckArchiveOptions(const Options& options) {
+    if (!IsValidStationName(options.station.value_or(HostName()))) {
+        throw UsageError{"--station needs a UTF-8 name without control characters and backslashes"};
+    }
+    for (const auto& [kind, value] : options.outputs) {
+        if (kind == Output::Influx && !InfluxWriteUrl(value)) {
+            throw UsageError{
+                "--influx needs an http:// or https:// write URL without a fragment (#) and "
+                "without a precision other than ms, not " +
+                UrlForMessages(value)};
+        }
     }
 }
 
@@ -176,14 +196,66 @@ void CheckFileOptions(const Options& options) {
     if (fromStdin && options.outputs.empty()) {
         throw UsageError{"standard input (-) needs an output option, such as --csv -"};
     }
-    const bool passes = std::any_of(options.outputs.begin(), options.outputs.end(),
-                                    [](const auto& o) { return o.first == Output::Passes; });
-    if (options.passGapMillis && !passes) throw UsageError{"--pass-gap needs --passes"};
+    const bool passes =
+        std::any_of(options.outputs.begin(), options.outputs.end(), [](const auto& o) {
+            return o.first == Output::Passes || TrackFormatOf(o.first).has_value();
+        });
+    if (options.passGapMillis && !passes) throw UsageError{"--pass-gap needs --passes or --track"};
 }
 
 int ReportFailure(std::ostream& err, const Failure& failure) {
     err << "kestralix-decode: " << failure.Text() << "\n";
     return 1;
+}
+
+// The run's settings that do not depend on where the frames come from.
+ArchiveRun RunOf(const Options& options, std::vector<std::pair<Output, std::string>> outputs) {
+    ArchiveRun run;
+    run.all = options.all;
+    run.record = options.record;
+    run.outputs = std::move(outputs);
+    run.station = options.station;
+    run.passGapMillis = options.passGapMillis.value_or(kDefaultPassGapMillis);
+    run.dedupeMillis = options.dedupeMillis;
+    run.limits = options.limits;
+    run.failOn = options.failOn;
+    if (!options.forwardUrls.empty()) {
+        run.forwardUrls = options.forwardUrls;
+        run.sidsStation = {*options.norad, *options.callsign, *options.latitude, *options.longitude,
+                           "kestralix-decode " + VersionNumber()};
+    }
+    return run;
+}
+
+Report ReportTo(std::ostream& err) {
+    return [&err](const std::string& line) { err << "kestralix-decode: " << line << std::endl; };
+}
+
+// --live: the frames of a KISS server, each appended to the day's log and then decoded; its
+// CSV line goes to standard output and relayed messages to standard error as they come.
+int RunLive(const Options& options, std::ostream& out, std::ostream& err) {
+    KissServerSettings settings;
+    settings.host = options.host;
+    settings.port = options.port;
+    settings.seconds = options.seconds;
+    settings.reconnect = options.reconnect;
+    if (options.logDir) {
+        settings.log.folder = *options.logDir;  // must exist: the source checks it
+    } else {
+        // The default folder is made on first use.
+        settings.log.folder = FindProgramFolders(ProgramFolder()).liveLogFolder;
+        if (Failure failed = CreateFolder(settings.log.folder)) {
+            failed.action = "cannot create the log folder";
+            err << "kestralix-decode: " << failed.Text() << "\n";
+            return 1;
+        }
+    }
+    std::vector<std::pair<Output, std::string>> outputs = options.outputs;
+    outputs.insert(outputs.begin(), {Output::Csv, "-"});
+    ArchiveRun run = RunOf(options, std::move(outputs));
+    run.source = std::make_shared<KissServerSource>(std::move(settings));
+    run.showMessage = [&err](const std::string& message) { err << message << std::endl; };
+    return RunArchive(run, out, ReportTo(err)).status;
 }
 
 // Where the CSV export goes without an output option: beside the last file loaded, which is
@@ -211,14 +283,18 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         options = std::move(read.options);
         options.files = std::move(read.operands);
         CheckAlarmOptions(options, mode == kDecodeLive);
+        CheckArchiveOptions(options);
         CheckOutputPaths(options);
-        if (mode == kDecodeLive) return RunLiveCommand(options, out, err);
-        SettleTrackFormats(options);
         CheckNetworkOptions(options);
-        CheckFileOptions(options);
+        if (mode != kDecodeLive) {
+            SettleTrackFormats(options);
+            CheckFileOptions(options);
+        }
     } catch (const UsageError& error) {
         return ReportUsageError(err, program.program, error, Usage(mode));
     }
+
+    if (mode == kDecodeLive) return RunLive(options, out, err);
 
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";
@@ -230,30 +306,13 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     const bool besideLast = outputs.empty() && !options.limits && !options.satnogsDb;
     const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
+    ArchiveRun run = RunOf(options, std::move(outputs));
     // A progress line on a terminal is ended before the next line.
     bool progressShown = false;
     const Report report = [&err, &progressShown](const std::string& line) {
         if (std::exchange(progressShown, false)) err << "\n";
-        err << "kestralix-decode: " << line << "\n";
+        err << "kestralix-decode: " << line << std::endl;
     };
-    std::optional<ArchiveQuery> fromDb;
-    if (options.fromDb) {
-        fromDb.emplace();
-        fromDb->source = *options.fromDb;
-        fromDb->sinceMillis = options.sinceMillis;
-        fromDb->untilMillis = options.untilMillis;
-    }
-    ArchiveRun run{options.files,
-                   fromDb,
-                   options.satnogs,
-                   options.all,
-                   options.record,
-                   outputs,
-                   options.station,
-                   options.passGapMillis.value_or(kDefaultPassGapMillis),
-                   options.dedupeMillis,
-                   options.limits,
-                   options.failOn};
     if (options.satnogsDb) {
         SatnogsDbQuery query;
         query.norad = *options.satnogsDb;
@@ -278,17 +337,25 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
             };
         }
     }
-    if (!options.forwardUrls.empty()) {
-        run.forwardUrls = options.forwardUrls;
-        run.sidsStation = {*options.norad, *options.callsign, *options.latitude, *options.longitude,
-                           "kestralix-decode " + VersionNumber()};
+    if (options.fromDb) {
+        ArchiveQuery query;
+        query.source = *options.fromDb;
+        query.sinceMillis = options.sinceMillis;
+        query.untilMillis = options.untilMillis;
+        run.source = std::make_shared<ArchiveSource>(std::move(query));
+    } else {
+        run.source = std::make_shared<SelectionSource>(
+            options.files, options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
     }
-    try {
-        const int status = RunArchive(run, out, report);
-        if (status != 0 || besideLastFile.empty()) return status;
-    } catch (const UsageError& error) {
+    const RunResult result = RunArchive(run, out, report);
+    if (result.recordNotRead) {
+        // Only now is it known how many records there are: nothing has been written.
+        const UsageError error{"--record " + std::to_string(*options.record) +
+                               " is not a loaded record (1 to " + std::to_string(result.records) +
+                               ")"};
         return ReportUsageError(err, program.program, error, Usage(mode));
     }
+    if (result.status != 0 || besideLastFile.empty()) return result.status;
     const Failure error = WriteOut(out, besideLastFile + " has been written\n");
     return error ? ReportFailure(err, error) : 0;
 }

@@ -26,10 +26,9 @@ void ArchivePort::OnSessionLogAppended(std::string_view text) {
 
 void ArchivePort::OnMessageListed() {
     auto& messages = session_.Digipeater.Messages;
-    if (messages_) {
-        for (const std::string& message : messages) {
-            Check(messages_, messages_->Write(message) && messages_->Write("\r\n"));
-        }
+    for (const std::string& message : messages) {
+        if (messages_) Check(messages_, messages_->Write(message) && messages_->Write("\r\n"));
+        if (show_) show_(message);
     }
     messages.clear();
 }
@@ -40,8 +39,12 @@ void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
     const ArchivedRecord archived{
         record, frame.bytes, alarms_ ? alarms_->Evaluate(record) : std::span<const AlarmEvent>{},
         frame.station};
+    // A record goes no further than a sink that refused it: a live run prints no line of a
+    // record its database did not take.
     for (RecordSink* sink : sinks_) {
-        if (!sink->Write(archived) && !error_) error_ = sink->Error();
+        if (sink->Write(archived)) continue;
+        if (!error_) error_ = sink->Error();
+        break;
     }
     ++records_;
     // The slot is free again; the limit set on the store makes the decoder refuse the frames

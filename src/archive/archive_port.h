@@ -3,7 +3,9 @@
 // it to the sinks, so that the session never holds more than one record, one frame's log text
 // and one digipeater message.
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "archive/record_sink.h"
@@ -21,6 +23,10 @@ public:
     ArchivePort(Session& session, std::vector<RecordSink*> sinks, StreamedOutput* log,
                 StreamedOutput* messages, std::optional<long> recordLimit,
                 AlarmEvaluator* alarms = nullptr);
+
+    // Each relayed message is also handed to `show` as the message list shows it (a live run
+    // prints it on standard error).
+    void ShowMessages(std::function<void(const std::string&)> show) { show_ = std::move(show); }
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnMessageListed() override;
@@ -50,6 +56,7 @@ private:
     std::vector<RecordSink*> sinks_;
     StreamedOutput* log_;
     StreamedOutput* messages_;
+    std::function<void(const std::string&)> show_;
     std::optional<long> recordLimit_;
     AlarmEvaluator* alarms_;
     long records_ = 0;

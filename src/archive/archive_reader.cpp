@@ -239,19 +239,27 @@ Failure CountArchive(const ArchiveQuery& query, long& count) {
     return {};
 }
 
-Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query,
-                    const std::function<bool()>& keepGoing) {
+Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expectedRecords) {
     Session& session = router.session();
     FrameEvents& port = router.events();
     // The source as messages name it: a URL may hold a password.
     session.CurrentInputPath = ShownSource(query.source);
-    port.OnStatus(ShownSource(query.source));
+    port.OnStatus(session.CurrentInputPath);
+    port.OnLoadBusy(true);
+    port.OnLoadProgressShown();
+    if (expectedRecords >= 1) port.OnLoadSteps(static_cast<int>(expectedRecords));
+    int step = 0;
     const Failure error = ReadArchive(query, [&](const ArchivedFrame& frame) {
-        if (keepGoing && !keepGoing()) return false;
+        if (!port.ContinueLoad()) return false;
         router.Route({frame.frame, frame.rxTime, SourceKind::File});
+        port.OnLoadStep(++step);
         return true;
     });
-    if (error) return error;
+    port.OnLoadFinished();
+    if (error) {
+        port.OnLoadBusy(false);
+        return error;
+    }
     if (session.Store.FramesNotStored() > 0) {
         AppendSessionLog(session, port, StoreFullCountText(session.Store) + "\r\n");
     }

@@ -46,10 +46,10 @@ Failure ReadArchive(const ArchiveQuery& query,
 // How many records `query` selects, leaving its `newest` aside.
 Failure CountArchive(const ArchiveQuery& query, long& count);
 
-// Routes the frames of the records `query` selects, as LoadSelection routes a file's; the
-// session's current input is the source. `keepGoing`, when given, is asked before each frame.
-Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query,
-                    const std::function<bool()>& keepGoing = {});
+// Routes the frames of the records `query` selects, as LoadSelection routes a file's, with
+// the load's progress over `expectedRecords` (CountArchive; 0: no progress steps); the
+// session's current input is the source. The events' ContinueLoad is asked before each frame.
+Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expectedRecords = 0);
 
 // The distinct stations with a reception from `fromMillis` to `toMillis` in the PostgreSQL
 // database at `url`, `station` always among them (StationsInDatabase in reception_table.h

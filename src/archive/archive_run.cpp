@@ -30,7 +30,6 @@
 #include "sources/satnogs_db_frames.h"
 #include "util/shown_path.h"
 #include "util/stop_signal.h"
-#include "util/usage_error.h"
 
 namespace kx {
 
@@ -48,6 +47,8 @@ struct Output {
     bool written = false;
 };
 
+// Whether the output is a database: databases get each record first and are made lasting
+// first, so that a line is printed, or a file written, only for what they hold.
 bool IsDatabase(OutputKind kind) {
     return kind == OutputKind::Sqlite || kind == OutputKind::Postgres || kind == OutputKind::Influx;
 }
@@ -161,26 +162,90 @@ int ReportFailedRun(std::deque<Output>& outputs, const Failure& failure, int sto
     return stopSignal != 0 ? StoppedStatus(stopSignal) : 1;
 }
 
-// About how many frames the inputs hold, from their sizes: a telemetry frame takes more than
-// 100 bytes of a KISS log or SatNOGS export. Only room is made for them, so too many costs
-// nothing; standard input counts none.
-std::size_t ExpectedFrames(const std::vector<std::string>& files) {
-    constexpr std::uintmax_t kBytesPerFrame = 100;
-    std::uintmax_t bytes = 0;
-    for (const std::string& file : files) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(file, ec)) continue;
-        const std::uintmax_t size = std::filesystem::file_size(file, ec);
-        if (!ec) bytes += size;
-    }
-    return static_cast<std::size_t>(bytes / kBytesPerFrame);
-}
+// What the run offers its source: the lines it reports, and whether to stop. A live run also
+// reports what its outputs have to say (the InfluxDB sender's failed posts) as it goes.
+class RunFeed : public SourceRun {
+public:
+    RunFeed(const ArchivePort& port, std::deque<Output>& outputs, bool live,
+            const kx::Report& report)
+        : port_(port), outputs_(outputs), live_(live), report_(report) {}
 
-// "a.kss, b.kss": the files of the run, for the suggested limits' comment.
-std::string FileList(const std::vector<std::string>& files) {
-    std::string list;
-    for (const std::string& file : files) list += (list.empty() ? "" : ", ") + file;
-    return list;
+    void Report(const std::string& line) override { report_(line); }
+
+    bool Stopping() override {
+        if (live_) {
+            for (Output& output : outputs_) {
+                if (InfluxSender* sender = SenderOf(output)) {
+                    for (const std::string& message : sender->TakeMessages()) report_(message);
+                }
+                // Rows queued while the server was away go out once it is back.
+                if (auto* postgres = dynamic_cast<PostgresSink*>(output.sink.get())) {
+                    postgres->Retry();
+                    for (const std::string& message : postgres->TakeMessages()) report_(message);
+                }
+            }
+        }
+        return static_cast<bool>(port_.Error()) || StopSignal() != 0;
+    }
+
+private:
+    const ArchivePort& port_;
+    std::deque<Output>& outputs_;
+    bool live_;
+    const kx::Report& report_;
+};
+
+// Ends a live run: every record is lasting already (or was never shown). Reports why it
+// ended early, the frames heard again, a stop signal, and what InfluxDB did not get; returns
+// the exit status.
+int FinishLiveRun(std::deque<Output>& outputs, Failure failure, const FrameDedupe* dedupe,
+                  const AlarmEvaluator* alarms, const ArchiveRun& run, const Report& report) {
+    if (failure) report(failure.Text());
+    bool failed = static_cast<bool>(failure);
+    if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
+    // Stopped by a signal: what is queued for InfluxDB gets a short time to go out.
+    const int stopSignal = StopSignal();
+    if (stopSignal != 0) report("stopped by " + StopSignalName(stopSignal));
+    const auto giveUpAt =
+        stopSignal != 0 ? std::optional(InfluxSender::Clock::now() + InfluxSender::kStopFlushTime)
+                        : std::nullopt;
+    for (Output& output : outputs) {
+        if (!output.sink) continue;
+        if (auto* postgres = dynamic_cast<PostgresSink*>(output.sink.get())) {
+            for (const std::string& message : postgres->TakeMessages()) report(message);
+        }
+        if (InfluxSender* sender = SenderOf(output)) {
+            sender->Finish(giveUpAt);
+            output.sink->Finish();
+            for (const std::string& message : sender->TakeMessages()) report(message);
+            if (const std::size_t dropped = sender->Dropped(); dropped > 0) {
+                failed = true;
+                report(std::to_string(dropped) + " records were not sent to InfluxDB " +
+                       ShownName(output));
+            }
+            const auto* influx = static_cast<const InfluxSink*>(output.sink.get());
+            if (influx->WithoutTime() > 0) {
+                report(std::to_string(influx->WithoutTime()) +
+                       " records have neither a reception nor an on-board time; not sent to "
+                       "InfluxDB");
+            }
+            continue;
+        }
+        // A sink that failed while the run went on has been reported already.
+        const bool reported =
+            output.sink->Failed() && output.sink->Error().Text() == failure.Text();
+        if (!output.sink->Finish()) {
+            failed = true;
+            if (!reported) report(output.sink->Error().Text());
+        }
+    }
+    if (stopSignal != 0) return StoppedStatus(stopSignal);
+    if (failed) return 1;
+    if (alarms && run.failOn && alarms->HighestReached() >= *run.failOn) {
+        report("a channel reached " + std::string(AlarmLevelText(alarms->HighestReached())));
+        return kAlarmExitStatus;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -214,35 +279,7 @@ std::string HostName() {
     return name[0] ? name : "localhost";
 }
 
-int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
-    const std::string station = run.station.value_or(HostName());
-    if (!IsValidStationName(station)) {
-        throw UsageError{"--station needs a UTF-8 name without control characters and backslashes"};
-    }
-
-    Session session;
-    const ReaderKind reader = run.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog;
-    SetSelection(session, run.files, reader);
-
-    // Everything that can be checked is checked before any output is opened.
-    for (const auto& [kind, path] : run.outputs) {
-        if (kind == OutputKind::Influx && !InfluxWriteUrl(path)) {
-            throw UsageError{
-                "--influx needs an http:// or https:// write URL without a fragment (#) and "
-                "without a precision other than ms, not " +
-                UrlForMessages(path)};
-        }
-        // No file has an empty name; the rename at the end would fail without a word.
-        if (!IsServer(kind) && path.empty()) {
-            report(Failure{"cannot write", "", std::strerror(ENOENT)}.Text());
-            return 1;
-        }
-        if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
-            report(KeepLoadedFile(path).Text());
-            return 1;
-        }
-    }
-
+RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     std::string database;  // the first database output: passes count its stations
     // The first SQLite output: it keeps the newest time fetched from SatNOGS DB.
     std::string sqliteDatabase;
@@ -254,24 +291,46 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     // SatNOGS DB's frames are fetched before any output is opened: a refused token or an
     // unreachable server then replaces nothing.
     std::optional<SatnogsDbInput> network;
+    std::optional<SatnogsDbSource> networkSource;
     if (run.satnogsDb) {
         network = FetchSatnogsDbInput(*run.satnogsDb, sqliteDatabase, report, run.fetchProgress);
         const SatnogsDbFetch& fetch = network->fetch;
         if (fetch.stopped) {
             report(std::string("stopped by ") + StopSignalName(StopSignal()) +
                    "; nothing was written");
-            return StoppedStatus(StopSignal());
+            return {StoppedStatus(StopSignal())};
         }
         if (fetch.failure && (fetch.tokenRefused || fetch.frames.empty())) {
             report(fetch.failure.Text());
             if (!fetch.tokenRefused) report(SatnogsDbStoppedText(fetch) + "; nothing was written");
-            return 1;
+            return {1};
+        }
+        networkSource.emplace(network->fetch.frames, network->source);
+    }
+    FrameSource& source = networkSource ? *networkSource : *run.source;
+    const bool live = source.Live();
+    const std::string station = run.station.value_or(HostName());
+
+    Session session;
+    if (const Failure failed = source.Prepare(session)) {
+        report(failed.Text());
+        return {1};
+    }
+
+    // Everything that can be checked is checked before any output is opened.
+    for (const auto& [kind, path] : run.outputs) {
+        // No file has an empty name; the rename at the end would fail without a word.
+        if (!IsServer(kind) && path.empty()) {
+            report(Failure{"cannot write", "", std::strerror(ENOENT)}.Text());
+            return {1};
+        }
+        if (!IsServer(kind) && path != "-" && IsLoadedFile(session, path)) {
+            report(KeepLoadedFile(path).Text());
+            return {1};
         }
     }
 
-    const std::size_t expectedFrames = network   ? network->fetch.frames.size()
-                                       : run.fromDb ? 0
-                                                    : ExpectedFrames(run.files);
+    const std::size_t expectedFrames = source.ExpectedFrames();
     std::optional<FrameDedupe> dedupe;
     // SatNOGS DB's copies of a frame from further observers, with the same time, are found by
     // a window of 0 and become receptions.
@@ -283,7 +342,7 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         if (dedupe && kind == OutputKind::Postgres) {
             if (const Failure error = LoadPostgresFrames(path, *dedupe)) {
                 report(error.Text());
-                return 1;
+                return {1};
             }
         }
     }
@@ -295,29 +354,38 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
         if (const std::vector<Failure> faults = LoadLimitsFile(*run.limits, limits);
             !faults.empty()) {
             for (const Failure& fault : faults) report(fault.Text());
-            return 1;
+            return {1};
         }
         // A file of comments only is said to be one; --fail-on could never be reached.
         if (limits.Empty()) {
             report(NoLimitsText(*run.limits) + (run.failOn ? ", so --fail-on refuses it" : ""));
-            if (run.failOn) return 1;
+            if (run.failOn) return {1};
         }
         alarms.emplace(std::move(limits));
     }
     const auto alarmsTable =
         alarms ? SqliteSink::AlarmsTable::With : SqliteSink::AlarmsTable::Without;
 
+    // Live, each record is made lasting and shown as it comes: the database commits it, the
+    // lines are delivered at once; an import delivers everything together at the end.
+    const Delivery delivery = live ? Delivery::EachRecord : Delivery::AtTheEnd;
+    // Off the reading thread where the outputs wait only for the end.
+    const auto threaded = [live](std::unique_ptr<RecordSink> sink) -> std::unique_ptr<RecordSink> {
+        if (live) return sink;
+        return std::make_unique<ThreadedSink>(std::move(sink));
+    };
+    std::vector<std::pair<OutputKind, std::string>> wanted = run.outputs;
+    if (live && alarms) wanted.emplace_back(OutputKind::AlarmLines, "");
     std::deque<Output> outputs;
-    for (const auto& [kind, path] : run.outputs) {
+    for (const auto& [kind, path] : wanted) {
         Output& output = outputs.emplace_back(kind, path);
         Failure error;
         switch (kind) {
             case OutputKind::Csv:
-                output.sink = std::make_unique<ThreadedSink>(MakeCsvSink(path, &out));
+                // Standard output of a live run carries the lines alone.
+                output.sink = threaded(MakeCsvSink(path, &out, {delivery, !live || path != "-"}));
                 break;
-            case OutputKind::Mag:
-                output.sink = std::make_unique<ThreadedSink>(MakeMagSink(path, &out));
-                break;
+            case OutputKind::Mag: output.sink = threaded(MakeMagSink(path, &out)); break;
             case OutputKind::Tlm:
                 output.sink = std::make_unique<TlmSink>(path, run.record.value_or(1), &out);
                 break;
@@ -325,20 +393,21 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
             case OutputKind::Calls: break;  // written whole at the end
             case OutputKind::Sqlite: {
-                auto db =
-                    std::make_unique<SqliteSink>(path, SqliteSink::Commit::WholeRun, alarmsTable);
+                auto db = std::make_unique<SqliteSink>(
+                    path, live ? SqliteSink::Commit::EachRecord : SqliteSink::Commit::WholeRun,
+                    alarmsTable);
                 // A frame already in the database is heard again as well.
                 if (dedupe) db->ListReceptions(station, *dedupe);
-                output.sink = std::make_unique<ThreadedSink>(std::move(db));
+                output.sink = threaded(std::move(db));
                 break;
             }
             case OutputKind::Postgres: {
                 PostgresSink::Settings settings;
+                if (live) settings.commit = PostgresSink::Commit::EachRecord;
                 settings.alarms = alarms.has_value();
                 settings.dedupeMillis = run.dedupeMillis;
                 settings.station = station;
-                output.sink = std::make_unique<ThreadedSink>(
-                    std::make_unique<PostgresSink>(path, std::move(settings)));
+                output.sink = threaded(std::make_unique<PostgresSink>(path, std::move(settings)));
                 break;
             }
             case OutputKind::Passes: {
@@ -363,37 +432,41 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
                 break;
             }
             case OutputKind::Influx:
-                output.sink = std::make_unique<InfluxHttpSink>(*InfluxWriteUrl(path), station,
-                                                               InfluxSender::Mode::Import);
+                output.sink = std::make_unique<InfluxHttpSink>(
+                    *InfluxWriteUrl(path), station,
+                    live ? InfluxSender::Mode::Live : InfluxSender::Mode::Import);
                 break;
             case OutputKind::InfluxFile:
-                output.sink = std::make_unique<ThreadedSink>(
-                    std::make_unique<InfluxFileSink>(path, &out, station));
+                output.sink = threaded(std::make_unique<InfluxFileSink>(path, &out, station));
                 break;
-            case OutputKind::Alarms: output.sink = MakeAlarmsSink(path, &out); break;
+            case OutputKind::Alarms:
+                output.sink = MakeAlarmsSink(path, &out, {delivery, true});
+                break;
+            case OutputKind::AlarmLines: output.sink = MakeAlarmReportSink(report); break;
             case OutputKind::SuggestedLimits:
-                output.sink = std::make_unique<SuggestedLimitsSink>(
-                    path, run.fromDb ? ShownSource(run.fromDb->source) : FileList(run.files), &out);
+                output.sink = std::make_unique<SuggestedLimitsSink>(path, source.Names(), &out);
                 break;
             case OutputKind::GeoJsonTrack:
             case OutputKind::GpxTrack:
             case OutputKind::KmlTrack:
-                output.sink = MakeTrackSink(path, *TrackFormatOf(kind), &out);
+                output.sink = MakeTrackSink(path, *TrackFormatOf(kind), &out, run.passGapMillis);
                 break;
         }
         if (output.sink) error = output.sink->Error();
         if (error) {
             report(error.Text());
             AbandonOutputs(outputs);
-            if (run.outputs.size() > 1) report("nothing was written");
-            return 1;
+            // A live run's outputs are delivered as they come: there is nothing to take back.
+            if (!live && run.outputs.size() > 1) report("nothing was written");
+            return {1};
         }
     }
 
     std::vector<std::unique_ptr<SidsSink>> forwards;
     for (const std::string& url : run.forwardUrls) {
-        forwards.push_back(std::make_unique<SidsSink>(url, run.sidsStation,
-                                                      SidsForwarder::Mode::Files, run.sidsRetry));
+        forwards.push_back(std::make_unique<SidsSink>(
+            url, run.sidsStation, live ? SidsForwarder::Mode::Live : SidsForwarder::Mode::Files,
+            run.sidsRetry));
     }
     // Says what became of the forwarded frames; true when some could not be forwarded.
     const auto finishForwards = [&](bool stopping) {
@@ -402,35 +475,46 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
 
     std::vector<RecordSink*> sinks;
     for (auto& forward : forwards) sinks.push_back(forward.get());
+    for (const bool databases : {true, false}) {
+        for (Output& output : outputs) {
+            if (output.sink && IsDatabase(output.kind) == databases)
+                sinks.push_back(output.sink.get());
+        }
+    }
     StreamedOutput* log = nullptr;
     StreamedOutput* messages = nullptr;
     for (Output& output : outputs) {
-        if (output.sink) sinks.push_back(output.sink.get());
         if (output.kind == OutputKind::Log) log = &output.text;
         if (output.kind == OutputKind::Messages) messages = &output.text;
+        // What the database changed when it was opened (a live run may not end for weeks).
+        if (const auto* db = dynamic_cast<const DatabaseSink*>(output.sink.get()); db && live) {
+            for (const std::string& note : db->Notes()) report(note);
+        }
     }
+    const bool storeHoldsAll = run.all || live;
     ArchivePort port(session, sinks, log, messages,
-                     run.all ? std::nullopt : std::optional<long>(RecordStore::kCapacity),
+                     storeHoldsAll ? std::nullopt : std::optional<long>(RecordStore::kCapacity),
                      alarms ? &*alarms : nullptr);
+    if (run.showMessage) port.ShowMessages(run.showMessage);
     // The log's lines go straight to the --log output; without one they are not made.
     session.LogUse = log ? SessionLogUse::PassedOn : SessionLogUse::Unused;
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);
-    Failure failure;
-    SatnogsDbRouted routed;
-    if (network) {
-        routed = RouteSatnogsDbFrames(router, network->fetch.frames, network->source);
-    } else if (run.fromDb) {
-        failure = LoadArchive(router, *run.fromDb);
-    } else {
-        // Only the session log output needs the log's lines in order as they come.
-        failure = LoadSelection(router, reader, log ? KissLogPass::CountFirst : KissLogPass::Once);
+    RunFeed feed(port, outputs, live, report);
+    Failure failure = source.Feed(router, feed);
+    if (live) {
+        if (!failure) failure = port.Error();
+        const int status = FinishLiveRun(outputs, failure, dedupe ? &*dedupe : nullptr,
+                                         alarms ? &*alarms : nullptr, run, report);
+        const bool lost = finishForwards(StopSignal() != 0);
+        return {status == 0 && lost ? 1 : status, port.Records()};
     }
     if (!failure) failure = port.Error();
     if (failure || StopSignal() != 0) {
         finishForwards(true);
-        return ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report);
+        return {ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report),
+                port.Records()};
     }
 
     if (session.Store.FramesNotStored() > 0) {
@@ -439,24 +523,24 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     const long records = port.Records();
     if (run.record && (*run.record < 1 || *run.record > records)) {
         AbandonOutputs(outputs);
-        throw UsageError{"--record " + std::to_string(*run.record) +
-                         " is not a loaded record (1 to " + std::to_string(records) + ")"};
+        return {2, records, true};
     }
 
     failure = FinishOutputs(outputs, session, out);
     // A stop signal may cut off the last post: the run was stopped, not failed.
     if (failure) {
         finishForwards(true);
-        return ReportFailedRun(outputs, failure, StopSignal(), records, report);
+        return {ReportFailedRun(outputs, failure, StopSignal(), records, report), records};
     }
     const bool forwardsLost = finishForwards(false);
     // A stop signal while the servers were still taking frames: the outputs are written.
     if (StopSignal() != 0) {
         report(std::string("stopped by ") + StopSignalName(StopSignal()) +
                " while forwarding; the outputs were written");
-        return StoppedStatus(StopSignal());
+        return {StoppedStatus(StopSignal()), records};
     }
 
+    const SatnogsDbRouted routed = networkSource ? networkSource->Routed() : SatnogsDbRouted{};
     if (network) {
         report(SatnogsDbFetchedText(network->fetch) + ": " + std::to_string(routed.distinct) +
                " distinct frames, " + std::to_string(routed.observerCopies) +
@@ -501,14 +585,14 @@ int RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
     if (network && network->fetch.failure) {
         report(network->fetch.failure.Text());
         report(SatnogsDbStoppedText(network->fetch));
-        return 1;
+        return {1, records};
     }
-    if (forwardsLost) return 1;
+    if (forwardsLost) return {1, records};
     if (alarms && run.failOn && alarms->HighestReached() >= *run.failOn) {
         report("a channel reached " + std::string(AlarmLevelText(alarms->HighestReached())));
-        return kAlarmExitStatus;
+        return {kAlarmExitStatus, records};
     }
-    return 0;
+    return {0, records};
 }
 
 }  // namespace kx

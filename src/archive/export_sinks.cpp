@@ -17,18 +17,22 @@ class LineSink : public RecordSink {
 public:
     using Formatter = std::function<void(std::string& text, const ArchivedRecord& archived)>;
     LineSink(const std::string& path, std::ostream* standardOutput, std::string_view header,
-             Formatter format)
+             Formatter format, LinesPolicy policy = {})
         : format_(std::move(format)) {
-        if (Failure error = output_.Open(path, standardOutput)) {
+        if (Failure error = output_.Open(path, standardOutput, policy.delivery)) {
             Fail(std::move(error));
             return;
         }
-        output_.Write(header);
+        // Delivered record by record, the file holds its header from the start.
+        if (policy.header && !(output_.Write(header) && output_.Deliver())) {
+            Fail(output_.Commit());
+        }
     }
 
     bool Write(const ArchivedRecord& archived) override {
         if (Failed()) return false;
-        if (output_.WriteFormatted([&](std::string& text) { format_(text, archived); })) {
+        if (output_.WriteFormatted([&](std::string& text) { format_(text, archived); }) &&
+            output_.Deliver()) {
             return true;
         }
         return Fail(output_.Commit());
@@ -52,13 +56,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput) {
+std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput,
+                                        LinesPolicy policy) {
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
         path, standardOutput, CsvHeaderLine(),
         [&separator](std::string& text, const ArchivedRecord& archived) {
             AppendCsvRecordLine(text, archived.record, separator);
-        });
+        },
+        policy);
 }
 
 std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput) {
@@ -70,7 +76,8 @@ std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* s
         });
 }
 
-std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput) {
+std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput,
+                                           LinesPolicy policy) {
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
         path, standardOutput, kAlarmHeaderLine,
@@ -78,7 +85,39 @@ std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream
             for (const AlarmEvent& event : archived.alarms) {
                 AppendAlarmLine(text, event, archived.record.RxTimestamp, separator);
             }
-        });
+        },
+        policy);
+}
+
+namespace {
+
+class AlarmReportSink : public RecordSink {
+public:
+    explicit AlarmReportSink(std::function<void(const std::string&)> report)
+        : report_(std::move(report)) {}
+
+    bool Write(const ArchivedRecord& archived) override {
+        for (const AlarmEvent& event : archived.alarms) {
+            line_ = "alarm ";
+            AppendAlarmLine(line_, event, archived.record.RxTimestamp, separator_);
+            line_.resize(line_.size() - 2);  // the CR LF of the file's line
+            report_(line_);
+        }
+        return true;
+    }
+    bool Finish() override { return true; }
+    bool UsesFrame() const override { return false; }
+
+private:
+    std::function<void(const std::string&)> report_;
+    const std::string& separator_ = UserDecimalSeparator();
+    std::string line_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordSink> MakeAlarmReportSink(std::function<void(const std::string&)> report) {
+    return std::make_unique<AlarmReportSink>(std::move(report));
 }
 
 bool SuggestedLimitsSink::Write(const ArchivedRecord& archived) {

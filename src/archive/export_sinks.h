@@ -3,6 +3,7 @@
 // magnetometer file and the TLM report of one record (the same bytes as the exports of a
 // loaded store), the --alarms lines and the suggested limits file.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +14,23 @@
 
 namespace kx {
 
+// How a sink of lines writes: all together when the run succeeds or record by record, and
+// with its header line or without (a live run's standard output carries the lines alone).
+struct LinesPolicy {
+    Delivery delivery = Delivery::AtTheEnd;
+    bool header = true;
+};
+
 // Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
-std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput);
+std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput,
+                                        LinesPolicy policy = {});
 std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput);
 // The header and a line for each change of an alarm level the records bring.
-std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput);
+std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput,
+                                           LinesPolicy policy = {});
+// Each change of an alarm level as "alarm " and its --alarms line (without the line end),
+// handed to `report` the moment it happens.
+std::unique_ptr<RecordSink> MakeAlarmReportSink(std::function<void(const std::string&)> report);
 
 // Gathers every channel's values and writes the limits they suggest at the end; `source`
 // names the files read, for the file's comment.

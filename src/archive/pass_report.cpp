@@ -39,7 +39,8 @@ std::vector<Pass> SplitIntoPasses(std::vector<PassReception>& receptions, std::i
 void AddToPasses(std::vector<Pass>& passes, const PassReception& reception,
                  std::int64_t gapMillis) {
     const std::int64_t gap = passes.empty() ? 0 : reception.rxMillis - passes.back().last.rxMillis;
-    if (passes.empty() || gap > gapMillis) {
+    if (passes.empty() ||
+        BeginsNewPass(passes.back().last.rxMillis, reception.rxMillis, gapMillis)) {
         passes.push_back({reception, reception, 0, 0});
     } else {
         passes.back().last = reception;

@@ -20,10 +20,9 @@
 
 #include "archive/record_sink.h"
 #include "decode/clock.h"
+#include "track/pass_splitter.h"
 
 namespace kx {
-
-inline constexpr std::int64_t kDefaultPassGapMillis = 600'000;
 
 // One reception of a record: when, in which text form its source wrote the time, and whether
 // it brings a record (a copy of a record of this run heard again by another station only

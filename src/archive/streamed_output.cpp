@@ -12,12 +12,19 @@ StreamedOutput::~StreamedOutput() {
     Discard();
 }
 
-Failure StreamedOutput::Open(const std::string& path, std::ostream* standardOutput) {
+Failure StreamedOutput::Open(const std::string& path, std::ostream* standardOutput,
+                             Delivery delivery) {
     path_ = path;
+    delivery_ = delivery;
     buffer_.reserve(kWriteSize + 4096);
     if (path == "-") {
         stream_ = standardOutput;
         if (!stream_) return {"cannot write", OutputPlace(path), "no standard output"};
+        return {};
+    }
+    if (delivery == Delivery::EachRecord) {
+        // The file is replaced when the first piece is delivered: nothing is written yet.
+        appending_ = true;
         return {};
     }
     return file_.Open(path);
@@ -30,7 +37,7 @@ void StreamedOutput::Fail(const char* otherwise) {
 }
 
 bool StreamedOutput::Write(std::string_view bytes) {
-    if (error_ || (file_.Fd() < 0 && !stream_)) return false;
+    if (error_ || !IsOpen()) return false;
     buffer_.append(bytes);
     return buffer_.size() < kWriteSize || Flush();
 }
@@ -40,7 +47,17 @@ bool StreamedOutput::Flush() {
         errno = 0;
         stream_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
         buffer_.clear();
+        if (delivery_ == Delivery::EachRecord) stream_->flush();
         if (!*stream_) Fail("write failed");
+        return !error_;
+    }
+    if (appending_) {
+        if (buffer_.empty() && replaced_) return true;
+        Failure failed =
+            replaced_ ? AppendToFile(path_, buffer_) : WriteFileAtomically(path_, buffer_);
+        buffer_.clear();
+        replaced_ = true;
+        if (failed && !error_) error_ = std::move(failed);
         return !error_;
     }
     if (!WriteAll(file_.Fd(), buffer_)) Fail("write failed");
@@ -49,7 +66,7 @@ bool StreamedOutput::Flush() {
 }
 
 Failure StreamedOutput::Commit() {
-    if (file_.Fd() < 0 && !stream_) {
+    if (!IsOpen()) {
         return error_ ? error_ : Failure{"cannot write", OutputPlace(path_), "not open"};
     }
     if (!error_) Flush();
@@ -58,6 +75,7 @@ Failure StreamedOutput::Commit() {
         if (!stream_->flush()) Fail("write failed");
     }
     stream_ = nullptr;
+    appending_ = false;
     if (!error_ && file_.Fd() >= 0) error_ = file_.Commit();
     Failure failed = error_;
     Discard();
@@ -66,6 +84,7 @@ Failure StreamedOutput::Commit() {
 
 void StreamedOutput::Discard() {
     stream_ = nullptr;
+    appending_ = false;
     file_.Discard();
     buffer_.clear();
 }

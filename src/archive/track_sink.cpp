@@ -7,13 +7,11 @@ namespace kx {
 
 namespace {
 
-// The text is handed to the output in pieces of about this size.
-constexpr std::size_t kPieceSize = 64 * 1024;
-
 class TrackSink : public RecordSink {
 public:
-    TrackSink(const std::string& path, TrackFormat format, std::ostream* standardOutput)
-        : document_(format) {
+    TrackSink(const std::string& path, TrackFormat format, std::ostream* standardOutput,
+              std::int64_t passGapMillis)
+        : document_(format, passGapMillis) {
         if (Failure error = output_.Open(path, standardOutput)) {
             Fail(std::move(error));
         }
@@ -23,14 +21,18 @@ public:
         if (Failed()) return false;
         ++records_;
         if (auto fix = TrackFixOf(archived.record, records_)) document_.Add(std::move(*fix));
-        return document_.Text().size() < kPieceSize || Pass();
+        return true;
     }
 
     bool Finish() override {
         if (Failed()) return false;
-        document_.Finish();
-        if (!Pass()) return false;
-        if (Failure error = output_.Commit()) {
+        // Hands each piece of the text to the output.
+        const bool written = document_.Finish([this](std::string& text) {
+            const bool taken = output_.Write(text);
+            text.clear();
+            return taken;
+        });
+        if (Failure error = output_.Commit(); error || !written) {
             return Fail(std::move(error));
         }
         return true;
@@ -40,14 +42,6 @@ public:
     bool UsesFrame() const override { return false; }
 
 private:
-    // Hands the text written so far to the output.
-    bool Pass() {
-        std::string& text = document_.Text();
-        const bool written = output_.Write(text);
-        text.clear();
-        return written || Fail(output_.Commit());
-    }
-
     TrackDocument document_;
     StreamedOutput output_;
     long records_ = 0;
@@ -61,8 +55,9 @@ std::optional<TrackFix> TrackFixOf(const TelemetryRecord& record, long number) {
 }
 
 std::unique_ptr<RecordSink> MakeTrackSink(const std::string& path, TrackFormat format,
-                                          std::ostream* standardOutput) {
-    return std::make_unique<TrackSink>(path, format, standardOutput);
+                                          std::ostream* standardOutput,
+                                          std::int64_t passGapMillis) {
+    return std::make_unique<TrackSink>(path, format, standardOutput, passGapMillis);
 }
 
 }  // namespace kx

@@ -1,7 +1,8 @@
 #pragma once
-// The ground track as a file for other tools (GeoJSON, GPX, KML), written as the records come
-// in.
+// The ground track as a file for other tools (GeoJSON, GPX, KML): the records' fixes, split
+// into passes by the one pass rule at the end of the run.
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -16,7 +17,9 @@ namespace kx {
 std::optional<TrackFix> TrackFixOf(const TelemetryRecord& record, long number);
 
 // Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
+// A pass ends where no fix came for more than `passGapMillis`.
 std::unique_ptr<RecordSink> MakeTrackSink(const std::string& path, TrackFormat format,
-                                          std::ostream* standardOutput);
+                                          std::ostream* standardOutput,
+                                          std::int64_t passGapMillis = kDefaultPassGapMillis);
 
 }  // namespace kx

@@ -138,7 +138,7 @@ std::string TimestampFrame(std::string_view receptionTimestamp) {
     frame += kFend;
     frame += kTimestampCommand;
     frame += receptionTimestamp;
-    frame += " UTC";
+    frame += kTimestampZone;
     frame += kFend;
     return frame;
 }

@@ -11,6 +11,8 @@
 namespace kx {
 
 inline constexpr char kTimestampCommand = '\x09';
+// What a text timestamp frame holds after the 23-character reception time.
+inline constexpr std::string_view kTimestampZone = " UTC";
 
 // The text timestamp frame the live client writes before each frame it logs: FEND, 0x09, the
 // 23-character reception time, " UTC", FEND (30 bytes).

@@ -65,16 +65,16 @@ std::string KissTcpClient::ServerText() const {
 }
 
 void KissTcpClient::Connect() {
-    delay_.Reset();
+    connection_ = KissConnection(ServerText(), reconnect_, delay_);
+    connection_.Start();
     Attempt();
 }
 
 void KissTcpClient::Attempt() {
     retryTimer_.stop();
     socket_.abort();
-    splitter_.Reset();
+    connection_.Attempting();
     endState_.reset();
-    connected_ = false;
     if (host_.empty() || port_ < 1 || port_ > 65535) {
         // Trying again cannot help: the settings name no server.
         endState_ = kStateError;
@@ -89,7 +89,7 @@ void KissTcpClient::Attempt() {
 void KissTcpClient::Close() {
     retryTimer_.stop();
     socket_.abort();
-    splitter_.Reset();
+    connection_.Attempting();
     endState_.reset();
     emit StateChanged(State());
 }
@@ -109,16 +109,13 @@ int KissTcpClient::State() const {
 }
 
 void KissTcpClient::OnConnected() {
-    connected_ = true;
-    delay_.Reset();
-    Report("connected to " + ServerText());
+    Report(connection_.Connected());
 }
 
 void KissTcpClient::OnReadyRead() {
     const QByteArray bytes = socket_.readAll();
-    // Frames are handled from a copy: a handler may close the client, which resets the
-    // splitter.
-    const std::vector<std::string> frames = splitter_.Split(
+    // Frames are handled from a copy: a handler may close the client, which starts afresh.
+    const std::vector<std::string> frames = connection_.Received(
         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     for (const std::string& frame : frames) {
         if (frameHandler_) frameHandler_(frame);
@@ -130,23 +127,20 @@ void KissTcpClient::OnError(QAbstractSocket::SocketError error) {
     if (socket_.bytesAvailable() > 0) OnReadyRead();
     if (error == QAbstractSocket::RemoteHostClosedError) {
         // The socket is closed once the server has closed it; the text says who did.
-        Stop(kStateClosed, "the server " + ServerText() + " closed the connection");
+        Stop(kStateClosed, KissConnection::End::ClosedByServer);
         return;
     }
-    const std::string reason = ErrorReason(error, socket_);
-    Stop(kStateError, (connected_ ? "lost the connection to " : "cannot connect to ") +
-                          ServerText() + ": " + reason);
+    Stop(kStateError,
+         connection_.IsConnected() ? KissConnection::End::Lost : KissConnection::End::CannotConnect,
+         ErrorReason(error, socket_));
 }
 
-void KissTcpClient::Stop(int code, std::string text) {
+void KissTcpClient::Stop(int code, KissConnection::End how, const std::string& reason) {
     endState_ = code;
     socket_.abort();
-    if (reconnect_) {
-        const ReconnectDelay::Duration wait = delay_.Next();
-        text += "; " + TryingAgainText(wait);
-        retryTimer_.start(wait);
-    }
-    Report(text);
+    const KissConnection::Ending ending = connection_.Ended(how, reason);
+    if (ending.retryAfter) retryTimer_.start(*ending.retryAfter);
+    Report(ending.text);
     emit StateChanged(code);
 }
 

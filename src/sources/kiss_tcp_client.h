@@ -1,8 +1,8 @@
 #pragma once
-// The live client's TCP socket: connects to a KISS server, cuts the received stream into
-// frames and hands each one on; reports the connection state as the codes of
-// connection_state.h, and in words what went wrong. When reconnecting is on it tries again by
-// itself after a failed attempt or a lost connection, waiting longer each time.
+// The window's live client: Qt's TCP socket carrying a KissConnection (the core it shares with
+// kestralix-decode --live), which cuts the received stream into frames and words what happens;
+// reports the connection state as the codes of connection_state.h. When reconnecting is on it
+// tries again by itself after a failed attempt or a lost connection, waiting longer each time.
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "sources/kiss_fend_splitter.h"
+#include "sources/kiss_connection.h"
 #include "sources/reconnect_delay.h"
 
 namespace kx {
@@ -67,19 +67,18 @@ private:
     void OnConnected();
     void OnReadyRead();
     void OnError(QAbstractSocket::SocketError error);
-    // Ends the attempt with `code`, reports `text` and, when reconnecting, schedules the next.
-    void Stop(int code, std::string text);
+    // Ends the attempt with `code`, reports how and, when reconnecting, schedules the next.
+    void Stop(int code, KissConnection::End how, const std::string& reason = {});
     void Report(const std::string& text);
 
     QTcpSocket socket_;
     QTimer retryTimer_;
-    KissFendSplitter splitter_{kKissStreamRules};
+    KissConnection connection_;
     FrameHandler frameHandler_;
     ReportHandler reportHandler_;
     std::string host_;
     int port_ = 0;
     bool reconnect_ = false;
-    bool connected_ = false;  // the current attempt got through
     ReconnectDelay delay_;
     std::optional<int> endState_;  // how the last attempt ended, kept until Close/Connect
 };

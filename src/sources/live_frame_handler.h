@@ -22,23 +22,32 @@ struct LiveLogSettings {
 std::string DailyLogPath(const std::string& folder, std::string_view receptionTimestamp);
 
 struct LiveFrameOutcome {
-    bool telemetry = false;    // 101 frame bytes: decoded, shown and logged
-    bool recordAdded = false;  // false when the store was full
+    bool telemetry = false;    // 101 frame bytes: logged, decoded and shown
+    bool recordAdded = false;  // false when the store was full or the frame was not decoded
     std::string logPath;       // the day's file a telemetry frame went to
     Failure logError;          // why the append failed, or empty
     bool relayed = false;      // a digipeater message was listed
 };
 
+// What becomes of a telemetry frame that could not be appended to the day's log: the window
+// still decodes and shows it; kestralix-decode --live, whose every record is in the log, does
+// not decode it (and ends).
+enum class UnloggedFrames { Decoded, NotDecoded };
+
 // `received` is one frame as it came between two FENDs: still escaped, command byte first.
 //
-// A frame of 101 frame bytes takes one reception time, is decoded, shown (OnLiveFrameDecoded)
-// and appended to the day's log as a timestamp frame followed by FEND, `received`, FEND, in
-// one write; the status line reports the frame's bytes written. Any frame carrying the
-// digipeater marker, telemetry or not, is then listed with a fresh reception time. Anything
-// else is dropped without a trace. A failed append still leaves the frame decoded and shown;
-// the status line then gives the reason.
+// Only a data frame (command byte 0x00, or 0x10 ... 0xF0 from another port of the TNC) is
+// handled, as the log reader reads back every logged frame as one; any other command is
+// dropped without a trace. A data frame of 101 frame bytes takes one reception time, is
+// appended to the day's log as a timestamp frame followed by FEND, `received`, FEND, in one
+// write, and is decoded with the reception time text of that timestamp frame (so the record is
+// the one the log reads back) and shown (OnLiveFrameDecoded); the status line then reports the
+// frame's bytes written, or why they were not. Any data frame carrying the digipeater marker,
+// telemetry or not, is then listed with a fresh reception time. Anything else is dropped
+// without a trace.
 LiveFrameOutcome HandleLiveFrame(FrameRouter& router, const LiveLogSettings& log,
-                                 std::string_view received);
+                                 std::string_view received,
+                                 UnloggedFrames unlogged = UnloggedFrames::Decoded);
 
 // A frame received while the store is being loaded from files, held until the load is over:
 // its reception times are read when it arrives, and a telemetry frame is appended to the day's

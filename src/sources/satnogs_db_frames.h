@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sources/frame_router.h"
+#include "sources/frame_source.h"
 
 namespace kx {
 
@@ -28,6 +29,27 @@ struct SatnogsDbRouted {
 // found heard again by it and become receptions. Writes the session log's lines for them.
 SatnogsDbRouted RouteSatnogsDbFrames(FrameRouter& router, std::vector<SatnogsDbFrame>& frames,
                                      const std::string& source);
+
+// The frames fetched from SatNOGS DB as a run's source: Feed routes them as
+// RouteSatnogsDbFrames does.
+class SatnogsDbSource : public FrameSource {
+public:
+    SatnogsDbSource(std::vector<SatnogsDbFrame>& frames, std::string source)
+        : frames_(frames), source_(std::move(source)) {}
+
+    std::size_t ExpectedFrames() const override { return frames_.size(); }
+    std::string Names() const override { return "SatNOGS DB, " + source_; }
+    Failure Feed(FrameRouter& router, SourceRun& /*run*/) override {
+        routed_ = RouteSatnogsDbFrames(router, frames_, source_);
+        return {};
+    }
+    const SatnogsDbRouted& Routed() const { return routed_; }
+
+private:
+    std::vector<SatnogsDbFrame>& frames_;
+    std::string source_;
+    SatnogsDbRouted routed_;
+};
 
 // "2022-11-09T07:53:16Z", "2022-11-09T07:53:16.123456+02:00": the time in UTC as an export
 // writes it ("2022-11-09 07:53:16"), or empty for a text that is no such time.

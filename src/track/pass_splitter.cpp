@@ -1,20 +1,13 @@
 #include "track/pass_splitter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kx {
 
 namespace {
-
-// Whether two consecutive fixes lie in different passes. Fixes whose reception time is not
-// known stay in the pass: there is nothing to split by.
-bool IsPassGap(const TrackFix& previous, const TrackFix& next) {
-    if (!previous.receptionMillis || !next.receptionMillis) return false;
-    const std::int64_t apart = *next.receptionMillis - *previous.receptionMillis;
-    // Files loaded out of time order step backwards: that is another pass too.
-    return apart > kPassGapMillis || apart < -kPassGapMillis;
-}
 
 TrackPoint PointOf(const TrackFix& fix) {
     return {fix.longitude, fix.latitude, fix.altitudeKm, &fix};
@@ -38,6 +31,29 @@ std::optional<Crossing> AntimeridianCrossing(const TrackFix& from, const TrackFi
                     from.altitudeKm + along * (to.altitudeKm - from.altitudeKm)};
 }
 
+void SortForPasses(std::vector<TrackFix>& fixes) {
+    // Each fix's place: its reception time, or that of the last fix with one before it.
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(fixes.size());
+    std::int64_t time = std::numeric_limits<std::int64_t>::min();
+    bool sorted = true;
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
+        if (fixes[i].receptionMillis) {
+            sorted = sorted && *fixes[i].receptionMillis >= time;
+            time = *fixes[i].receptionMillis;
+        }
+        order.emplace_back(time, i);
+    }
+    // A run in time order, as most are, needs nothing moved.
+    if (sorted) return;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TrackFix> inOrder;
+    inOrder.reserve(fixes.size());
+    for (const auto& [placeTime, index] : order) inOrder.push_back(std::move(fixes[index]));
+    fixes = std::move(inOrder);
+}
+
 namespace {
 
 // A fix on the antimeridian lies on both of its sides: it is written on the side of the fix
@@ -51,7 +67,10 @@ void TakeSideOf(TrackFix& onMeridian, const TrackFix& neighbour) {
 }  // namespace
 
 void PassSplitter::Add(TrackFix fix) {
-    if (inPass_ && IsPassGap(holding_ ? held_.back() : last_, fix)) EndPass();
+    const bool gap = inPass_ && fix.receptionMillis && lastMillis_ &&
+                     BeginsNewPass(*lastMillis_, *fix.receptionMillis, gapMillis_);
+    if (fix.receptionMillis) lastMillis_ = fix.receptionMillis;
+    if (gap) EndPass();
     if (!inPass_) {
         StartPass(std::move(fix));
         return;

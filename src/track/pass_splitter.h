@@ -1,10 +1,10 @@
 #pragma once
-// Splits the fixes of a run into passes and lines: a pass ends where two consecutive fixes
-// were received more than 10 minutes apart; a line ends where the track crosses the
-// antimeridian (±180°), so that no line runs across the whole map. A pass is held back until
-// it ends, so that its shape and extent are known when it is announced; a pass longer than
-// kHeldFixes fixes is announced then and the rest handed on as it comes, so memory does not
-// grow with the run.
+// Splits the fixes of a run into passes and lines, by the one pass rule that --passes and the
+// Passes tab follow too: in reception-time order, a fix received more than the pass gap after
+// the one before it begins a new pass. A line ends where the track crosses the antimeridian
+// (±180°), so that no line runs across the whole map. A pass is held back until it ends, so
+// that its shape and extent are known when it is announced; a pass longer than kHeldFixes
+// fixes is announced then and the rest handed on as it comes.
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +15,21 @@
 
 namespace kx {
 
-// Fixes further apart than this by reception time belong to different passes.
-inline constexpr std::int64_t kPassGapMillis = 10 * 60 * 1000;
+// The pass gap unless --pass-gap names another: 10 minutes.
+inline constexpr std::int64_t kDefaultPassGapMillis = 600'000;
+
+// The one pass rule (tracks, --passes, the Passes tab): taken in reception-time order, a
+// reception more than `gapMillis` after the one before it begins a new pass; exactly the gap
+// stays in the pass.
+inline bool BeginsNewPass(std::int64_t previousMillis, std::int64_t nextMillis,
+                          std::int64_t gapMillis) {
+    return nextMillis - previousMillis > gapMillis;
+}
+
+// Puts fixes in the order their passes are split in: by reception time, fixes of the same
+// time in the order they came; a fix without a reception time stays right after the fix that
+// came before it (at the start when none did).
+void SortForPasses(std::vector<TrackFix>& fixes);
 
 // A pass with one fix is a point; one without an antimeridian crossing a single line.
 // A pass that reaches kHeldFixes fixes before it ends is announced as lines.
@@ -64,8 +77,11 @@ class PassSplitter {
 public:
     static constexpr std::size_t kHeldFixes = 4096;
 
-    explicit PassSplitter(TrackListener& listener) : listener_(listener) {}
+    explicit PassSplitter(TrackListener& listener, std::int64_t gapMillis = kDefaultPassGapMillis)
+        : listener_(listener), gapMillis_(gapMillis) {}
 
+    // Takes the next fix, in the order of SortForPasses. A fix without a reception time stays
+    // in the pass it follows, and the gap is measured from the fix with a time before it.
     void Add(TrackFix fix);
     // Ends the last pass.
     void Finish();
@@ -82,6 +98,8 @@ private:
     void Emit(const TrackFix* previous, const TrackFix& fix);
 
     TrackListener& listener_;
+    std::int64_t gapMillis_;
+    std::optional<std::int64_t> lastMillis_;  // of the last fix with a reception time
     long passes_ = 0;
     bool inPass_ = false;
     bool holding_ = false;      // the pass's shape is not known yet

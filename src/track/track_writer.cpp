@@ -41,14 +41,22 @@ std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format) {
     return MakeGeoJsonWriter();
 }
 
-TrackDocument::TrackDocument(TrackFormat format)
-    : writer_(MakeTrackWriter(format)), splitter_(*writer_) {
-    writer_->BeginDocument();
-}
+TrackDocument::TrackDocument(TrackFormat format, std::int64_t gapMillis)
+    : writer_(MakeTrackWriter(format)), splitter_(*writer_, gapMillis) {}
 
-void TrackDocument::Finish() {
+bool TrackDocument::Finish(const std::function<bool(std::string& text)>& write) {
+    // The text is handed on in pieces of about this size.
+    constexpr std::size_t kPieceSize = 64 * 1024;
+    SortForPasses(fixes_);
+    writer_->BeginDocument();
+    for (TrackFix& fix : fixes_) {
+        splitter_.Add(std::move(fix));
+        if (writer_->Text().size() >= kPieceSize && !write(writer_->Text())) return false;
+    }
+    fixes_.clear();
     splitter_.Finish();
     writer_->EndDocument();
+    return write(writer_->Text());
 }
 
 }  // namespace kx

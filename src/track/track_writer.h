@@ -2,10 +2,13 @@
 // The track files for other tools: GeoJSON (RFC 7946), GPX 1.1 and KML, written as the fixes
 // come in. One pass is one feature, track segment or placemark.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "track/pass_splitter.h"
 
@@ -35,19 +38,24 @@ std::unique_ptr<TrackWriter> MakeGpxWriter();
 std::unique_ptr<TrackWriter> MakeKmlWriter();
 std::unique_ptr<TrackWriter> MakeTrackWriter(TrackFormat format);
 
-// A whole track file: the writer of `format` behind a splitter. Add the fixes in record order,
-// take the text from Text() when convenient, and Finish at the end.
+// A whole track file: the writer of `format` behind a splitter. The fixes are kept until the
+// end, since their passes are split in reception-time order (SortForPasses), as --passes
+// splits its receptions: the inputs may come in any order of time.
 class TrackDocument {
 public:
-    explicit TrackDocument(TrackFormat format);
+    explicit TrackDocument(TrackFormat format, std::int64_t gapMillis = kDefaultPassGapMillis);
 
-    void Add(TrackFix fix) { splitter_.Add(std::move(fix)); }
-    void Finish();
-    std::string& Text() { return writer_->Text(); }
+    void Add(TrackFix fix) { fixes_.push_back(std::move(fix)); }
+
+    // Writes the document: `write` is handed the text whenever a piece of it is ready, and
+    // the rest at the end, and empties it; once it returns false, writing stops. Returns
+    // whether every piece was taken.
+    bool Finish(const std::function<bool(std::string& text)>& write);
 
 private:
     std::unique_ptr<TrackWriter> writer_;
     PassSplitter splitter_;
+    std::vector<TrackFix> fixes_;
 };
 
 }  // namespace kx

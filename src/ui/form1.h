@@ -23,6 +23,7 @@
 #include "sources/frame_router.h"
 #include "ui/about_box.h"
 #include "ui/form1_open_commands.h"
+#include "ui/open_archive_dialog.h"
 #include "ui/option_button.h"
 #include "ui/screenshot.h"
 #include "ui/status_line.h"
@@ -47,12 +48,15 @@ namespace kx {
 class AlarmPanel;
 class ChannelChart;
 class FormEvents;
+class GrowWithArea;
 class KeyStateFilter;
 class LivePanel;
 class LoadThread;
 struct LoadOutcome;
 class MapView;
+class MessagesWindow;
 class PassList;
+class SplitHandle;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -75,6 +79,8 @@ public:
 
     // Picks the files of the open commands; the default shows the file dialog.
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
+    // Picks the archive of "Open Archive…"; the default shows its dialog.
+    void SetArchiveChooser(ArchiveChooser chooser) { archiveChooser_ = std::move(chooser); }
     // The converter the screenshot starts, and its "not found" message box.
     const ScreenshotConverter& screenshotConverter() const { return converter_; }
     void SetScreenshotConverter(ScreenshotConverter converter) {
@@ -155,6 +161,11 @@ public:
 
     // The About box while it is open.
     Info* aboutBox() const { return aboutBox_; }
+    // "Messages": the status line's messages of the session.
+    MessagesWindow& messagesWindow() const { return *messages_; }
+
+    // The tab panel's part of the window's extra height, in percent (TAB_PANEL_SHARE).
+    int tabPanelShare() const { return tabPanelShare_; }
 
     // Sizes the window to its natural size or, on a smaller screen, to the screen's available
     // area, and places it inside that area, centred where there is room.
@@ -196,6 +207,9 @@ private:
     // "Open KISS File" / "Open SatNOGS CSV" with the files `chooser` picks; the files are
     // read on the load thread.
     void OpenFiles(ReaderKind reader, const FileChooser& chooser);
+    // "Open Archive…": the newest records of the archive `chooser` picks, at most as many as
+    // the store holds, read on the load thread.
+    void OpenArchive(const ArchiveChooser& chooser);
     // After the load thread gave the records back: the closing steps of a load (once, when it
     // read a file), its outcome in the status line, then the live frames that waited.
     void OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore);
@@ -226,10 +240,17 @@ private:
     // move down; when it is lower than the layout, the chart frame gives up height first. The
     // channel grid stays as laid out.
     void StretchChartWithWindow(QWidget* inner);
+    // The Digipeater and Info pages' lists and log take the room of a larger tab panel.
+    void GrowTabPages(const QSize& pageLayoutSize, QWidget* digipeater, QWidget* info);
+    // The tab panel's part of the extra height, in percent; the chart takes the rest.
+    void SetTabPanelShare(long percent);
     void ConnectControls();
     // Makes the record store's slots once the window runs (see form1.cpp).
     void PrepareMemoryForLoads();
     void ShowAboutBox();
+    void ShowMessages();
+    // Ctrl+PgDn / Ctrl+PgUp: the next or the previous tab, round the end.
+    void StepTab(int step);
     // "Reload Limits": reads limits.ini again and shows the records' levels anew.
     void ReloadLimits();
     // "Exit", and the window's close.
@@ -239,10 +260,14 @@ private:
     // Menu bar.
     QAction* openKissFileAction_ = nullptr;    // MnuOpenKISSFile
     QAction* openSatnogsCsvAction_ = nullptr;  // MnuOpenServerLog
+    QAction* openArchiveAction_ = nullptr;     // MnuOpenArchive
     QAction* exitAction_ = nullptr;            // MenuFileExit
     QAction* writeCsvAction_ = nullptr;        // WriteCSVFile
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
     QAction* writeMagAction_ = nullptr;        // MnuWriteMagFile
+    QAction* nextTabAction_ = nullptr;         // MnuNextTab
+    QAction* previousTabAction_ = nullptr;     // MnuPreviousTab
+    QAction* messagesAction_ = nullptr;        // MnuMessages
     QAction* infoAction_ = nullptr;            // MnuInfo
     QAction* reloadLimitsAction_ = nullptr;    // MnuReloadLimits
 
@@ -261,9 +286,13 @@ private:
     QLabel* uniqueCallCount_ = nullptr;                          // Label8
     QPlainTextEdit* sessionLog_ = nullptr;                       // Text5
 
+    // The divider between the tab panel and the chart, in the gap above the timestamp line.
+    SplitHandle* splitHandle_ = nullptr;
+
     // Timestamp line: the record on screen.
-    QLabel* onBoardTime_ = nullptr;    // Label3
-    QLabel* receptionTime_ = nullptr;  // Label4
+    QLabel* timestampCaption_ = nullptr;  // Label7, never written
+    QLabel* onBoardTime_ = nullptr;       // Label3
+    QLabel* receptionTime_ = nullptr;     // Label4
 
     // Chart frame.
     QGroupBox* chartFrame_ = nullptr;  // Frame1, titled with the selected channel
@@ -288,9 +317,13 @@ private:
 
     QWidget* inner_ = nullptr;  // InnerArea
     QSize innerLayoutSize_;     // the inner area's natural size in the font in use
+    GrowWithArea* growth_ = nullptr;
+    int tabPanelShare_ = AppConfig::kDefaultTabPanelShare;  // TAB_PANEL_SHARE
+    int shareAtDragStart_ = 0;
     bool placeAgainWhenShown_ = false;
 
     FileChooser chooser_;
+    ArchiveChooser archiveChooser_;
     ScreenshotConverter converter_;
     Session& session_;
     AppConfig config_;
@@ -302,6 +335,7 @@ private:
     LivePanel* livePanel_ = nullptr;
     AlarmPanel* alarms_ = nullptr;
     QPointer<Info> aboutBox_;
+    MessagesWindow* messages_ = nullptr;  // every status message of the session
     int scrollMaximum_ = kInitialScrollMaximum;
     int selectedChannel_ = 0;         // the channel charted alone, 0 before the first load
     int recordBeforeChartClick_ = 1;  // where a double click on the chart returns to

@@ -129,8 +129,8 @@ bool Form1::LoadRunning() const {
 }
 
 void Form1::SetLoadCommandsEnabled(bool enabled) {
-    for (QAction* command : {openKissFileAction_, openSatnogsCsvAction_, writeCsvAction_,
-                             writeTlmAction_, writeMagAction_}) {
+    for (QAction* command : {openKissFileAction_, openSatnogsCsvAction_, openArchiveAction_,
+                             writeCsvAction_, writeTlmAction_, writeMagAction_}) {
         command->setEnabled(enabled);
     }
     cancelLoadKey_->setEnabled(!enabled);

@@ -70,6 +70,13 @@ LoadThread::~LoadThread() {
 
 void LoadThread::Start(Session& session, ReaderKind reader,
                        std::function<void(const LoadOutcome&)> ended) {
+    Start(
+        session, [reader](FrameRouter& router) { return LoadSelection(router, reader); },
+        std::move(ended));
+}
+
+void LoadThread::Start(Session& session, std::function<Failure(FrameRouter&)> load,
+                       std::function<void(const LoadOutcome&)> ended) {
     window_ = &session;
     ended_ = std::move(ended);
     outcome_ = {};
@@ -92,10 +99,10 @@ void LoadThread::Start(Session& session, ReaderKind reader,
     session.SessionLog.clear();
 
     progressTimer_->start();
-    thread_ = std::thread([this, reader] {
+    thread_ = std::thread([this, load = std::move(load)] {
         Relay relay(*this);
         FrameRouter router(loading_, relay);
-        outcome_.failure = LoadSelection(router, reader);
+        outcome_.failure = load(router);
         outcome_.filesRead = relay.filesRead();
         outcome_.cancelled = relay.stopped();
         {

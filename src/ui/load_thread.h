@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decode/session.h"
+#include "sources/frame_router.h"
 #include "util/failure.h"
 
 class QSocketNotifier;
@@ -44,6 +45,10 @@ public:
     // records, log and digipeater lists go to the thread, the session keeps its selection and
     // shows no records; `ended` runs on the window's thread once they are back.
     void Start(Session& session, ReaderKind reader, std::function<void(const LoadOutcome&)> ended);
+    // The same with another source: `load` hands its frames to the router it is given, on the
+    // load's thread (an archive read back).
+    void Start(Session& session, std::function<Failure(FrameRouter&)> load,
+               std::function<void(const LoadOutcome&)> ended);
     bool Running() const { return window_ != nullptr; }
     // Stops the load at its next frame or line; what was read before stays.
     void Cancel() { cancel_ = true; }

@@ -46,10 +46,14 @@ private:
 MapTrack BuildMapTrack(const RecordStore& store, int channel) {
     MapTrack track;
     TrackCollector collector(track, store, channel);
-    PassSplitter splitter(collector);
+    // Split as the track files and the Passes tab split them.
+    std::vector<TrackFix> fixes;
     for (int n = 1; n <= store.RecordCount(); ++n) {
-        if (auto fix = TrackFixOf(store.At(n), n)) splitter.Add(std::move(*fix));
+        if (auto fix = TrackFixOf(store.At(n), n)) fixes.push_back(std::move(*fix));
     }
+    SortForPasses(fixes);
+    PassSplitter splitter(collector);
+    for (TrackFix& fix : fixes) splitter.Add(std::move(fix));
     splitter.Finish();
     return track;
 }

@@ -108,6 +108,14 @@ ArchiveQuery OpenArchiveDialog::Query() const {
     return query;
 }
 
+ArchiveChooser DialogArchiveChooser(QWidget* parent) {
+    return [parent]() -> std::optional<ArchiveQuery> {
+        OpenArchiveDialog dialog(parent);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Query();
+    };
+}
+
 std::string ArchiveLoadedText(const std::string& shownSource, long loaded, long total) {
     if (loaded >= total) return shownSource + ": " + Thousands(total) + " records";
     return shownSource + ": the newest " + Thousands(loaded) + " of " + Thousands(total) +

@@ -3,6 +3,8 @@
 // URL), the span of reception times, and optionally the station whose receptions to load.
 
 #include <QDialog>
+#include <functional>
+#include <optional>
 
 #include "archive/archive_reader.h"
 
@@ -32,6 +34,12 @@ private:
     QLineEdit* station_;
     QPushButton* ok_;
 };
+
+// What "Open Archive…" loads; nothing when the choice was cancelled.
+using ArchiveChooser = std::function<std::optional<ArchiveQuery>()>;
+
+// The dialog, on top of `parent`.
+ArchiveChooser DialogArchiveChooser(QWidget* parent);
 
 // The status line after an archive was loaded: how many records it holds in the span, and
 // that only the newest `loaded` are shown when there were more.

@@ -359,7 +359,7 @@ TEST_F(AlarmsArchiveTest, LiveReceptionReportsEachChangeAsItHappens) {
     EXPECT_EQ(run.status, 3) << run.err;
 
     // The file and standard error hold the same lines, with the live reception times.
-    const std::string time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}";
+    const std::string time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} UTC";
     const std::string file = test::ReadBytes(dir.File("alarms.csv"));
     EXPECT_TRUE(std::regex_match(file, std::regex("record;rx_time;channel;value;level;bound\r\n"
                                                   "2;" +

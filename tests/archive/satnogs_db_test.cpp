@@ -286,7 +286,7 @@ TEST_F(SatnogsDbImport, ACutConnectionAfterTheLastTryWritesWhatWasFetched) {
     std::vector<std::string> lines;
     std::ostringstream out;
     const int status =
-        RunArchive(archive, out, [&](const std::string& line) { lines.push_back(line); });
+        RunArchive(archive, out, [&](const std::string& line) { lines.push_back(line); }).status;
     EXPECT_EQ(status, 1);
     // The two pages fetched are written whole: the 50 newest frames.
     const std::vector<NetFrame> newest(frames.begin(), frames.begin() + 50);

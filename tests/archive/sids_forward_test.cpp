@@ -18,6 +18,7 @@
 #include "http_test_server.h"
 #include "kiss_log_builder.h"
 #include "sources/kiss_log_reader.h"
+#include "sources/selection_source.h"
 
 namespace kx::test {
 namespace {
@@ -176,14 +177,18 @@ TEST_F(SidsForwarding, ABusyServerGetsTheFramesAgainInOrder) {
 TEST_F(SidsForwarding, AServerThatCannotBeReachedIsGivenUpAfterTheBackOffsTries) {
     WriteBytes(dir.File("pass.kss"), LogWithMessage(3));
     ArchiveRun archive;
-    archive.files = {dir.File("pass.kss")};
+    archive.source =
+        std::make_shared<SelectionSource>(std::vector<std::string>{dir.File("pass.kss")},
+                                          ReaderKind::KissLog);
     archive.outputs = {{OutputKind::Csv, dir.File("pass.csv")}};
     archive.forwardUrls = {"http://127.0.0.1:" + std::to_string(FreeLocalPort()) + "/"};
     archive.sidsStation = {99999, "N0CALL", 48.85, 2.35, "test"};
     archive.sidsRetry = {std::chrono::milliseconds(10), std::chrono::milliseconds(20), 3};
     std::vector<std::string> lines;
     std::ostringstream out;
-    EXPECT_EQ(RunArchive(archive, out, [&](const std::string& line) { lines.push_back(line); }), 1);
+    EXPECT_EQ(
+        RunArchive(archive, out, [&](const std::string& line) { lines.push_back(line); }).status,
+        1);
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     EXPECT_NE(all.find("given up after 3 tries"), std::string::npos) << all;

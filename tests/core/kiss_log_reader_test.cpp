@@ -272,7 +272,7 @@ TEST_F(KissLogTest, ALiveFrameDecodedBetweenTwoFramesKeepsItsOwnTime) {
     ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(Record(1).ChannelValues[0], 1);
     EXPECT_EQ(Record(2).ChannelValues[0], 99);
-    EXPECT_EQ(Record(2).RxTimestamp, "2024-01-01 00:00:00.000");
+    EXPECT_EQ(Record(2).RxTimestamp, "2024-01-01 00:00:00.000 UTC");
     EXPECT_EQ(Record(3).ChannelValues[0], 2);
     EXPECT_EQ(Record(3).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
 }

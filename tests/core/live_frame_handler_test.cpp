@@ -228,10 +228,12 @@ TEST_F(LiveFrameHandlerTest, DecodesShowsAndLogsATelemetryFrame) {
     EXPECT_TRUE(outcome.recordAdded);
     ASSERT_EQ(session.Store.RecordCount(), 1);
     const TelemetryRecord& record = session.Store.At(1);
-    EXPECT_EQ(record.RxTimestamp, "2023-04-01 08:15:30.125");
+    // The time text of the log's timestamp frame: the record is the one the log reads back.
+    EXPECT_EQ(record.RxTimestamp, "2023-04-01 08:15:30.125 UTC");
     EXPECT_EQ(record.ChannelValues[1], 7233);
-    EXPECT_EQ(test::LogLines(session.SessionLog),
-              std::vector<std::string>{"2023-04-01 08:15:30.125 | " + HexBytesText(Telemetry())});
+    EXPECT_EQ(
+        test::LogLines(session.SessionLog),
+        std::vector<std::string>{"2023-04-01 08:15:30.125 UTC | " + HexBytesText(Telemetry())});
 
     const std::string path = dir.File("2023-04-01_.kss");
     EXPECT_EQ(outcome.logPath, path);
@@ -254,7 +256,7 @@ TEST_F(LiveFrameHandlerTest, UnescapesBeforeCountingAndLogsTheBytesAsReceived) {
     ASSERT_EQ(session.Store.RecordCount(), 1);
     EXPECT_EQ(session.Store.At(1).ChannelValues[1], 0xC0DB);
     EXPECT_EQ(test::LogLines(session.SessionLog),
-              std::vector<std::string>{"2023-04-01 08:15:30.125 | " + HexBytesText(frame)});
+              std::vector<std::string>{"2023-04-01 08:15:30.125 UTC | " + HexBytesText(frame)});
     EXPECT_EQ(test::ReadBytes(dir.File("2023-04-01_.kss")),
               TimestampFrame("2023-04-01 08:15:30.125") + wire);
     EXPECT_EQ(port.status, "106 bytes has been added to " + dir.File("2023-04-01_.kss"));
@@ -288,7 +290,7 @@ TEST_F(LiveFrameHandlerTest, AMarkedTelemetryFrameIsDecodedLoggedAndListed) {
     const LiveFrameOutcome outcome = Receive(KissDataFrame(frame));
     EXPECT_TRUE(outcome.recordAdded);
     EXPECT_TRUE(outcome.relayed);
-    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-04-01 08:15:30.125");
+    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
     // The message takes a reading of its own, after the log entry.
     ASSERT_EQ(session.Digipeater.Messages.size(), 1u);
     EXPECT_EQ(session.Digipeater.Messages[0],
@@ -310,8 +312,8 @@ TEST_F(LiveFrameHandlerTest, AppendsToTheDaysFileAndStartsANewOneAfterMidnight) 
               earlier + TimestampFrame("2022-11-09 23:59:59.999") + wire);
     EXPECT_EQ(test::ReadBytes(dir.File("2022-11-10_.kss")),
               TimestampFrame("2022-11-10 00:00:00.000") + wire);
-    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2022-11-09 23:59:59.999");
-    EXPECT_EQ(session.Store.At(2).RxTimestamp, "2022-11-10 00:00:00.000");
+    EXPECT_EQ(session.Store.At(1).RxTimestamp, "2022-11-09 23:59:59.999 UTC");
+    EXPECT_EQ(session.Store.At(2).RxTimestamp, "2022-11-10 00:00:00.000 UTC");
 
     Receive(wire);
     EXPECT_EQ(test::ReadBytes(dir.File("2022-11-10_.kss")),
@@ -327,6 +329,56 @@ TEST_F(LiveFrameHandlerTest, AFailedAppendStillDecodesAndShowsAndSaysWhy) {
     EXPECT_EQ(port.status, "cannot add 104 bytes to " + dir.File("missing/2023-04-01_.kss") +
                                ": No such file or directory");
     EXPECT_EQ(port.events, (std::vector<std::string>{"shown", "status"}));
+}
+
+// kestralix-decode --live prints only what its log holds: a frame that did not reach the log
+// is not decoded.
+TEST_F(LiveFrameHandlerTest, AFrameThatMustBeLoggedIsNotDecodedWhenTheAppendFails) {
+    log.folder = dir.File("missing");
+    const LiveFrameOutcome outcome = HandleLiveFrame(
+        router, log, test::KissDataFrame(Telemetry()).substr(1, 102), UnloggedFrames::NotDecoded);
+    EXPECT_TRUE(outcome.telemetry);
+    EXPECT_FALSE(outcome.recordAdded);
+    EXPECT_EQ(outcome.logError.reason, "No such file or directory");
+    EXPECT_EQ(session.Store.RecordCount(), 0);
+    EXPECT_TRUE(port.events.empty());
+}
+
+// What a live run decodes is what its day's log reads back, whatever command byte a KISS
+// server sends: data frames (low four bits 0, from any port of the TNC) are logged and
+// decoded, every other command (0x09 would read back as a timestamp) is neither.
+TEST_F(LiveFrameHandlerTest, OnlyDataFramesAreLoggedAndDecodedForEveryCommandByte) {
+    std::string frame = Marked(101, "QX1AB>CQ");
+    test::SetChannelRaw(frame, ChannelIndexOf("solar_x_volt"), 7233);
+    int dataFrames = 0;
+    for (int command = 0; command < 256; ++command) {
+        SCOPED_TRACE(command);
+        if (command == 0xC0 || command == 0xDB) continue;  // sent escaped: tested below
+        const bool data = (command & 0x0F) == 0;
+        dataFrames += data ? 1 : 0;
+        const std::string wire =
+            "\xC0" + std::string(1, static_cast<char>(command)) + frame + "\xC0";
+        const LiveFrameOutcome outcome = Receive(wire);
+        EXPECT_EQ(outcome.telemetry, data);
+        EXPECT_EQ(outcome.relayed, data);
+        EXPECT_EQ(session.Store.RecordCount(), dataFrames);
+        EXPECT_EQ(session.Digipeater.Messages.size(), static_cast<std::size_t>(dataFrames));
+    }
+    // 0xC0 (port 12, data) arrives escaped.
+    Receive("\xC0\xDB\xDC" + frame + "\xC0");
+    ++dataFrames;
+    ASSERT_EQ(session.Store.RecordCount(), dataFrames);
+
+    // The day's log read back: the same records, with the same times, in the same order.
+    Session reread;
+    FrameEvents quiet;
+    FrameRouter rereadRouter{reread, quiet};
+    LoadKissLogBytes(rereadRouter, test::ReadBytes(dir.File("2023-04-01_.kss")));
+    ASSERT_EQ(reread.Store.RecordCount(), dataFrames);
+    for (int i = 1; i <= dataFrames; ++i) {
+        EXPECT_EQ(reread.Store.At(i).RxTimestamp, session.Store.At(i).RxTimestamp) << i;
+        EXPECT_EQ(reread.Store.At(i).ChannelValues, session.Store.At(i).ChannelValues) << i;
+    }
 }
 
 // On a full disk the append fails part-way; the file is cut back to its length before it, and
@@ -372,7 +424,7 @@ TEST_F(LiveFrameHandlerTest, AFrameReceivedDuringAFileLoadKeepsTheFilesTimes) {
 
     ASSERT_EQ(session.Store.RecordCount(), 3);
     EXPECT_EQ(session.Store.At(1).RxTimestamp, "2023-01-02 03:04:05.678 UTC");
-    EXPECT_EQ(session.Store.At(2).RxTimestamp, "2023-04-01 08:15:30.125");
+    EXPECT_EQ(session.Store.At(2).RxTimestamp, "2023-04-01 08:15:30.125 UTC");
     EXPECT_EQ(session.Store.At(3).RxTimestamp, "2023-01-02 03:04:05.678 UTC");
 }
 

@@ -92,7 +92,9 @@ protected:
         }
         std::string expected;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            expected += TimestampFrame(session.Store.At(static_cast<int>(i) + 1).RxTimestamp);
+            // The record's time is the text of its timestamp frame: the time and " UTC".
+            const std::string& text = session.Store.At(static_cast<int>(i) + 1).RxTimestamp;
+            expected += TimestampFrame(text.substr(0, text.size() - kTimestampZone.size()));
             expected += frames[i];
         }
         const std::string path = DailyLogPath(log.folder, session.Store.At(1).RxTimestamp);
@@ -104,7 +106,10 @@ protected:
         FrameEvents quiet;
         FrameRouter rereadRouter{reread, quiet};
         LoadKissLogBytes(rereadRouter, logged);
-        EXPECT_EQ(reread.Store.RecordCount(), static_cast<int>(frames.size()));
+        ASSERT_EQ(reread.Store.RecordCount(), static_cast<int>(frames.size()));
+        for (int i = 1; i <= reread.Store.RecordCount(); ++i) {
+            EXPECT_EQ(reread.Store.At(i).RxTimestamp, session.Store.At(i).RxTimestamp) << i;
+        }
     }
 
     QTcpServer server;

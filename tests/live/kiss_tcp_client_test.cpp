@@ -136,7 +136,9 @@ TEST_F(KissTcpClientTest, HandlesEveryFrameHoweverTheStreamIsCut) {
 
         std::map<std::string, std::string> expected;  // day's file -> its bytes
         for (std::size_t i = 0; i < c.logged.size(); ++i) {
-            const std::string& time = session.Store.At(static_cast<int>(i) + 1).RxTimestamp;
+            // The record's time is the text of its timestamp frame: the time and " UTC".
+            const std::string& text = session.Store.At(static_cast<int>(i) + 1).RxTimestamp;
+            const std::string time = text.substr(0, text.size() - kTimestampZone.size());
             expected[DailyLogPath(log.folder, time)] += TimestampFrame(time) + c.logged[i];
         }
         std::map<std::string, std::string> actual;

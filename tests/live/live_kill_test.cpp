@@ -121,8 +121,7 @@ TEST(LiveKill, TheDaysLogHoldsWholeFramesAndEveryPrintedOne) {
     ASSERT_GE(lines.size(), static_cast<std::size_t>(kLinesBeforeKill));
     ASSERT_LE(lines.size(), static_cast<std::size_t>(records));
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        TelemetryRecord record = session.Store.At(static_cast<int>(i) + 1);
-        record.RxTimestamp.resize(kTimeLength);  // the file adds " UTC"
+        const TelemetryRecord& record = session.Store.At(static_cast<int>(i) + 1);
         ASSERT_EQ(lines[i], CsvRecordLine(record, ".")) << "line " << i + 1;
     }
 }

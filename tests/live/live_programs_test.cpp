@@ -126,9 +126,9 @@ TEST_F(LiveProgramsTest, DecodeLiveLogsEachFrameThenPrintsItsCsvLine) {
         RunProgram(KX_DECODE_PROGRAM, {"--live", Server(port), "--log-dir", dir.File("logs")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
-    // One CSV export line per telemetry frame, each with its reception time.
+    // One CSV export line per telemetry frame, each with its reception time as the log has it.
     const std::regex line(
-        "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3})(;[^;\r\n]*){52};\r\n");
+        "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}) UTC(;[^;\r\n]*){52};\r\n");
     std::vector<std::string> times;
     for (auto it = std::sregex_iterator(run.out.begin(), run.out.end(), line);
          it != std::sregex_iterator(); ++it) {
@@ -141,7 +141,7 @@ TEST_F(LiveProgramsTest, DecodeLiveLogsEachFrameThenPrintsItsCsvLine) {
     for (std::size_t i = 0; i < 2; ++i) {
         Session session;
         FrameEvents port;
-        test::Decode(session, port, *frames[i], times[i]);
+        test::Decode(session, port, *frames[i], times[i] + " UTC");
         expectedOut += CsvRecordLine(session.Store.At(1), ".");
         expectedLogs[DailyLogPath(dir.File("logs"), times[i])] +=
             TimestampFrame(times[i]) + KissDataFrame(*frames[i]);
@@ -194,12 +194,24 @@ TEST_F(LiveProgramsTest, DecodeLiveFailsWhenTheServerGoesAwayOrCannotBeReached) 
 
 // --reconnect against a server on 127.0.0.1 that is not there yet, then goes away and comes
 // back: the command keeps trying (1 s after each failure) and receives from every connection.
+// Each step waits for the one before it, not for a time: the run's 10 s leave about four
+// times what the steps take, for a loaded machine.
 TEST_F(LiveProgramsTest, DecodeLiveReconnectsUntilItsTimeIsOver) {
     const int port = FreePort();
     QProcess decode;
-    decode.start(KX_DECODE_PROGRAM, Arguments({"--live", Server(port), "--reconnect", "--for", "3",
+    decode.start(KX_DECODE_PROGRAM, Arguments({"--live", Server(port), "--reconnect", "--for", "10",
                                                "--log-dir", dir.Path()}));
     ASSERT_TRUE(decode.waitForStarted(kWaitMs));
+    std::string err;
+    // Waits until standard error holds `text`.
+    const auto reported = [&](const std::string& text) {
+        return QTest::qWaitFor(
+            [&] {
+                err += decode.readAllStandardError().toStdString();
+                return err.find(text) != std::string::npos;
+            },
+            kWaitMs);
+    };
 
     QTcpServer listener;
     // One connection: accepted, one frame sent, then the server goes away entirely.
@@ -212,12 +224,13 @@ TEST_F(LiveProgramsTest, DecodeLiveReconnectsUntilItsTimeIsOver) {
         peer->write(frame.data(), static_cast<qint64>(frame.size()));
         peer->waitForBytesWritten(kWaitMs);
         if (goAway) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return decode.bytesAvailable() > 0; }, kWaitMs));
             listener.close();
             peer->disconnectFromHost();
-            QTest::qWait(200);
+            EXPECT_TRUE(reported("closed the connection"));
         }
     };
-    QTest::qWait(300);  // the first attempt is refused
+    EXPECT_TRUE(reported("cannot connect to"));  // the first attempt is refused
     serveOnce(1, true);
     serveOnce(2, false);
 
@@ -225,7 +238,7 @@ TEST_F(LiveProgramsTest, DecodeLiveReconnectsUntilItsTimeIsOver) {
     EXPECT_EQ(decode.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(decode.exitCode(), 0);
     const std::string out = decode.readAllStandardOutput().toStdString();
-    const std::string err = decode.readAllStandardError().toStdString();
+    err += decode.readAllStandardError().toStdString();
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
     const std::string server = Server(port);
     for (const std::string& line :

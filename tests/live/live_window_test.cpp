@@ -23,10 +23,10 @@
 #include <chrono>
 
 #include "kiss_log_builder.h"
-#include "test_support.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
 #include "sources/live_frame_handler.h"
+#include "test_support.h"
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/live_panel.h"
@@ -142,7 +142,7 @@ TEST_F(LiveWindowTest, ANewAlarmJoinsTheAlarmsTabAndShowsInTheStatusLine) {
     EXPECT_EQ(list->item(0, 0)->text().toStdString(), time);
     EXPECT_EQ(list->item(0, 3)->text(), "critical (low)");
     const auto* tabs = Find<QTabWidget>("SSTab1");
-    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "Alarms (1)");  // the last tab
+    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "&Alarms (1)");  // the last tab
     EXPECT_EQ(ValueBox(14)->palette().color(QPalette::Base), kCriticalColour);
     delete peer;
 }
@@ -162,7 +162,8 @@ TEST_F(LiveWindowTest, FramesJoinThePassList) {
         ASSERT_EQ(passes->rowCount(), 1);
         EXPECT_EQ(passes->item(0, 3)->text(), QString::number(records));
     }
-    EXPECT_EQ(passes->item(0, 1)->text().toStdString(), session->Store.At(1).RxTimestamp);
+    // The column's head says "(UTC)": the start is the record's time without it.
+    EXPECT_EQ(passes->item(0, 1)->text().toStdString() + " UTC", session->Store.At(1).RxTimestamp);
     delete peer;
 }
 
@@ -191,6 +192,9 @@ TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
         "the server 127.0.0.1:" + std::to_string(server.serverPort()) + " closed the connection");
     EXPECT_EQ(ShownAfterTick(), "Closed");
     EXPECT_EQ(Lamp(), QColor(192, 192, 192));
+    // The tick follows the connection: off, and the message saying why stays.
+    EXPECT_FALSE(ClientBox()->isChecked());
+    EXPECT_TRUE(StatusLine()->text().contains("closed the connection"));
 
     AppendSessionLog(*session, form->events(), "kept\r\n");
     ClientBox()->setChecked(false);
@@ -218,6 +222,8 @@ TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
         EXPECT_TRUE(StatusLine()->text().startsWith(QString::fromStdString(
             "cannot connect to " + c.host + ":" + std::to_string(c.port) + ": ")))
             << StatusLine()->text().toStdString();
+        EXPECT_FALSE(ClientBox()->isChecked());  // the tick follows the connection
+        ClientBox()->setChecked(true);
         ClientBox()->setChecked(false);
         EXPECT_EQ(StateText()->text(), "Closed");
     }
@@ -352,8 +358,12 @@ TEST_F(LiveWindowTest, FramesReceivedDuringALoadFollowItsRecordsInTheirOrder) {
     // Each with the time the day's log gave it when it came.
     const std::string logged =
         test::ReadBytes(DailyLogPath(temp.path().toStdString(), first.RxTimestamp));
-    EXPECT_NE(logged.find(TimestampFrame(first.RxTimestamp)), std::string::npos);
-    EXPECT_NE(logged.find(TimestampFrame(second.RxTimestamp)), std::string::npos);
+    // A live record's time is the text of its timestamp frame: the time and " UTC".
+    for (const TelemetryRecord* record : {&first, &second}) {
+        const std::string& text = record->RxTimestamp;
+        EXPECT_NE(logged.find(TimestampFrame(text.substr(0, text.size() - kTimestampZone.size()))),
+                  std::string::npos);
+    }
     // Shown as live frames are: charted, and the session log's last lines.
     EXPECT_EQ(Chart()->RowCount(), 7);
     form->SelectChannel(0);

@@ -80,11 +80,15 @@ TrackFix MakeFix(const Fix& f, long number) {
     return fix;
 }
 
-std::string Split(const std::vector<Fix>& fixes) {
-    Recorder recorder;
-    PassSplitter splitter(recorder);
+// Splits the fixes as a track file does: put in reception-time order first.
+std::string Split(const std::vector<Fix>& fixes, std::int64_t gapMillis = kDefaultPassGapMillis) {
+    std::vector<TrackFix> sorted;
     long number = 0;
-    for (const Fix& f : fixes) splitter.Add(MakeFix(f, ++number));
+    for (const Fix& f : fixes) sorted.push_back(MakeFix(f, ++number));
+    SortForPasses(sorted);
+    Recorder recorder;
+    PassSplitter splitter(recorder, gapMillis);
+    for (TrackFix& fix : sorted) splitter.Add(std::move(fix));
     splitter.Finish();
     return recorder.events;
 }
@@ -146,17 +150,43 @@ TEST(PassSplitter, SplitsPassesAndLinesOnATableOfCases) {
         {"more than 10 minutes apart is the next pass",
          {{10, 20, 0}, {11, 21, 10.001}, {12, 22, 11}},
          "P1 point +1 (20 10) /1 P2 line +2 (21 11) (22 12) /2 "},
-        {"a step back in time of more than 10 minutes is the next pass",
+        {"fixes are taken in reception-time order",
          {{10, 20, 30}, {11, 21, 0}},
-         "P1 point +1 (20 10) /1 P2 point +1 (21 11) /1 "},
-        {"fixes without a reception time stay in the pass",
-         {{10, 20, 0}, {11, 21, none}, {12, 22, 60}},
+         "P1 point +1 (21 11) /1 P2 point +1 (20 10) /1 "},
+        {"a step back in time within the gap joins the pass it belongs to",
+         {{10, 20, 0}, {12, 22, 20}, {11, 21, 5}},
+         "P1 line +2 (20 10) (21 11) /2 P2 point +1 (22 12) /1 "},
+        {"a fix without a reception time stays after the fix before it",
+         {{10, 20, 0}, {11, 21, none}, {12, 22, 5}},
          "P1 line +3 (20 10) (21 11) (22 12) /3 "},
+        {"a fix without a reception time does not hide a gap",
+         {{10, 20, 0}, {11, 21, none}, {12, 22, 60}},
+         "P1 line +2 (20 10) (21 11) /2 P2 point +1 (22 12) /1 "},
+        {"fixes without a reception time before any other come first",
+         {{11, 21, none}, {10, 20, 0}},
+         "P1 line +2 (21 11) (20 10) /2 "},
         {"a crossing and a new pass at the same fix: the pass wins",
          {{10, 179, 0}, {12, -179, 20}},
          "P1 point +1 (179 10) /1 P2 point +1 (-179 12) /1 "},
     };
     for (const Case& c : cases) EXPECT_EQ(Split(c.fixes), c.events) << c.name;
+}
+
+TEST(PassSplitter, TheGapIsTheOnePassRulesGap) {
+    const std::vector<Fix> fixes = {{10, 20, 0}, {11, 21, 1}, {12, 22, 3}};
+    const struct {
+        std::int64_t gapMillis;
+        const char* events;
+    } cases[] = {
+        {30'000, "P1 point +1 (20 10) /1 P2 point +1 (21 11) /1 P3 point +1 (22 12) /1 "},
+        {60'000, "P1 line +2 (20 10) (21 11) /2 P2 point +1 (22 12) /1 "},
+        {120'000, "P1 line +3 (20 10) (21 11) (22 12) /3 "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Split(fixes, c.gapMillis), c.events) << c.gapMillis;
+        EXPECT_EQ(BeginsNewPass(0, c.gapMillis, c.gapMillis), false);
+        EXPECT_EQ(BeginsNewPass(0, c.gapMillis + 1, c.gapMillis), true);
+    }
 }
 
 TEST(PassSplitter, AnnouncesALongPassAsLinesAndStillHandsOnEveryFixOnce) {

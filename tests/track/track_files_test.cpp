@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -379,6 +380,38 @@ TEST_F(TrackFiles, AllWritesTheSameBytesAsWithoutAll) {
         }
     }
     EXPECT_EQ(withAll, withoutAll);
+}
+
+// One pass rule for the tracks and --passes: the same function and gap, in reception-time
+// order. Two copies of the sample log (the second read after the first, a step back in time)
+// give the passes of one copy, in the tracks as in the report, for every gap.
+TEST_F(TrackFiles, TracksSplitPassesAsThePassReportDoesForEveryGap) {
+    test::WriteBytes(dir.File("copy.kss"), test::ReadBytes(KX_SAMPLE_LOG));
+    for (const char* gap : {"1", "8", "30", "120", "600", "3600", "86400"}) {
+        SCOPED_TRACE(gap);
+        std::vector<long> counts;
+        for (const std::vector<std::string>& inputs :
+             {std::vector<std::string>{KX_SAMPLE_LOG},
+              std::vector<std::string>{KX_SAMPLE_LOG, dir.File("copy.kss")}}) {
+            std::vector<std::string> args = {"--all",
+                                             "--pass-gap",
+                                             gap,
+                                             "--passes",
+                                             dir.File("passes.csv"),
+                                             "--track",
+                                             dir.File("track.geojson")};
+            args.insert(args.end(), inputs.begin(), inputs.end());
+            ASSERT_EQ(RunDecode(args), 0) << err.str();
+            long passes = 0;
+            for (const std::string& line : test::LogLines(test::ReadBytes(dir.File("passes.csv"))))
+                passes += !line.empty() && std::isdigit(static_cast<unsigned char>(line[0]));
+            const long features =
+                static_cast<long>(ReadGeoJson(test::ReadBytes(dir.File("track.geojson"))).size());
+            EXPECT_EQ(features, passes) << inputs.size() << " copies";
+            counts.push_back(passes);
+        }
+        EXPECT_EQ(counts[1], counts[0]) << "a second copy adds no pass";
+    }
 }
 
 TEST_F(TrackFiles, WithoutAFixTheFilesAreValidAndEmpty) {
