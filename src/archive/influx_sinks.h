@@ -26,6 +26,7 @@ protected:
 
 private:
     std::string escapedStation_;
+    std::string recordStation_;
     std::string line_;
     long withoutTime_ = 0;
 };

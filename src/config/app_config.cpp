@@ -88,6 +88,13 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
             config.ScreenshotVisible = UpperCase(value) == "YES";
         } else if (key == "TCP_RECONNECT") {
             config.TcpReconnect = UpperCase(value) == "YES";
+        } else if (key == "TAB_PANEL_SHARE") {
+            if (const auto share = ParseWholeNumber(value); share && *share >= 0 && *share <= 100) {
+                config.TabPanelShare = static_cast<int>(*share);
+            } else {
+                config.Ignored.push_back("TAB_PANEL_SHARE \"" + value +
+                                         "\" is not a percentage from 0 to 100");
+            }
         }
     }
     return config;
@@ -116,6 +123,49 @@ std::string IgnoredSettingsText(const AppConfig& config) {
         text += config.Ignored[i];
     }
     return text;
+}
+
+}  // namespace kx
+
+namespace kx {
+
+Failure WriteConfigValue(const std::string& path, std::string_view key, std::string_view value) {
+    std::error_code ec;
+    std::string bytes;
+    if (std::filesystem::exists(path, ec)) {
+        auto read = ReadWholeFile(path);
+        if (!read) return Failure::FromErrno("cannot read", path);
+        bytes = std::move(*read);
+    } else if (Failure failure = CreateFolder(std::filesystem::path(path).parent_path().string())) {
+        return failure;
+    }
+    // The line of the key that counts is the last one; its line end stays.
+    const std::string wanted = UpperCase(key);
+    std::size_t lineStart = std::string::npos, lineEnd = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = bytes.size();
+        const std::string_view line(bytes.data() + start, end - start);
+        const auto equals = line.find('=');
+        if (!line.empty() && line.front() != '#' && equals != std::string_view::npos &&
+            UpperCase(TrimSpaces(line.substr(0, equals))) == wanted) {
+            lineStart = start;
+            lineEnd = end;
+        }
+        start = end + (bytes.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    const std::string line = std::string(key) + "=" + std::string(value);
+    if (lineStart != std::string::npos) {
+        bytes.replace(lineStart, lineEnd - lineStart, line);
+    } else {
+        // In the file's own line ends; CR LF in a new file, as the documented examples have.
+        const bool lf =
+            bytes.find('\n') != std::string::npos && bytes.find("\r\n") == std::string::npos;
+        const std::string newline = lf ? "\n" : "\r\n";
+        if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') bytes += newline;
+        bytes += line + newline;
+    }
+    return WriteFileAtomically(path, bytes);
 }
 
 }  // namespace kx

@@ -18,6 +18,11 @@ struct AppConfig {
     std::string ServerLabelText;       // "[server:port]" once either key was read, else empty
     std::vector<std::string> Ignored;  // what could not be used, one entry per finding
     bool ImagePathGiven = false;       // IMAGE_PATH was read: its folder is never created
+    // TAB_PANEL_SHARE: the part of the window's extra height (beyond its layout) that the tab
+    // panel takes, in percent; the chart takes the rest. The window writes it back when the
+    // user moves the divider between them.
+    int TabPanelShare = kDefaultTabPanelShare;
+    static constexpr int kDefaultTabPanelShare = 50;
 
     // Where the settings came from and where the day's live log goes.
     std::string ConfigFile;
@@ -37,5 +42,10 @@ AppConfig ReadAppConfig(const ProgramFolders& folders, const std::string& imageF
 
 // The status line text that names what was ignored; empty when nothing was.
 std::string IgnoredSettingsText(const AppConfig& config);
+
+// Sets `key` to `value` in the conf.ini at `path`: the last line of that key (matched ignoring
+// case) is replaced, or a line is added at the end; every other byte stays. A missing file is
+// made, with its folder. Fails as "cannot write <path>" or "cannot read <path>".
+Failure WriteConfigValue(const std::string& path, std::string_view key, std::string_view value);
 
 }  // namespace kx

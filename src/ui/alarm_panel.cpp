@@ -9,6 +9,7 @@
 
 #include "decode/number_text.h"
 #include "decode/value_text.h"
+#include "ui/table_columns.h"
 
 namespace kx {
 namespace {
@@ -38,13 +39,17 @@ AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->horizontalHeader()->setStretchLastSection(true);
-    list_->setColumnWidth(0, 190);
-    list_->setColumnWidth(1, 150);
-    list_->setColumnWidth(2, 120);
+    QStringList captions;
+    for (const ChannelDef& channel : kChannelTable) captions << Latin1(channel.caption);
+    FitColumnsToFont(*list_, {{QStringLiteral("2022-11-09 07:53:16.560 UTC")},
+                              captions,
+                              {QStringLiteral("2106-02-07 06:28:15")},
+                              {QStringLiteral("critical (high)")}});
     auto* layout = new QVBoxLayout(page_);
     layout->addWidget(list_);
     connect(list_, &QTableWidget::cellClicked, this, [this](int row, int /*column*/) {
-        emit RecordChosen(list_->item(row, 0)->data(Qt::UserRole).toInt());
+        emit EventChosen(list_->item(row, 0)->data(Qt::UserRole).toInt(),
+                         list_->item(row, 1)->data(Qt::UserRole).toInt());
     });
     Reload();
 }
@@ -139,6 +144,7 @@ void AlarmPanel::AppendRows(std::span<const AlarmEvent> events, const TelemetryR
             if (event.level == AlarmLevel::Warning) item->setBackground(kWarningColour);
             if (event.level == AlarmLevel::Critical) item->setBackground(kCriticalColour);
             if (column == 0) item->setData(Qt::UserRole, static_cast<int>(event.record));
+            if (column == 1) item->setData(Qt::UserRole, event.channel);
             list_->setItem(row, column, item);
         }
     }
@@ -152,8 +158,8 @@ void AlarmPanel::ShowTitle() {
     }
     if (index < 0) index = tabs_.addTab(page_, QString());
     const int inAlarm = evaluator_->ChannelsInAlarm();
-    tabs_.setTabText(
-        index, inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
+    tabs_.setTabText(index, inAlarm > 0 ? QStringLiteral("&Alarms (%1)").arg(inAlarm)
+                                        : QStringLiteral("&Alarms"));
 }
 
 }  // namespace kx

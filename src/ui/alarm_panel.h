@@ -1,8 +1,8 @@
 #pragma once
 // The window's alarms: the limits file of the settings folder, the alarm levels of the loaded
 // and live records (the evaluation kestralix-decode uses), and the "Alarms" tab that lists
-// each change; a click on a change shows its record. The value boxes' colours and the chart's
-// limit lines ask it for the levels and the limits.
+// each change; a click on a change shows its record and charts its channel. The value boxes'
+// colours and the chart's limit lines ask it for the levels and the limits.
 
 #include <QColor>
 #include <QObject>
@@ -61,8 +61,8 @@ public:
     static std::string EventText(const AlarmEvent& event);
 
 signals:
-    // A listed change was clicked: record `record` (from 1).
-    void RecordChosen(int record);
+    // A listed change was clicked: record `record` (from 1) and its channel.
+    void EventChosen(int record, int channel);
 
 private:
     void AppendRows(std::span<const AlarmEvent> events, const TelemetryRecord& record);

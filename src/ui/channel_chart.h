@@ -143,6 +143,10 @@ public:
     QString ReadoutText(int row) const;
     // The row under the cursor line, or -1.
     int HoveredRow() const { return hoverRow_; }
+    // The record in view (from 1; 0 for none), marked by a line on the chart as the map marks
+    // it; on screen only, never in saved pictures.
+    void MarkRecord(int record);
+    int MarkedRecord() const { return markedRecord_; }
 
     // Writes the chart as PNG or SVG, chosen by the name's extension (none: ".png" is added).
     // A PNG named "…@2x.png" (up to @8x) is drawn that many times larger. Reports the outcome
@@ -194,6 +198,7 @@ private:
     void DrawTimeAxis(QPainter& painter, const Layout& layout) const;
     void DrawLegend(QPainter& painter) const;
     void DrawCursor(QPainter& painter) const;
+    void DrawRecordMark(QPainter& painter) const;
     // chart_limits.cpp: the shading beyond the limits (under the data), and the data beyond
     // them coloured with the dashed lines (over it).
     void DrawLimitBands(QPainter& painter, const Layout& layout) const;
@@ -289,6 +294,7 @@ private:
 
     // Mouse: the row under the cursor line, and a left-button press that may become a drag.
     int hoverRow_ = -1;
+    int markedRecord_ = 0;
     bool pressed_ = false;
     bool dragging_ = false;
     QPointF pressPos_;

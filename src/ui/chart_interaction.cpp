@@ -218,9 +218,9 @@ void ChannelChart::SaveChartAs() {
 }
 
 bool ChannelChart::SaveImage(const QString& path) {
-    const SavedPicture saved =
-        SavePicture(path, PictureSize(), PictureTitle(), QStringLiteral("chart"),
-                    [this](QPainter& painter) { DrawPicture(painter); });
+    const SavedPicture saved = SavePicture(
+        path, PictureSize(), PictureTitle(), QStringLiteral("chart"),
+        [this](QPainter& painter) { DrawPicture(painter); }, devicePixelRatioF());
     emit StatusMessage(saved.StatusText());
     return saved.Saved();
 }

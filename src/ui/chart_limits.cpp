@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -32,16 +33,29 @@ std::vector<LevelEnds> EndsOf(const ChannelChart::LimitLines& lines) {
             {kCriticalLook, lines.criticalLow, lines.criticalHigh}};
 }
 
-// The part of the plot beyond the ends, as a region: above the high end, below the low one.
-QRegion BeyondEnds(const QRect& plot, double lowY, double highY) {
+// The part of the plot beyond the ends, as a region: above the high end, below the low one;
+// at most `depth` pixels deep beyond each.
+QRegion BeyondEnds(const QRect& plot, double lowY, double highY, int depth = 1 << 20) {
     QRegion region;
     const int top = plot.top() - 3;
     const int bottom = plot.top() + plot.height() + 3;
-    if (highY > top) region += QRect(plot.left(), top, plot.width() + 1, int(highY) - top);
-    if (lowY < bottom)
-        region += QRect(plot.left(), int(lowY) + 1, plot.width() + 1, bottom - int(lowY));
+    if (highY > top) {
+        const int from = std::max(top, int(highY) - depth);
+        region += QRect(plot.left(), from, plot.width() + 1, int(highY) - from);
+    }
+    if (lowY < bottom) {
+        const int to = std::min(bottom, int(lowY) + 1 + depth);
+        region += QRect(plot.left(), int(lowY) + 1, plot.width() + 1, to - int(lowY) - 1);
+    }
     return region;
 }
+
+// Bars stand on zero, so the room below a low end is mostly the bars' own: a bar chart shades
+// only a strip this deep beyond each end.
+constexpr int kBarBandDepth = 8;
+// A critical line this close to the warning line beside it is drawn this far out from it, so
+// that both stay visible.
+constexpr int kLinesApart = 3;
 
 }  // namespace
 
@@ -58,7 +72,8 @@ void ChannelChart::DrawLimitBands(QPainter& painter, const Layout& layout) const
     for (const LevelEnds& ends : EndsOf(*limitLines_)) {
         const double lowY = ends.low ? layout.ValueY(*ends.low) : plot.top() + plot.height() + 3;
         const double highY = ends.high ? layout.ValueY(*ends.high) : plot.top() - 3;
-        for (const QRect& rect : BeyondEnds(plot, lowY, highY))
+        const int depth = style_ == Style::Bars ? kBarBandDepth : 1 << 20;
+        for (const QRect& rect : BeyondEnds(plot, lowY, highY, depth))
             painter.fillRect(rect, ends.look.band);
     }
     painter.restore();
@@ -68,6 +83,8 @@ void ChannelChart::DrawLimitLines(QPainter& painter, const Layout& layout) const
     if (!limitLines_ || series_ != 1) return;
     const QRect& plot = layout.plot;
     const int right = plot.left() + plot.width();
+    // Where each level's lines are drawn: the warning ends first, the critical ones outside them.
+    std::optional<int> warningLowY, warningHighY;
     for (const LevelEnds& ends : EndsOf(*limitLines_)) {
         const double lowY = ends.low ? layout.ValueY(*ends.low) : plot.top() + plot.height() + 3;
         const double highY = ends.high ? layout.ValueY(*ends.high) : plot.top() - 3;
@@ -88,9 +105,18 @@ void ChannelChart::DrawLimitLines(QPainter& painter, const Layout& layout) const
         painter.restore();
         QPen pen(ends.look.line, 1, Qt::DashLine);
         painter.setPen(pen);
-        for (const auto& end : {ends.low, ends.high}) {
+        const bool warning = &ends.look == &kWarningLook;
+        for (const bool high : {false, true}) {
+            const std::optional<double>& end = high ? ends.high : ends.low;
             if (!end || *end < layout.scale.lo || *end > layout.scale.hi) continue;
-            const int y = static_cast<int>(std::lround(layout.ValueY(*end)));
+            int y = static_cast<int>(std::lround(layout.ValueY(*end)));
+            std::optional<int>& warningY = high ? warningHighY : warningLowY;
+            if (warning) {
+                warningY = y;
+            } else if (warningY) {
+                y = high ? std::min(y, *warningY - kLinesApart)
+                         : std::max(y, *warningY + kLinesApart);
+            }
             painter.drawLine(plot.left() + 1, y, right, y);
         }
     }

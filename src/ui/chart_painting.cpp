@@ -72,6 +72,7 @@ void ChannelChart::paintEvent(QPaintEvent* /*event*/) {
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, drawing_);
+    DrawRecordMark(painter);
     DrawCursor(painter);
     if (hasFocus()) {
         // Over the drawing, not in it: saved and copied pictures never show it.
@@ -462,6 +463,34 @@ void ChannelChart::DrawLegend(QPainter& painter) const {
 }
 
 // A thin line through the record under the mouse, with a dot on each series' value.
+void ChannelChart::MarkRecord(int record) {
+    if (record == markedRecord_) return;
+    markedRecord_ = record;
+    update();
+}
+
+void ChannelChart::DrawRecordMark(QPainter& painter) const {
+    const int row = markedRecord_ - 1;
+    if (row < 0 || row >= rows_) return;
+    const int position = positionOfRow_[static_cast<std::size_t>(row)];
+    if (position < 0) return;
+    const Layout& layout = CurrentLayout();
+    const double x = std::round(layout.X(xs_[static_cast<std::size_t>(position)])) + 0.5;
+    if (x < layout.plot.left() || x > layout.plot.left() + layout.plot.width()) return;
+    // The map's marker colour, with a notch above the plot.
+    const QColor mark(200, 0, 200);
+    painter.save();
+    painter.setPen(QPen(mark, 1, Qt::DashLine));
+    painter.drawLine(QPointF(x, layout.plot.top()), QPointF(x, layout.AxisY()));
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(mark);
+    const double top = layout.plot.top();
+    painter.drawPolygon(
+        QPolygonF({QPointF(x - 5, top - 6), QPointF(x + 5, top - 6), QPointF(x, top)}));
+    painter.restore();
+}
+
 void ChannelChart::DrawCursor(QPainter& painter) const {
     if (hoverRow_ < 0 || hoverRow_ >= rows_) return;
     const int position = positionOfRow_[static_cast<std::size_t>(hoverRow_)];

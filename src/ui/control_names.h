@@ -18,6 +18,10 @@ inline constexpr char kTlmFileMenu[] = "MnuTLMFile";
 inline constexpr char kWriteCsv[] = "WriteCSVFile";
 inline constexpr char kWriteTlm[] = "WriteTLMFile";
 inline constexpr char kWriteMag[] = "MnuWriteMagFile";
+inline constexpr char kViewMenu[] = "MnuView";
+inline constexpr char kNextTab[] = "MnuNextTab";
+inline constexpr char kPreviousTab[] = "MnuPreviousTab";
+inline constexpr char kMessages[] = "MnuMessages";
 inline constexpr char kInfo[] = "MnuInfo";
 
 // The "Open Archive…" dialog.

@@ -31,6 +31,7 @@
 #include "ui/live_panel.h"
 #include "ui/load_thread.h"
 #include "ui/map_view.h"
+#include "ui/messages_window.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
 #include "ui/record_keys.h"
@@ -57,6 +58,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
       port_(std::make_unique<FormEvents>(*this)),
       router_(session, *port_),
       keyState_(new KeyStateFilter(this)) {
+    tabPanelShare_ = config.TabPanelShare;
     setObjectName(names::kWindow);
     setWindowTitle(QStringLiteral("KESTRALIX Telemetry Decoder (QX4ZT)"));
     // Opens at its natural size; larger sizes go to the chart, smaller ones (small screens)
@@ -69,6 +71,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     setPalette(windowPalette);
     setFont(SansFont(8.25));
 
+    messages_ = new MessagesWindow(this);
     BuildMenus();
     inner_ = new QWidget;
     inner_->setObjectName(names::kInnerArea);
@@ -151,8 +154,16 @@ void Form1::ConnectControls() {
             [this] { OpenArchive(archiveChooser_); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
+    connect(messagesAction_, &QAction::triggered, this, &Form1::ShowMessages);
+    connect(statusMark_, &QAction::triggered, this, &Form1::ShowMessages);
+    connect(nextTabAction_, &QAction::triggered, this, [this] { StepTab(1); });
+    connect(previousTabAction_, &QAction::triggered, this, [this] { StepTab(-1); });
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
-    connect(alarms_, &AlarmPanel::RecordChosen, this, &Form1::MoveToRecord);
+    // The change's channel charted, with the change's record in view (and marked on the chart).
+    connect(alarms_, &AlarmPanel::EventChosen, this, [this](int record, int channel) {
+        if (channel != selectedChannel_) SelectChannel(channel);
+        MoveToRecord(record);
+    });
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
     connect(writeTlmAction_, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
     connect(writeMagAction_, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
@@ -214,6 +225,7 @@ void Form1::FinishLoad() {
         SelectChannel(0, Charting::Skipped);
     }
     SelectChannel(1);
+    mapView_->ShowWholeTrack();  // not where the last load's view was
     OnRecordScrolled();
     progressBar_->hide();
 }
@@ -271,6 +283,7 @@ void Form1::SetStatus(const QString& text) {
 
 void Form1::SetStatus(const QString& text, StatusKind kind) {
     ShowOnStatusLine(*statusLine_, *statusMark_, text, kind);
+    messages_->Add(text, kind);
 }
 
 void Form1::ShowDigipeaterLists() {
@@ -298,6 +311,17 @@ void Form1::ShowAboutBox() {
     aboutBox_->activateWindow();
 }
 
+void Form1::ShowMessages() {
+    messages_->show();
+    messages_->raise();
+    messages_->activateWindow();
+}
+
+void Form1::StepTab(int step) {
+    const int count = tabPanel_->count();
+    tabPanel_->setCurrentIndex((tabPanel_->currentIndex() + step + count) % count);
+}
+
 void Form1::ReloadLimits() {
     alarms_->Reload();
     alarms_->EvaluateStore(session_.Store);
@@ -315,6 +339,13 @@ void Form1::ReloadLimits() {
 void Form1::EndProgram() {
     if (ending_) return;
     ending_ = true;
+    // The divider's place, when the user moved it, for the next start.
+    if (tabPanelShare_ != config_.TabPanelShare) {
+        if (const Failure failure = WriteConfigValue(config_.ConfigFile, "TAB_PANEL_SHARE",
+                                                     std::to_string(tabPanelShare_))) {
+            qWarning("%s", failure.Text().c_str());
+        }
+    }
     connectionTimer_->stop();
     if (aboutBox_ != nullptr) aboutBox_->close();
     close();

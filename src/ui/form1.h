@@ -48,12 +48,15 @@ namespace kx {
 class AlarmPanel;
 class ChannelChart;
 class FormEvents;
+class GrowWithArea;
 class KeyStateFilter;
 class LivePanel;
 class LoadThread;
 struct LoadOutcome;
 class MapView;
+class MessagesWindow;
 class PassList;
+class SplitHandle;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
@@ -158,6 +161,11 @@ public:
 
     // The About box while it is open.
     Info* aboutBox() const { return aboutBox_; }
+    // "Messages": the status line's messages of the session.
+    MessagesWindow& messagesWindow() const { return *messages_; }
+
+    // The tab panel's part of the window's extra height, in percent (TAB_PANEL_SHARE).
+    int tabPanelShare() const { return tabPanelShare_; }
 
     // Sizes the window to its natural size or, on a smaller screen, to the screen's available
     // area, and places it inside that area, centred where there is room.
@@ -232,10 +240,17 @@ private:
     // move down; when it is lower than the layout, the chart frame gives up height first. The
     // channel grid stays as laid out.
     void StretchChartWithWindow(QWidget* inner);
+    // The Digipeater and Info pages' lists and log take the room of a larger tab panel.
+    void GrowTabPages(const QSize& pageLayoutSize, QWidget* digipeater, QWidget* info);
+    // The tab panel's part of the extra height, in percent; the chart takes the rest.
+    void SetTabPanelShare(long percent);
     void ConnectControls();
     // Makes the record store's slots once the window runs (see form1.cpp).
     void PrepareMemoryForLoads();
     void ShowAboutBox();
+    void ShowMessages();
+    // Ctrl+PgDn / Ctrl+PgUp: the next or the previous tab, round the end.
+    void StepTab(int step);
     // "Reload Limits": reads limits.ini again and shows the records' levels anew.
     void ReloadLimits();
     // "Exit", and the window's close.
@@ -250,6 +265,9 @@ private:
     QAction* writeCsvAction_ = nullptr;        // WriteCSVFile
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
     QAction* writeMagAction_ = nullptr;        // MnuWriteMagFile
+    QAction* nextTabAction_ = nullptr;         // MnuNextTab
+    QAction* previousTabAction_ = nullptr;     // MnuPreviousTab
+    QAction* messagesAction_ = nullptr;        // MnuMessages
     QAction* infoAction_ = nullptr;            // MnuInfo
     QAction* reloadLimitsAction_ = nullptr;    // MnuReloadLimits
 
@@ -268,9 +286,13 @@ private:
     QLabel* uniqueCallCount_ = nullptr;                          // Label8
     QPlainTextEdit* sessionLog_ = nullptr;                       // Text5
 
+    // The divider between the tab panel and the chart, in the gap above the timestamp line.
+    SplitHandle* splitHandle_ = nullptr;
+
     // Timestamp line: the record on screen.
-    QLabel* onBoardTime_ = nullptr;    // Label3
-    QLabel* receptionTime_ = nullptr;  // Label4
+    QLabel* timestampCaption_ = nullptr;  // Label7, never written
+    QLabel* onBoardTime_ = nullptr;       // Label3
+    QLabel* receptionTime_ = nullptr;     // Label4
 
     // Chart frame.
     QGroupBox* chartFrame_ = nullptr;  // Frame1, titled with the selected channel
@@ -295,6 +317,9 @@ private:
 
     QWidget* inner_ = nullptr;  // InnerArea
     QSize innerLayoutSize_;     // the inner area's natural size in the font in use
+    GrowWithArea* growth_ = nullptr;
+    int tabPanelShare_ = AppConfig::kDefaultTabPanelShare;  // TAB_PANEL_SHARE
+    int shareAtDragStart_ = 0;
     bool placeAgainWhenShown_ = false;
 
     FileChooser chooser_;
@@ -310,6 +335,7 @@ private:
     LivePanel* livePanel_ = nullptr;
     AlarmPanel* alarms_ = nullptr;
     QPointer<Info> aboutBox_;
+    MessagesWindow* messages_ = nullptr;  // every status message of the session
     int scrollMaximum_ = kInitialScrollMaximum;
     int selectedChannel_ = 0;         // the channel charted alone, 0 before the first load
     int recordBeforeChartClick_ = 1;  // where a double click on the chart returns to

@@ -30,6 +30,16 @@ void SetBackColour(QLineEdit& box, const QColor& colour) {
     box.setPalette(palette);
 }
 
+// The charted channel's option button stands out in the highlight colour, which stays in
+// view when its value box shows an alarm colour.
+void SetHighlight(QRadioButton& button, bool highlighted) {
+    if (button.autoFillBackground() == highlighted) return;
+    QPalette palette = button.palette();
+    palette.setColor(button.backgroundRole(), kSelectedValueColour);
+    button.setPalette(palette);
+    button.setAutoFillBackground(highlighted);
+}
+
 // The group of `channel` in series order (two or three channels), or empty when the channel
 // belongs to no group.
 std::vector<int> ChartGroup(int channel) {
@@ -54,9 +64,11 @@ void Form1::SelectChannel(int channel, Charting charting) {
         if (k == index) {
             SetBackColour(*valueBoxes_[k], kSelectedValueColour);
             channelButtons_[k]->setChecked(true);  // also when the program charts it
+            SetHighlight(*channelButtons_[k], true);
         } else {
             SetBackColour(*valueBoxes_[k], kPlainValueColour);
             channelButtons_[k]->setChecked(false);
+            SetHighlight(*channelButtons_[k], false);
         }
     }
 

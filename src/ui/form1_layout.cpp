@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -28,9 +29,11 @@
 #include "ui/channel_chart.h"
 #include "ui/control_names.h"
 #include "ui/form1.h"
+#include "ui/grow_with_area.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
+#include "ui/split_handle.h"
 #include "ui/window_look.h"
 
 namespace kx {
@@ -45,10 +48,11 @@ class TabPanel : public QTabWidget {
 public:
     using QTabWidget::QTabWidget;
 
-    QPoint PageOrigin() const {
+    // Where the pages lie in the panel at its size now.
+    QRect PageRect() const {
         QStyleOptionTabWidgetFrame option;
         initStyleOption(&option);
-        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
     }
 };
 
@@ -65,8 +69,7 @@ void SetColour(QWidget& widget, QPalette::ColorRole role, const QColor& colour) 
     widget.setPalette(palette);
 }
 
-QLineEdit* StripTextBox(QWidget* parent, const QColor& textColour) {
-    auto* box = new QLineEdit(parent);
+QLineEdit* StripTextBox(QLineEdit* box, const QColor& textColour) {
     box->setFrame(false);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
@@ -75,66 +78,10 @@ QLineEdit* StripTextBox(QWidget* parent, const QColor& textColour) {
     return box;
 }
 
-// Moves and stretches controls from their places in the layout as the inner area grows
-// beyond its layout size. Each control keeps its layout rectangle; a resize applies the growth
-// (dx, dy) to it by one of the rules below.
-class GrowWithArea : public QObject {
-public:
-    enum class Rule { Stretch, MoveDown, StretchAcrossMoveDown, MoveDownRight };
-
-    // `placeControls` adds the controls when the area is first resized (shown), so that
-    // controls made after the layout are placed too.
-    GrowWithArea(QWidget* area, QSize layoutSize, std::function<void(GrowWithArea&)> placeControls)
-        : QObject(area), layoutSize_(layoutSize), placeControls_(std::move(placeControls)) {
-        area->installEventFilter(this);
-    }
-
-    void Add(QWidget* widget, Rule rule) {
-        controls_.push_back({widget, widget->geometry(), rule});
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize) {
-            if (placeControls_) std::exchange(placeControls_, nullptr)(*this);
-            // The area is never smaller than its minimum size, which leaves the chart frame
-            // its smallest height: dy may be negative down to that.
-            const QSize size = static_cast<QWidget*>(watched)->size();
-            Apply(std::max(0, size.width() - layoutSize_.width()),
-                  size.height() - layoutSize_.height());
-        }
-        return false;
-    }
-
-private:
-    struct Control {
-        QPointer<QWidget> widget;
-        QRect place;
-        Rule rule;
-    };
-
-    void Apply(int dx, int dy) {
-        for (const Control& control : controls_) {
-            if (control.widget == nullptr) continue;
-            QRect place = control.place;
-            switch (control.rule) {
-                case Rule::Stretch: place.adjust(0, 0, dx, dy); break;
-                case Rule::MoveDown: place.translate(0, dy); break;
-                case Rule::StretchAcrossMoveDown: place.adjust(0, dy, dx, dy); break;
-                case Rule::MoveDownRight: place.translate(dx, dy); break;
-            }
-            control.widget->setGeometry(place);
-        }
-    }
-
-    QSize layoutSize_;
-    std::function<void(GrowWithArea&)> placeControls_;
-    std::vector<Control> controls_;
-};
-
 // The keyboard in the channel grid. The grid is one stop of the Tab key: the button that had
-// the focus last takes Tab, the others only clicks; Up and Down move to the previous and next
-// channel (Left and Right stay the record keys), Space selects. A value box that loses the
+// the focus last takes Tab, the others only clicks; Up and Down move up and down the column
+// (the transponder's line below the last row belongs to every column; Left and Right stay the
+// record keys), Space selects. A value box that loses the
 // focus shows its value from the start again.
 class ChannelGridKeys : public QObject {
 public:
@@ -169,14 +116,20 @@ protected:
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-        const int step = key->key() == Qt::Key_Up ? -1 : key->key() == Qt::Key_Down ? 1 : 0;
+        const int step = key->key() == Qt::Key_Up     ? -kColumns
+                         : key->key() == Qt::Key_Down ? kColumns
+                                                      : 0;
         if (step == 0) return false;
-        const int next = std::clamp(index + step, 0, kChannelCount - 1);
+        int next = index + step;
+        if (index == kTransponderChannel) next = step < 0 ? kTransponderChannel - kColumns : index;
+        if (next >= kTransponderChannel) next = kTransponderChannel;
+        if (next < 0) next = index;
         buttons_[static_cast<std::size_t>(next)]->setFocus(Qt::OtherFocusReason);
         return true;
     }
 
 private:
+    static constexpr int kColumns = 3;
     std::array<OptionButton*, kChannelCount> buttons_;
 };
 
@@ -194,13 +147,16 @@ void Form1::BuildMenus() {
     fileMenu->setObjectName(names::kFileMenu);
     openKissFileAction_ =
         AddCommand(fileMenu, QStringLiteral("&Open KISS File"), names::kOpenKissFile);
+    openKissFileAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     openSatnogsCsvAction_ =
         AddCommand(fileMenu, QStringLiteral("Open &SatNOGS CSV"), names::kOpenSatnogsCsv);
+    openSatnogsCsvAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     openArchiveAction_ =
         AddCommand(fileMenu, QStringLiteral("Open &Archive\u2026"), names::kOpenArchive);
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
     exitAction_ = AddCommand(fileMenu, QStringLiteral("E&xit"), names::kExit);
+    exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* tlmFileMenu = menuBar()->addMenu(QStringLiteral("&TLM File"));
     tlmFileMenu->setObjectName(names::kTlmFileMenu);
@@ -208,8 +164,21 @@ void Form1::BuildMenus() {
     writeTlmAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &TLM File"), names::kWriteTlm);
     writeMagAction_ = AddCommand(tlmFileMenu, QStringLiteral("Write &Mag File"), names::kWriteMag);
 
+    // The tabs from anywhere in the window, as browsers and editors change theirs.
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(names::kViewMenu);
+    nextTabAction_ = AddCommand(viewMenu, QStringLiteral("&Next Tab"), names::kNextTab);
+    nextTabAction_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    previousTabAction_ = AddCommand(viewMenu, QStringLiteral("&Previous Tab"), names::kPreviousTab);
+    previousTabAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
+    viewMenu->addSeparator();
+    messagesAction_ = AddCommand(viewMenu, QStringLiteral("&Messages\u2026"), names::kMessages);
+
     infoAction_ = menuBar()->addAction(QStringLiteral("&Info"));
     infoAction_->setObjectName(names::kInfo);
+    infoAction_->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void Form1::BuildTopStrip(QWidget* inner) {
@@ -230,26 +199,28 @@ void Form1::BuildTopStrip(QWidget* inner) {
 
 void Form1::BuildTabPanel(QWidget* inner) {
     tabPanel_ = Place(new TabPanel(inner), names::kTabPanel, Twips(120, 480, 10815, 5175));
-    QWidget* const telemetry = AddTabPage(QStringLiteral("Telemetry"));
-    QWidget* const digipeater = AddTabPage(QStringLiteral("Digipeater"));
-    QWidget* const info = AddTabPage(QStringLiteral("Info"));
+    QWidget* const telemetry = AddTabPage(QStringLiteral("Te&lemetry"));
+    QWidget* const digipeater = AddTabPage(QStringLiteral("&Digipeater"));
+    QWidget* const info = AddTabPage(QStringLiteral("I&nfo"));
     BuildChannelGrid(telemetry);
     BuildDigipeaterTab(digipeater);
     BuildInfoTab(info);
     // The layout's pages place their controls in the panel's coordinates: each page's origin
     // lies below the tab strip, known once the tabs are there.
-    const QPoint origin = static_cast<TabPanel*>(tabPanel_)->PageOrigin();
+    const QRect pages = static_cast<TabPanel*>(tabPanel_)->PageRect();
+    const QPoint origin = pages.topLeft();
     for (QWidget* page : {telemetry, digipeater, info}) {
         for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             child->move(child->pos() - origin);
         }
     }
+    GrowTabPages(pages.size(), digipeater, info);
     mapView_ = new MapView;
     mapView_->setObjectName(QStringLiteral("MapView"));
-    tabPanel_->addTab(mapView_, QStringLiteral("Map"));
+    tabPanel_->addTab(mapView_, QStringLiteral("&Map"));
     passList_ = new PassList;
     passList_->setObjectName(QStringLiteral("PassList"));
-    tabPanel_->addTab(passList_, QStringLiteral("Passes"));
+    tabPanel_->addTab(passList_, QStringLiteral("&Passes"));
     // The "Alarms" tab, while limits are in use, comes after all the others: made last, it
     // takes the same place at start as after "Reload Limits".
     alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
@@ -313,9 +284,12 @@ void Form1::BuildInfoTab(QWidget* page) {
 }
 
 void Form1::BuildTimestampLine(QWidget* inner) {
-    auto* label7 = Place(new QLabel(inner), names::kTimestampCaption, Twips(120, 5760, 2295, 255));
-    label7->setFont(SansFont(8.25, true));
-    SetColour(*label7, QPalette::WindowText, QColor(192, 0, 192));
+    splitHandle_ = Place(new SplitHandle(inner), QStringLiteral("TabChartDivider"),
+                         Twips(120, 5655, 10815, 105));
+    timestampCaption_ =
+        Place(new QLabel(inner), names::kTimestampCaption, Twips(120, 5760, 2295, 255));
+    timestampCaption_->setFont(SansFont(8.25, true));
+    SetColour(*timestampCaption_, QPalette::WindowText, QColor(192, 0, 192));
     onBoardTime_ = Place(new QLabel(inner), names::kOnBoardTime, Twips(2520, 5760, 3975, 255));
     receptionTime_ = Place(new QLabel(inner), names::kReceptionTime, Twips(6600, 5760, 4215, 255));
     for (QLabel* label : {onBoardTime_, receptionTime_}) {
@@ -348,12 +322,13 @@ void Form1::BuildBottomStrip(QWidget* inner) {
     screenshotButton_ = Place(new QPushButton(QStringLiteral("S"), inner), names::kScreenshotButton,
                               Twips(120, 11160, 495, 315));
     // The counter takes room from the status line so that "#10000 / 10000 (full)" fits whole.
-    statusLine_ = Place(StripTextBox(inner, StatusColour(StatusKind::Routine)), names::kStatusLine,
-                        Twips(720, 11160, 6480, 285));
+    statusLine_ = Place(StripTextBox(new StatusLineEdit(inner), StatusColour(StatusKind::Routine)),
+                        names::kStatusLine, Twips(720, 11160, 6480, 285));
     statusMark_ = statusLine_->addAction(QIcon(), QLineEdit::LeadingPosition);
     statusMark_->setVisible(false);
-    recordCounter_ = Place(StripTextBox(inner, palette().color(QPalette::WindowText)),
-                           names::kRecordCounter, Twips(7320, 11160, 2175, 285));
+    recordCounter_ =
+        Place(StripTextBox(new QLineEdit(inner), palette().color(QPalette::WindowText)),
+              names::kRecordCounter, Twips(7320, 11160, 2175, 285));
     recordCounter_->setAlignment(Qt::AlignRight);
     recordScrollBar_ = Place(new QScrollBar(Qt::Horizontal, inner), names::kRecordScrollBar,
                              Twips(9600, 11160, 1335, 375));
@@ -372,28 +347,84 @@ void Form1::BuildBottomStrip(QWidget* inner) {
 namespace kx {
 
 void Form1::StretchChartWithWindow(QWidget* inner) {
-    new GrowWithArea(inner, QSize(kInnerWidth, kInnerHeight), [this, inner](GrowWithArea& grow) {
-        using Rule = GrowWithArea::Rule;
-        grow.Add(chartFrame_, Rule::Stretch);
-        grow.Add(chart_, Rule::Stretch);
-        grow.Add(barsBox_, Rule::MoveDownRight);
-        // Everything below the chart frame stays below it: full-width bars and the status line
-        // widen, the counter and the scroll bar stay at the right edge.
-        const QRect frame = chartFrame_->geometry();
-        const int statusRight = statusLine_->geometry().right();
-        for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            const QRect place = child->geometry();
-            if (place.top() <= frame.bottom()) continue;
-            if (child == statusLine_ ||
-                (place.left() <= frame.left() && place.right() >= frame.right())) {
-                grow.Add(child, Rule::StretchAcrossMoveDown);
-            } else if (place.left() > statusRight) {
-                grow.Add(child, Rule::MoveDownRight);
-            } else {
-                grow.Add(child, Rule::MoveDown);
+    // The tab panel was widened for the font already; it grows by the rest.
+    const int panelWidened = innerLayoutSize_.width() - kInnerWidth;
+    growth_ = new GrowWithArea(
+        inner, QSize(kInnerWidth, kInnerHeight),
+        [this, inner, panelWidened](GrowWithArea& grow) {
+            // Above the divider: the tab panel takes its share of the extra height; below it
+            // the timestamp line and the chart frame move down by that share, and the chart
+            // frame takes the rest. Everything spans the width.
+            grow.Add(tabPanel_, [panelWidened](QRect place, const Growth& g) {
+                return place.adjusted(0, 0, std::max(0, g.dx - panelWidened), g.upper);
+            });
+            grow.Add(splitHandle_, [](QRect place, const Growth& g) {
+                return place.adjusted(0, g.upper, g.dx, g.upper);
+            });
+            for (QWidget* label : {timestampCaption_, onBoardTime_, receptionTime_}) {
+                grow.Add(label, [label, this](QRect place, const Growth& g) {
+                    return place.translated(label == timestampCaption_ ? 0 : g.dx, g.upper);
+                });
             }
+            grow.Add(chartFrame_, [](QRect place, const Growth& g) {
+                return place.adjusted(0, g.upper, g.dx, g.dy);
+            });
+            grow.Add(chart_, [](QRect place, const Growth& g) {
+                return place.adjusted(0, 0, g.dx, g.dy - g.upper);
+            });
+            grow.Add(barsBox_, [](QRect place, const Growth& g) {
+                return place.translated(g.dx, g.dy - g.upper);
+            });
+            // Everything below the chart frame stays below it: full-width bars and the status
+            // line widen, the counter and the scroll bar stay at the right edge.
+            const QRect frame = chartFrame_->geometry();
+            const int statusRight = statusLine_->geometry().right();
+            for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect place = child->geometry();
+                if (place.top() <= frame.bottom()) continue;
+                if (child == statusLine_ ||
+                    (place.left() <= frame.left() && place.right() >= frame.right())) {
+                    grow.Add(child, StretchAcrossMoveDown);
+                } else if (place.left() > statusRight) {
+                    grow.Add(child, MoveDownRight);
+                } else {
+                    grow.Add(child, MoveDown);
+                }
+            }
+        },
+        [this] { return tabPanelShare_ / 100.0; });
+    connect(splitHandle_, &SplitHandle::DragStarted, this,
+            [this] { shareAtDragStart_ = tabPanelShare_; });
+    connect(splitHandle_, &SplitHandle::Dragged, this, [this](int pixels) {
+        const int extra = growth_->Now().dy;
+        if (extra <= 0) return;  // at the layout's height there is no room to share
+        const double upper = shareAtDragStart_ / 100.0 * extra + pixels;
+        SetTabPanelShare(std::lround(std::clamp(upper / extra, 0.0, 1.0) * 100));
+    });
+    connect(splitHandle_, &SplitHandle::ResetAsked, this,
+            [this] { SetTabPanelShare(AppConfig::kDefaultTabPanelShare); });
+}
+
+void Form1::SetTabPanelShare(long percent) {
+    tabPanelShare_ = static_cast<int>(std::clamp(percent, 0L, 100L));
+    growth_->Apply();
+}
+
+void Form1::GrowTabPages(const QSize& pageLayoutSize, QWidget* digipeater, QWidget* info) {
+    // The lists and the log take the room of a larger tab panel; the channel grid keeps its
+    // places. The map and the tables of the other pages fill theirs by themselves.
+    new GrowWithArea(digipeater, pageLayoutSize, [this](GrowWithArea& grow) {
+        grow.Add(digipeaterMessages_->parentWidget(), Stretch);
+        grow.Add(digipeaterMessages_, Stretch);
+        grow.Add(uniqueCalls_,
+                 [](QRect place, const Growth& g) { return place.adjusted(g.dx, 0, g.dx, g.dy); });
+        for (QWidget* label : digipeaterMessages_->parentWidget()->findChildren<QLabel*>()) {
+            grow.Add(label, label == uniqueCallCount_ ? GrowWithArea::Rule(MoveDownRight)
+                                                      : GrowWithArea::Rule(MoveRight));
         }
     });
+    new GrowWithArea(info, pageLayoutSize,
+                     [this](GrowWithArea& grow) { grow.Add(sessionLog_, Stretch); });
 }
 
 }  // namespace kx

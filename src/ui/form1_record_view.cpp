@@ -9,6 +9,7 @@
 
 #include "decode/value_text.h"
 #include "ui/alarm_panel.h"
+#include "ui/channel_chart.h"
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/pass_list.h"
@@ -17,7 +18,8 @@
 namespace kx {
 namespace {
 
-// Colours of the transponder state words "OFF", "ON", "UNDEF".
+// Colours of the transponder state words "OFF", "ON", "UNDEF", darkened where the box's
+// background needs it (an alarm colour).
 const QColor kStateWordColours[] = {QColor(255, 0, 0), QColor(0, 100, 0), QColor(0, 0, 0)};
 
 void SetTextColour(QLineEdit& box, const QColor& colour) {
@@ -47,6 +49,7 @@ void Form1::ShowRecord(int n) {
     if (!session_.Store.HasSlot(n)) return;
     const TelemetryRecord& record = session_.Store.At(n);
     mapView_->MarkRecord(n);
+    chart_->MarkRecord(n);
     for (int i = 0; i < kChannelCount; ++i) {
         const double value = record.ChannelValues[static_cast<std::size_t>(i)];
         const std::optional<std::string> text = ShownValueText(i, value);
@@ -54,7 +57,8 @@ void Form1::ShowRecord(int n) {
         QLineEdit& box = *valueBoxes_[static_cast<std::size_t>(i)];
         SetLevelColour(box, alarms_->LevelOf(i, value).level, i == selectedChannel_);
         if (i == kTransponderChannel) {
-            SetTextColour(box, kStateWordColours[static_cast<int>(value)]);
+            SetTextColour(box, ReadableOn(kStateWordColours[static_cast<int>(value)],
+                                          box.palette().color(QPalette::Base)));
         }
         const QString shown =
             QString::fromLatin1(text->data(), static_cast<qsizetype>(text->size()));
@@ -83,6 +87,7 @@ void Form1::ClearRecordView() {
     onBoardTime_->clear();
     receptionTime_->clear();
     mapView_->MarkRecord(0);
+    chart_->MarkRecord(0);
 }
 
 int Form1::RecordOnScreen() const {

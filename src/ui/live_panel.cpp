@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <utility>
 
@@ -83,6 +84,15 @@ void LivePanel::OnClientBoxToggled(bool ticked) {
 
 void LivePanel::RefreshStateDisplay() {
     controls_.stateText->setText(StateTextShown());
+    // A connection that ended (the server lost it, refused it or was never reached) and is not
+    // tried again leaves the box unticked, as the state shows; the message that said why stays.
+    const int code = client_.State();
+    if (controls_.clientBox->isChecked() && (code == kStateClosed || code == kStateError) &&
+        !client_.RetryPending()) {
+        const QSignalBlocker quiet(controls_.clientBox);
+        controls_.clientBox->setChecked(false);
+        controls_.refreshTimer->stop();
+    }
 }
 
 QString LivePanel::StateTextShown() {

@@ -40,7 +40,8 @@ public:
     // timer.
     void OnClientBoxToggled(bool ticked);
 
-    // Refresh state display, on every tick of the refresh timer.
+    // Refresh state display, on every tick of the refresh timer. A connection that ended and
+    // is not tried again unticks the box.
     void RefreshStateDisplay();
 
     // One received frame: decoded, shown and logged; with the store full the status line

@@ -92,11 +92,23 @@ void MapView::DrawBase(QPainter& painter) const {
     painter.save();
     painter.setClipRect(MapArea());
     painter.fillRect(MapArea(), kWindowColour.darker(110));
-    painter.fillRect(WorldRect(), kSeaColour);
-    DrawLand(painter);
-    DrawGraticule(painter);
-    DrawTrack(painter);
+    // One world's width around the centre, from copies of the world where it reaches across
+    // the antimeridian.
+    painter.setClipRect(OneWorldAroundCentre());
+    for (const double offset : CopyOffsets()) {
+        painter.save();
+        painter.translate(offset, 0);
+        painter.fillRect(WorldRect(), kSeaColour);
+        DrawLand(painter);
+        DrawGraticule(painter);
+        DrawTrack(painter);
+        painter.restore();
+    }
     painter.restore();
+    if (store_ && store_->RecordCount() > 0 && track_.fixes == 0) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(MapArea(), Qt::AlignCenter, QStringLiteral("no GPS fixes"));
+    }
     painter.setPen(kCoastColour);
     painter.drawRect(MapArea().adjusted(0, 0, -1, -1));
     DrawColourScale(painter);
@@ -104,7 +116,8 @@ void MapView::DrawBase(QPainter& painter) const {
 
 void MapView::DrawLand(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QRectF area = MapArea();
+    // The map's area in the coordinates of the world copy being drawn.
+    const QRectF area = painter.transform().inverted().mapRect(QRectF(MapArea()));
     QPolygonF polygon;
     std::vector<QLineF> coast;
     for (const std::vector<GeoPoint>& ring : coastlines_.rings) {
@@ -127,7 +140,7 @@ void MapView::DrawLand(QPainter& painter) const {
     painter.setPen(QPen(kCoastColour, 0));
     painter.drawLines(coast.data(), static_cast<int>(coast.size()));
     if (!coastlines_.error.empty()) {
-        painter.setPen(kGreyText);
+        painter.setPen(ReadableOn(kGreyText, kSeaColour));
         painter.drawText(area.adjusted(6, 0, -6, -4), Qt::AlignLeft | Qt::AlignBottom,
                          QString::fromStdString(coastlines_.error));
     }
@@ -176,7 +189,8 @@ void MapView::DrawTrack(QPainter& painter) const {
     // of its later end.
     std::array<std::vector<QLineF>, kColourSteps> segments;
     std::array<std::vector<QPointF>, kColourSteps> dots;
-    const QRectF visible = MapArea().adjusted(-4, -4, 4, 4);
+    const QRectF visible =
+        painter.transform().inverted().mapRect(QRectF(MapArea())).adjusted(-4, -4, 4, 4);
     for (std::size_t line = 0; line < track_.lineStarts.size(); ++line) {
         const int begin = track_.lineStarts[line];
         const int end = track_.LineEnd(line);
@@ -229,11 +243,7 @@ void MapView::DrawColourScale(QPainter& painter) const {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.setFont(font());
     if (track_.fixes == 0) {
-        painter.drawText(strip, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                         store_ && store_->RecordCount() > 0
-                             ? QStringLiteral("No record has a GPS fix")
-                             : QString());
-        return;
+        return;  // the map says "no GPS fixes" when there are records
     }
     const QString title =
         unit_.isEmpty() ? caption_ : caption_ + QStringLiteral(" (") + unit_ + ')';
@@ -260,16 +270,20 @@ void MapView::DrawMarks(QPainter& painter) const {
     painter.save();
     painter.setClipRect(MapArea());
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (hoverPoint_ >= 0 && hoverPoint_ < static_cast<int>(pixels_.size())) {
-        painter.setPen(QPen(Qt::black, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(pixels_[static_cast<std::size_t>(hoverPoint_)], 7.0, 7.0);
-    }
-    if (markedPoint_ >= 0 && markedPoint_ < static_cast<int>(pixels_.size())) {
-        const QPointF at = pixels_[static_cast<std::size_t>(markedPoint_)];
-        painter.setPen(QPen(Qt::black, 1.5));
-        painter.setBrush(kMarkerColour);
-        painter.drawEllipse(at, 5.5, 5.5);
+    painter.setClipRect(OneWorldAroundCentre(), Qt::IntersectClip);
+    for (const double offset : CopyOffsets()) {
+        if (hoverPoint_ >= 0 && hoverPoint_ < static_cast<int>(pixels_.size())) {
+            painter.setPen(QPen(Qt::black, 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(pixels_[static_cast<std::size_t>(hoverPoint_)] + QPointF(offset, 0),
+                                7.0, 7.0);
+        }
+        if (markedPoint_ >= 0 && markedPoint_ < static_cast<int>(pixels_.size())) {
+            const QPointF at = pixels_[static_cast<std::size_t>(markedPoint_)] + QPointF(offset, 0);
+            painter.setPen(QPen(Qt::black, 1.5));
+            painter.setBrush(kMarkerColour);
+            painter.drawEllipse(at, 5.5, 5.5);
+        }
     }
     painter.restore();
 }

@@ -134,15 +134,65 @@ void MapView::ShowArea(double west, double south, double east, double north) {
     ViewChanged();
 }
 
-void MapView::ViewChanged() {
-    // Keep the world in view: the centre moves no further than the edge allows.
+void MapView::ShowWholeTrack() {
+    RebuildIfNeeded();
+    std::vector<QPointF> fixes;
+    for (const MapTrack::Point& point : track_.points) {
+        if (point.record != 0) fixes.emplace_back(point.longitude, point.latitude);
+    }
+    ShowFixes(fixes);
+}
+
+void MapView::ShowFixes(const std::vector<QPointF>& fixes) {
+    if (fixes.empty()) return ResetView();
+    // The longitudes' span the usual way and with the western ones moved 360° east: fixes
+    // across the antimeridian are closer together the second way.
+    double west = 180, east = -180, south = 90, north = -90;
+    double westShifted = 540, eastShifted = -180;
+    for (const QPointF& fix : fixes) {
+        west = std::min(west, fix.x());
+        east = std::max(east, fix.x());
+        const double shifted = fix.x() < 0 ? fix.x() + 360 : fix.x();
+        westShifted = std::min(westShifted, shifted);
+        eastShifted = std::max(eastShifted, shifted);
+        south = std::min(south, fix.y());
+        north = std::max(north, fix.y());
+    }
+    if (eastShifted - westShifted < east - west) {
+        ShowArea(westShifted, south, eastShifted, north);
+    } else {
+        ShowArea(west, south, east, north);
+    }
+}
+
+std::vector<double> MapView::CopyOffsets() const {
     const QRectF area = MapArea();
     const double perDegree = std::min(area.width() / 360, area.height() / 180) * zoom_;
+    const QRectF shown = OneWorldAroundCentre();
+    std::vector<double> offsets;
+    for (const int copy : {0, -1, 1}) {
+        const QRectF world = WorldRect().translated(copy * 360 * perDegree, 0);
+        if (copy == 0 || world.intersects(shown)) offsets.push_back(copy * 360 * perDegree);
+    }
+    return offsets;
+}
+
+QRectF MapView::OneWorldAroundCentre() const {
+    const QRectF area = MapArea();
+    const double left = PixelOf(centre_.x() - 180, 0).x();
+    const double right = PixelOf(centre_.x() + 180, 0).x();
+    return QRectF(QPointF(std::max(area.left(), left), area.top()),
+                  QPointF(std::min(area.right() + 1.0, right), area.bottom() + 1.0));
+}
+
+void MapView::ViewChanged() {
+    // East and west the map wraps round (the centre stays within -180 to 180); north and south
+    // the centre moves no further than the poles allow.
+    const QRectF area = MapArea();
+    const double perDegree = std::min(area.width() / 360, area.height() / 180) * zoom_;
+    centre_.setX(centre_.x() - 360 * std::floor((centre_.x() + 180) / 360));
     if (perDegree > 0) {
-        const double halfWidth = area.width() / 2 / perDegree;
         const double halfHeight = area.height() / 2 / perDegree;
-        centre_.setX(halfWidth >= 180 ? 0
-                                      : std::clamp(centre_.x(), -180 + halfWidth, 180 - halfWidth));
         centre_.setY(halfHeight >= 90 ? 0
                                       : std::clamp(centre_.y(), -90 + halfHeight, 90 - halfHeight));
     }
@@ -163,14 +213,16 @@ int MapView::FixNear(QPointF pixel) {
     if (!MapArea().contains(pixel.toPoint())) return -1;
     int nearest = -1;
     double best = kHoverReach * kHoverReach;
-    for (std::size_t i = 0; i < pixels_.size(); ++i) {
-        if (track_.points[i].record == 0) continue;
-        const double dx = pixels_[i].x() - pixel.x();
-        const double dy = pixels_[i].y() - pixel.y();
-        const double distance = dx * dx + dy * dy;
-        if (distance <= best) {
-            best = distance;
-            nearest = static_cast<int>(i);
+    for (const double offset : CopyOffsets()) {
+        for (std::size_t i = 0; i < pixels_.size(); ++i) {
+            if (track_.points[i].record == 0) continue;
+            const double dx = pixels_[i].x() + offset - pixel.x();
+            const double dy = pixels_[i].y() - pixel.y();
+            const double distance = dx * dx + dy * dy;
+            if (distance <= best) {
+                best = distance;
+                nearest = static_cast<int>(i);
+            }
         }
     }
     return nearest;
@@ -296,9 +348,9 @@ void MapView::SaveMapAs() {
 }
 
 bool MapView::SaveImage(const QString& path) {
-    const SavedPicture saved =
-        SavePicture(path, size(), QStringLiteral("Ground track"), QStringLiteral("map"),
-                    [this](QPainter& painter) { Draw(painter); });
+    const SavedPicture saved = SavePicture(
+        path, size(), QStringLiteral("Ground track"), QStringLiteral("map"),
+        [this](QPainter& painter) { Draw(painter); }, devicePixelRatioF());
     emit StatusMessage(saved.StatusText());
     return saved.Saved();
 }

@@ -53,8 +53,14 @@ public:
     void ZoomAt(double factor, QPointF pixel);
     void ResetView();
     // Centres the view on the area from `west` to `east` and `south` to `north` (degrees) and
-    // zooms in as far as the area, with a margin, stays in view at any size of the map.
+    // zooms in as far as the area, with a margin, stays in view at any size of the map. `east`
+    // may lie beyond 180 for an area across the antimeridian.
     void ShowArea(double west, double south, double east, double north);
+    // The view of `fixes` (longitude, latitude), across the antimeridian where that is the
+    // shorter way round; the whole world when there are none.
+    void ShowFixes(const std::vector<QPointF>& fixes);
+    // After a load: the view of all the track's fixes.
+    void ShowWholeTrack();
 
     // The track point (index into Track().points) of a fix within a few pixels of `pixel`,
     // the nearest one; -1 when there is none.
@@ -95,6 +101,11 @@ private:
     void DrawTrack(QPainter& painter) const;
     void DrawColourScale(QPainter& painter) const;
     void DrawMarks(QPainter& painter) const;  // the record in view and the hovered fix
+    // The world is drawn once more 360° to either side where the view reaches across the
+    // antimeridian: the pixel offsets of the copies to draw (0 for the world itself), and the
+    // part of the map that shows one world's width around the centre.
+    std::vector<double> CopyOffsets() const;
+    QRectF OneWorldAroundCentre() const;
     void RebuildIfNeeded();
     void ViewChanged();  // the pixmap and the projected points are stale
     void ProjectPoints();

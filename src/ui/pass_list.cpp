@@ -1,6 +1,5 @@
 #include "ui/pass_list.h"
 
-#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QShowEvent>
@@ -12,6 +11,7 @@
 #include "track/track_fix.h"
 #include "ui/channel_chart.h"
 #include "ui/map_view.h"
+#include "ui/table_columns.h"
 
 namespace kx {
 namespace {
@@ -34,27 +34,17 @@ double Seconds(std::int64_t millis) {
     return static_cast<double>(millis) / 1000;
 }
 
-// The west, south, east and north ends of the fixes received from `from` to `to`.
-struct FixArea {
-    double west = 180, south = 90, east = -180, north = -90;
-    bool empty = true;
-};
-
-FixArea FixAreaBetween(const RecordStore& store, std::int64_t from, std::int64_t to) {
-    FixArea area;
+// The fixes (longitude, latitude) received from `from` to `to`.
+std::vector<QPointF> FixesBetween(const RecordStore& store, std::int64_t from, std::int64_t to) {
+    std::vector<QPointF> fixes;
     for (int n = 1; n <= store.RecordCount(); ++n) {
         const TelemetryRecord& record = store.At(n);
         const auto millis = TimeTextUnixMillis(record.RxTimestamp);
         if (!millis || *millis < from || *millis > to || !HasFix(record)) continue;
-        const double latitude = record.ChannelValues[kGpsLatitudeChannel];
-        const double longitude = record.ChannelValues[kGpsLongitudeChannel];
-        area.west = std::min(area.west, longitude);
-        area.east = std::max(area.east, longitude);
-        area.south = std::min(area.south, latitude);
-        area.north = std::max(area.north, latitude);
-        area.empty = false;
+        fixes.emplace_back(record.ChannelValues[kGpsLongitudeChannel],
+                           record.ChannelValues[kGpsLatitudeChannel]);
     }
-    return area;
+    return fixes;
 }
 
 }  // namespace
@@ -72,7 +62,11 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list for the next area; the arrows move between the passes.
     list_->setTabKeyNavigation(false);
-    FitColumnsToFont();
+    FitColumnsToFont(*list_, {{QStringLiteral("999")},
+                              {QStringLiteral("2022-11-09 07:53:16.560")},
+                              {QStringLiteral("999999.999")},
+                              {QStringLiteral("10000")},
+                              {QStringLiteral("999999.999")}});
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("PassSummary"));
     auto* layout = new QVBoxLayout(this);
@@ -83,26 +77,6 @@ PassList::PassList(QWidget* parent) : QWidget(parent) {
     connect(list_, &QTableWidget::activated, this,
             [this](const QModelIndex& index) { ShowPass(index.row()); });
     ShowSummary();
-}
-
-void PassList::changeEvent(QEvent* event) {
-    // The window's font reaches the list when the list is placed in the window.
-    if (event->type() == QEvent::FontChange) FitColumnsToFont();
-    QWidget::changeEvent(event);
-}
-
-void PassList::FitColumnsToFont() {
-    const QString widest[kColumns] = {
-        QStringLiteral("999"), QStringLiteral("2022-11-09 07:53:16.560"),
-        QStringLiteral("999999.999"), QStringLiteral("10000"), QStringLiteral("999999.999")};
-    const QFontMetrics metrics(font());
-    for (int column = 0; column < kColumns; ++column) {
-        const QString title = list_->horizontalHeaderItem(column)->text();
-        list_->setColumnWidth(column, std::max(metrics.horizontalAdvance(widest[column]),
-                                               metrics.horizontalAdvance(title)) +
-                                          3 * metrics.averageCharWidth());
-    }
-    list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
 }
 
 void PassList::ZoomsIn(ChannelChart& chart, MapView& map) {
@@ -211,8 +185,9 @@ void PassList::ShowPass(int index) {
         chart_->ShowSpan(Seconds(pass.first.rxMillis), Seconds(pass.last.rxMillis));
     }
     if (map_ != nullptr && store_ != nullptr) {
-        const FixArea area = FixAreaBetween(*store_, pass.first.rxMillis, pass.last.rxMillis);
-        if (!area.empty) map_->ShowArea(area.west, area.south, area.east, area.north);
+        const std::vector<QPointF> fixes =
+            FixesBetween(*store_, pass.first.rxMillis, pass.last.rxMillis);
+        if (!fixes.empty()) map_->ShowFixes(fixes);
     }
 }
 

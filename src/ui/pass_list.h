@@ -49,13 +49,9 @@ public:
     void ShowPass(int index);
 
 protected:
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Each column as wide as its title or its widest text in the font in use; rows one line
-    // high.
-    void FitColumnsToFont();
     // Brings the list up to date with the store, while it is on screen.
     void Refresh();
     void SplitStore();

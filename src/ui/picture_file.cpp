@@ -54,7 +54,7 @@ std::optional<QByteArray> SvgBytes(QSize size, const QString& title,
 }
 
 // The PNG of `draw` at `scale` times `size`, or nothing when it could not be encoded.
-std::optional<QByteArray> PngBytes(QSize size, int scale,
+std::optional<QByteArray> PngBytes(QSize size, double scale,
                                    const std::function<void(QPainter&)>& draw) {
     QImage image(size * scale, QImage::Format_RGB32);
     image.setDevicePixelRatio(scale);
@@ -76,7 +76,7 @@ QString SavedPicture::StatusText() const {
 }
 
 SavedPicture SavePicture(const QString& path, QSize size, const QString& title, const QString& what,
-                         const std::function<void(QPainter&)>& draw) {
+                         const std::function<void(QPainter&)>& draw, double screenRatio) {
     QString name = path;
     const QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix.isEmpty()) name += QStringLiteral(".png");
@@ -85,7 +85,8 @@ SavedPicture SavePicture(const QString& path, QSize size, const QString& title, 
     if (suffix == QLatin1String("svg")) {
         bytes = SvgBytes(size, title, draw);
     } else if (suffix.isEmpty() || suffix == QLatin1String("png")) {
-        bytes = PngBytes(size, ScaleInName(name), draw);
+        const int named = ScaleInName(name);
+        bytes = PngBytes(size, named > 1 ? named : std::max(1.0, screenRatio), draw);
     } else {
         return {name, {"", file, "the " + what.toStdString() + " is saved as .png or .svg"}};
     }

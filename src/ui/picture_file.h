@@ -23,10 +23,11 @@ struct SavedPicture {
 
 // Writes what `draw` paints on a picture of `size` as PNG or SVG, chosen by the name's
 // extension (none: ".png" is added). A PNG named "…@2x.png" (up to @8x) is drawn that many
-// times larger. The picture replaces an existing file only once it is written whole; fails as
-// "cannot write <name>: <reason>", or for another extension as "<name>: the <what> is saved as
-// .png or .svg" (`what`: "chart").
+// times larger, any other PNG at `screenRatio` (the screen's device pixels per pixel of
+// `size`), so that it holds the pixels shown. The picture replaces an existing file only once
+// it is written whole; fails as "cannot write <name>: <reason>", or for another extension as
+// "<name>: the <what> is saved as .png or .svg" (`what`: "chart").
 SavedPicture SavePicture(const QString& path, QSize size, const QString& title, const QString& what,
-                         const std::function<void(QPainter&)>& draw);
+                         const std::function<void(QPainter&)>& draw, double screenRatio = 1);
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTextEdit>
 #include <optional>
 
@@ -57,8 +58,14 @@ bool RecordKeys::eventFilter(QObject* watched, QEvent* event) {
     // With a modifier the keys keep their usual meaning (Shift+arrows select text).
     if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
     if (TakesTypedText(QApplication::focusWidget())) return false;
-    // The chart takes the arrows for panning while it has the focus.
-    if (qobject_cast<const ChannelChart*>(QApplication::focusWidget()) != nullptr) return false;
+    // The chart takes the arrows for panning while it has the focus, a focused tab bar
+    // Left and Right for changing the tab.
+    const QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<const ChannelChart*>(focus) != nullptr) return false;
+    if (qobject_cast<const QTabBar*>(focus) != nullptr &&
+        (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+        return false;
+    }
     const std::optional<int> record = TargetRecord(key->key(), bar_);
     if (!record) return false;
     bar_.setValue(*record);  // kept within the bar's range

@@ -2,8 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
+#include <algorithm>
 
 namespace kx {
 namespace {
@@ -39,7 +42,7 @@ void ShowOnStatusLine(QLineEdit& line, QAction& mark, const QString& text, Statu
     QPalette palette = line.palette();
     palette.setColor(QPalette::Text, StatusColour(kind));
     line.setPalette(palette);
-    if (kind == StatusKind::Routine) {
+    if (kind == StatusKind::Routine || text.isEmpty()) {
         mark.setVisible(false);
     } else {
         const QStyle::StandardPixmap icon = kind == StatusKind::Error
@@ -53,6 +56,48 @@ void ShowOnStatusLine(QLineEdit& line, QAction& mark, const QString& text, Statu
     line.setText(text);
     line.setCursorPosition(0);
     line.setToolTip(text);  // a message longer than the line is read whole here
+}
+
+}  // namespace kx
+
+namespace kx {
+
+QString ElideStatusText(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    // A path: a word with a slash in it, without the punctuation that follows it.
+    static const QRegularExpression kPath(QStringLiteral("[^\\s;,]*/[^\\s;,]*[^\\s;,:.]"));
+    const QChar ellipsis(0x2026);
+    QString shown = text;
+    for (;;) {
+        QRegularExpressionMatch longest;
+        for (const QRegularExpressionMatch& path : kPath.globalMatch(shown)) {
+            if (path.captured().contains(ellipsis)) continue;  // cut already
+            if (!longest.hasMatch() || path.capturedLength() > longest.capturedLength())
+                longest = path;
+        }
+        if (!longest.hasMatch()) break;
+        const int excess = metrics.horizontalAdvance(shown) - width;
+        const int room = metrics.horizontalAdvance(longest.captured()) - excess;
+        shown.replace(longest.capturedStart(), longest.capturedLength(),
+                      metrics.elidedText(longest.captured(), Qt::ElideMiddle, std::max(room, 0)));
+        if (metrics.horizontalAdvance(shown) <= width) return shown;
+    }
+    return metrics.elidedText(shown, Qt::ElideMiddle, width);
+}
+
+void StatusLineEdit::paintEvent(QPaintEvent* event) {
+    // Where the line draws its text: after the icon in front, within its margins.
+    constexpr int kEditMargin = 2;
+    const int left = cursorRect().center().x();
+    const QRect contents = contentsRect().marginsRemoved(textMargins());
+    const int width = contents.right() - kEditMargin - left;
+    if (fontMetrics().horizontalAdvance(text()) <= width) return QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(QRect(left, contents.top(), width, contents.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     ElideStatusText(text(), fontMetrics(), width));
 }
 
 }  // namespace kx

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "test_support.h"
+
 namespace kx {
 namespace {
 
@@ -136,6 +138,54 @@ TEST(AppConfig, AConfIniThatIsNoFileGivesTheDefaults) {
         std::filesystem::remove(path);
     }
     std::filesystem::remove(folder);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(AppConfig, TabPanelShareIsAPercentage) {
+    EXPECT_EQ(ParseAppConfig("# nothing\n", "/p").TabPanelShare, AppConfig::kDefaultTabPanelShare);
+    EXPECT_EQ(ParseAppConfig("tab_panel_share=70\n", "/p").TabPanelShare, 70);
+    for (const char* bad :
+         {"TAB_PANEL_SHARE=101\n", "TAB_PANEL_SHARE=-1\n", "TAB_PANEL_SHARE=x\n"}) {
+        const AppConfig config = ParseAppConfig(bad, "/p");
+        EXPECT_EQ(config.TabPanelShare, AppConfig::kDefaultTabPanelShare) << bad;
+        EXPECT_EQ(config.Ignored.size(), 1U) << bad;
+    }
+}
+
+// The window writes one setting back: its line is replaced, or added in the file's own line
+// ends; comments, other keys and their order stay byte for byte; a missing file is made.
+TEST(AppConfig, WriteConfigValueChangesOnlyItsLine) {
+    test::TempDir folder;
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"missing", "", "TAB_PANEL_SHARE=30\r\n"},
+        {"added, LF", "# mine\nTCP_PORT=8001\n", "# mine\nTCP_PORT=8001\nTAB_PANEL_SHARE=30\n"},
+        {"added, no last line end", "TCP_PORT=8001", "TCP_PORT=8001\r\nTAB_PANEL_SHARE=30\r\n"},
+        {"replaced, the last of two",
+         "tab_panel_share = 10\r\n# c\r\nTab_Panel_Share=20\r\nSCREENSHOT=YES\r\n",
+         "tab_panel_share = 10\r\n# c\r\nTAB_PANEL_SHARE=30\r\nSCREENSHOT=YES\r\n"},
+        {"a comment is no setting", "#TAB_PANEL_SHARE=5\n",
+         "#TAB_PANEL_SHARE=5\nTAB_PANEL_SHARE=30\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(std::string("settings/") + c.name + "/conf.ini");
+        if (!c.before.empty()) {
+            std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+            test::WriteBytes(path, c.before);
+        }
+        EXPECT_FALSE(WriteConfigValue(path, "TAB_PANEL_SHARE", "30"));
+        EXPECT_EQ(test::ReadBytes(path), c.after);
+        EXPECT_EQ(ParseAppConfig(c.after, "/p").TabPanelShare, 30);
+    }
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST_F(LiveWindowTest, ANewAlarmJoinsTheAlarmsTabAndShowsInTheStatusLine) {
     EXPECT_EQ(list->item(0, 0)->text().toStdString(), time);
     EXPECT_EQ(list->item(0, 3)->text(), "critical (low)");
     const auto* tabs = Find<QTabWidget>("SSTab1");
-    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "Alarms (1)");  // the last tab
+    EXPECT_EQ(tabs->tabText(tabs->count() - 1), "&Alarms (1)");  // the last tab
     EXPECT_EQ(ValueBox(14)->palette().color(QPalette::Base), kCriticalColour);
     delete peer;
 }
@@ -192,6 +192,9 @@ TEST_F(LiveWindowTest, StateDisplayThroughServerCloseAndSwitchingOff) {
         "the server 127.0.0.1:" + std::to_string(server.serverPort()) + " closed the connection");
     EXPECT_EQ(ShownAfterTick(), "Closed");
     EXPECT_EQ(Lamp(), QColor(192, 192, 192));
+    // The tick follows the connection: off, and the message saying why stays.
+    EXPECT_FALSE(ClientBox()->isChecked());
+    EXPECT_TRUE(StatusLine()->text().contains("closed the connection"));
 
     AppendSessionLog(*session, form->events(), "kept\r\n");
     ClientBox()->setChecked(false);
@@ -219,6 +222,8 @@ TEST_F(LiveWindowTest, ARefusedOrImpossibleConnectShowsError) {
         EXPECT_TRUE(StatusLine()->text().startsWith(QString::fromStdString(
             "cannot connect to " + c.host + ":" + std::to_string(c.port) + ": ")))
             << StatusLine()->text().toStdString();
+        EXPECT_FALSE(ClientBox()->isChecked());  // the tick follows the connection
+        ClientBox()->setChecked(true);
         ClientBox()->setChecked(false);
         EXPECT_EQ(StateText()->text(), "Closed");
     }

@@ -7,10 +7,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <set>
 
 #include "limits/alarm_evaluator.h"
 #include "test_support.h"
 #include "ui/alarm_panel.h"
+#include "ui/window_look.h"
 #include "window_fixture.h"
 
 namespace kx {
@@ -77,19 +79,33 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     for (const AlarmEvent& event : expected) last[event.channel] = event.level;
     const auto inAlarm = std::count_if(
         last.begin(), last.end(), [](AlarmLevel level) { return level != AlarmLevel::Normal; });
-    EXPECT_EQ(Tabs()->tabText(5),
-              inAlarm > 0 ? QStringLiteral("Alarms (%1)").arg(inAlarm) : QStringLiteral("Alarms"));
+    EXPECT_EQ(Tabs()->tabText(5), inAlarm > 0 ? QStringLiteral("&Alarms (%1)").arg(inAlarm)
+                                              : QStringLiteral("&Alarms"));
 
-    // A click on a change shows its record.
+    // A click on a change shows its record and charts its channel, the record marked on the
+    // chart as on the map.
     const int row = static_cast<int>(expected.size()) - 1;
     Tabs()->setCurrentIndex(5);
     AlarmList()->scrollToItem(AlarmList()->item(row, 1));
     QTest::mouseClick(AlarmList()->viewport(), Qt::LeftButton, {},
                       AlarmList()->visualItemRect(AlarmList()->item(row, 1)).center());
     EXPECT_EQ(form->RecordOnScreen(), expected.back().record);
+    EXPECT_TRUE(ChartFrame()->title().startsWith(kChannelTable[expected.back().channel].caption));
+    EXPECT_EQ(Legend(), QStringList{kChannelTable[expected.back().channel].caption});
+    EXPECT_EQ(Chart()->MarkedRecord(), expected.back().record);
+    EXPECT_EQ(Tabs()->currentIndex(), 5);
+    const QImage marked = Chart()->grab().toImage();
+    int markPixels = 0;
+    for (int y = 0; y < marked.height(); ++y) {
+        for (int x = 0; x < marked.width(); ++x)
+            markPixels += marked.pixelColor(x, y) == QColor(200, 0, 200) ? 1 : 0;
+    }
+    EXPECT_GT(markPixels, 10);
 
-    // Value boxes: yellow at warning, white within the limits, on the rendered picture too.
+    // Value boxes: yellow at warning, white within the limits, on the rendered picture too
+    // (with another channel charted than Battery Volt).
     Tabs()->setCurrentIndex(0);
+    ChannelButton(0)->click();
     const struct {
         AlarmLevel level;
         QColor colour;
@@ -127,6 +143,78 @@ TEST_F(AlarmWindowTest, ListsTheChangesColoursTheBoxesAndDrawsTheLimits) {
     EXPECT_FALSE(Chart()->Limits().has_value()) << "Proc Time has no limits";
 }
 
+// Every text on every colour a value or a change can have reads at 4.5:1 or more: the
+// transponder's state words and a number, within limits and at warning and critical, in a
+// plain box and in the charted channel's; the charted channel's button; the alarm list's rows.
+TEST_F(AlarmWindowTest, EveryTextReadsOnEveryAlarmColour) {
+    const struct {
+        const char* name;
+        const char* limits;  // puts every state word and Proc Time 0 at one level
+    } levels[] = {
+        {"none", nullptr},
+        {"normal", "[Proc Time]\nwarning = 0..2\n"},
+        {"warning",
+         "[Transponder Status]\nwarning = OFF, ON, UNDEF\n"
+         "[Proc Time]\nwarning = 5..6\ncritical = -1..7\n"},
+        {"critical",
+         "[Transponder Status]\ncritical = OFF, ON, UNDEF\n"
+         "[Proc Time]\nwarning = 5..6\ncritical = 5..6\n"},
+    };
+    auto& store = session->Store;
+    for (int state = 0; state <= 2; ++state) {
+        store.At(state + 1).ChannelValues[kTransponderChannel] = state;
+        store.At(state + 1).ChannelValues[0] = 0;
+    }
+    const auto readable = [](const QWidget* widget, QPalette::ColorRole text,
+                             QPalette::ColorRole back) {
+        return ContrastRatio(widget->palette().color(text), widget->palette().color(back));
+    };
+    for (const auto& level : levels) {
+        std::filesystem::remove(LimitsFile());
+        if (level.limits != nullptr) test::WriteBytes(LimitsFile(), level.limits);
+        Command("MnuReloadLimits")->trigger();
+        ASSERT_TRUE(form->alarmPanel().LimitsFaults().empty()) << level.name;
+        for (const int charted : {0, kTransponderChannel, 5}) {
+            form->SelectChannel(charted);
+            for (int state = 0; state <= 2; ++state) {
+                SCOPED_TRACE(std::string(level.name) + ", state " + std::to_string(state) +
+                             ", charted " + std::to_string(charted));
+                form->ShowRecord(state + 1);
+                for (const int channel : {0, kTransponderChannel}) {
+                    EXPECT_GE(readable(ValueBox(channel), QPalette::Text, QPalette::Base),
+                              kReadableContrast)
+                        << channel;
+                }
+                QRadioButton* button = ChannelButton(charted);
+                EXPECT_GE(readable(button, button->foregroundRole(), button->backgroundRole()),
+                          kReadableContrast);
+            }
+        }
+    }
+    // The boxes did show the alarm colours.
+    EXPECT_EQ(ValueBox(kTransponderChannel)->palette().color(QPalette::Base), kCriticalColour);
+
+    test::WriteBytes(LimitsFile(), test::ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
+    Command("MnuReloadLimits")->trigger();
+    OpenSampleLog();
+    ASSERT_GT(AlarmList()->rowCount(), 0);
+    std::set<QRgb> backgrounds;
+    for (int row = 0; row < AlarmList()->rowCount(); ++row) {
+        for (int column = 0; column < AlarmList()->columnCount(); ++column) {
+            const QTableWidgetItem* item = AlarmList()->item(row, column);
+            const QColor text = item->foreground().style() == Qt::NoBrush
+                                    ? AlarmList()->palette().color(QPalette::Text)
+                                    : item->foreground().color();
+            const QColor back = item->background().style() == Qt::NoBrush
+                                    ? AlarmList()->palette().color(QPalette::Base)
+                                    : item->background().color();
+            backgrounds.insert(back.rgb());
+            EXPECT_GE(ContrastRatio(text, back), kReadableContrast) << row << " " << column;
+        }
+    }
+    EXPECT_TRUE(backgrounds.contains(kWarningColour.rgb()));
+}
+
 TEST_F(AlarmWindowTest, ARefusedLimitsFileIsReportedAndUsesNoLimits) {
     test::WriteBytes(LimitsFile(), "[Battery Volt]\nwarning = 9..1\n");
     Command("MnuReloadLimits")->trigger();
@@ -141,7 +229,7 @@ TEST_F(AlarmWindowTest, ARefusedLimitsFileIsReportedAndUsesNoLimits) {
 TEST_F(AlarmWindowTest, TheAlarmsTabIsLastAtStartAndAfterAReload) {
     const auto alarmsTab = [this] {
         for (int i = 0; i < Tabs()->count(); ++i) {
-            if (Tabs()->tabText(i).startsWith(QStringLiteral("Alarms"))) return i;
+            if (Tabs()->tabText(i).startsWith(QStringLiteral("&Alarms"))) return i;
         }
         return -1;
     };
@@ -150,7 +238,7 @@ TEST_F(AlarmWindowTest, TheAlarmsTabIsLastAtStartAndAfterAReload) {
     ASSERT_EQ(form->alarmPanel().LimitsState(), "read");
     const int atStart = alarmsTab();
     EXPECT_EQ(atStart, Tabs()->count() - 1);
-    EXPECT_EQ(Tabs()->tabText(atStart - 1), "Passes");
+    EXPECT_EQ(Tabs()->tabText(atStart - 1), "&Passes");
 
     std::filesystem::remove(LimitsFile());
     Command("MnuReloadLimits")->trigger();

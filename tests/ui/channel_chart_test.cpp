@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 
 namespace kx {
 namespace {
@@ -251,6 +252,46 @@ TEST_F(ChannelChartTest, OddDataDrawsWithoutFault) {
                 << c.name << " line " << (style == ChannelChart::Style::Line);
         }
     }
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+class ChartLimitsTest : public ChannelChartTest {};
+
+// Limits on a bar chart: the bars stand on zero, so the room below a low limit is shaded only
+// in a strip beside the line, not over most of the plot; close warning and critical lines stay
+// apart.
+TEST_F(ChartLimitsTest, BarChartShadesAStripBesideItsLimitsAndKeepsTheLinesApart) {
+    Fill(200, 1, [](int r, int) { return 7900.0 + r % 7; });
+    chart_->SetStyle(ChannelChart::Style::Bars, 1);
+    const QImage plain = Render();
+    chart_->SetLimitLines(ChannelChart::LimitLines{7800, 8200, 7790, 8400});
+    const QImage limited = Render();
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) changed += plain.pixel(x, y) != limited.pixel(x, y);
+    }
+    EXPECT_LT(changed, plain.width() * plain.height() / 5);
+    // The dashed lines of 7800 and 7790 (less than a pixel apart at this scale) on rows of
+    // their own.
+    std::set<int> warningRows, criticalRows;
+    for (int y = 0; y < limited.height(); ++y) {
+        int warning = 0, critical = 0;
+        for (int x = 0; x < limited.width(); ++x) {
+            const QColor pixel = limited.pixelColor(x, y);
+            warning += pixel == QColor(200, 140, 0);
+            critical += pixel == QColor(200, 0, 0);
+        }
+        if (warning > limited.width() / 4) warningRows.insert(y);
+        if (critical > limited.width() / 4) criticalRows.insert(y);
+    }
+    ASSERT_FALSE(warningRows.empty());
+    ASSERT_FALSE(criticalRows.empty());
+    EXPECT_GE(*criticalRows.begin() - *warningRows.rbegin(), 2);
 }
 
 }  // namespace

@@ -108,8 +108,9 @@ TEST_F(ChartWindowTest, CheckBoxCoversNoLabel) {
     Chart()->SetTimeAxis(false);
 }
 
-// A larger window gives its room to the chart frame; the channel grid keeps its places and
-// the bottom strip stays at the bottom, the scroll bar at the right.
+// A larger window shares its room between the tab panel and the chart frame (half of the
+// height each at first); the channel grid keeps its places and the bottom strip stays at the
+// bottom, the scroll bar at the right.
 TEST_F(ChartWindowTest, ChartTakesTheRoomOfALargerWindow) {
     const QRect frame = ChartFrame()->geometry();
     const QRect chart = Chart()->geometry();
@@ -121,10 +122,10 @@ TEST_F(ChartWindowTest, ChartTakesTheRoomOfALargerWindow) {
 
     form->resize(form->width() + 300, form->height() + 200);
     QApplication::processEvents();
-    EXPECT_EQ(ChartFrame()->geometry(), frame.adjusted(0, 0, 300, 200));
-    EXPECT_EQ(Chart()->geometry(), chart.adjusted(0, 0, 300, 200));
-    EXPECT_EQ(BarsBox()->geometry(), check.translated(300, 200));
-    EXPECT_EQ(Find<QTabWidget>("SSTab1")->geometry(), tabs);
+    EXPECT_EQ(ChartFrame()->geometry(), frame.adjusted(0, 100, 300, 200));
+    EXPECT_EQ(Chart()->geometry(), chart.adjusted(0, 0, 300, 100));
+    EXPECT_EQ(BarsBox()->geometry(), check.translated(300, 100));
+    EXPECT_EQ(Find<QTabWidget>("SSTab1")->geometry(), tabs.adjusted(0, 0, 300, 100));
     EXPECT_EQ(ChannelButton(28)->geometry(), option);
     EXPECT_EQ(RecordScrollBar()->geometry(), scroll.translated(300, 200));
     EXPECT_EQ(StatusLine()->geometry(), status.adjusted(0, 200, 300, 200));

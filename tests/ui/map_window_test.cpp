@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <cmath>
 #include <cstdint>
 
 #include "track/track_fix.h"
@@ -59,6 +60,7 @@ protected:
 
 TEST_F(MapWindowTest, DrawsLandAndSeaWhereTheyAre) {
     ASSERT_TRUE(Map()->Land().error.empty()) << Map()->Land().error;
+    Map()->ResetView();
     const QImage image = Map()->grab().toImage();
     struct Place {
         const char* name;
@@ -113,6 +115,7 @@ TEST_F(MapWindowTest, HoverNamesTheFixAndAClickMovesTheViewToIt) {
 }
 
 TEST_F(MapWindowTest, ZoomKeepsThePlaceUnderTheMouse) {
+    Map()->ResetView();
     const QPointF at = Map()->PixelOf(28, 45);
     Map()->ZoomAt(4, at);
     EXPECT_EQ(Map()->Zoom(), 4);
@@ -158,6 +161,47 @@ TEST_F(MapWindowTest, SavesTheMapAsPngAndSvg) {
     EXPECT_TRUE(StatusLine()->text().endsWith(QStringLiteral("the map is saved as .png or .svg")));
 }
 
+// A load shows its whole track, zoomed in as far as that allows, not where the view of the
+// last load was.
+TEST_F(MapWindowTest, ALoadShowsItsTrack) {
+    EXPECT_GT(Map()->Zoom(), 2);
+    for (const MapTrack::Point& point : Map()->Track().points) {
+        EXPECT_TRUE(
+            Map()->MapArea().contains(Map()->PixelOf(point.longitude, point.latitude).toPoint()))
+            << point.record;
+    }
+    Map()->ZoomAt(8, Map()->PixelOf(-100, -40));
+    OpenSampleLog();
+    EXPECT_TRUE(Map()->MapArea().contains(FixPixel(120).toPoint()));
+}
+
+// Panned east beyond 180°, the map goes on with the world's western side, so a pass across
+// the antimeridian shows whole; the centre stays within -180 to 180.
+TEST_F(MapWindowTest, PanningWrapsRoundTheAntimeridian) {
+    Map()->ShowArea(160, -30, 200, 30);  // 160° E to 160° W
+    EXPECT_NEAR(Map()->Centre().x(), -180, 1e-9);
+    const QImage image = Map()->grab().toImage();
+    // The Pacific on both sides of the antimeridian (170° E drawn as -190°, west of the centre).
+    for (const double longitude : {-190.0, -170.0, -165.0}) {
+        const QPointF at = Map()->PixelOf(longitude, 0);
+        ASSERT_TRUE(Map()->MapArea().contains(at.toPoint())) << longitude;
+        EXPECT_EQ(image.pixelColor((at * image.devicePixelRatio()).toPoint()), kSea) << longitude;
+    }
+    // A drag far to the east keeps wrapping.
+    Map()->ZoomAt(1, QPointF());
+    const QPointF from = Map()->MapArea().center();
+    const auto mouse = [this](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, Map()->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(Map(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, from - QPointF(Map()->MapArea().width() * 0.45, 0), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, from, Qt::NoButton);
+    EXPECT_GE(Map()->Centre().x(), -180);
+    EXPECT_LT(Map()->Centre().x(), 180);
+}
+
 TEST(MapWithoutCoastlines, SaysWhichFileItCouldNotReadAndStillDrawsTheTrack) {
     EnsureApplication();
     MapView map(nullptr, "/nonexistent/coast.shp");
@@ -172,6 +216,53 @@ TEST(MapWithoutCoastlines, SaysWhichFileItCouldNotReadAndStillDrawsTheTrack) {
     const QImage image = map.grab().toImage();
     EXPECT_EQ(image.pixelColor(map.PixelOf(20, 10).toPoint()), kMarker);
     EXPECT_EQ(image.pixelColor(map.PixelOf(22, 2).toPoint()), kSea);  // no land drawn
+}
+
+}  // namespace
+}  // namespace kx::test
+
+namespace kx::test {
+namespace {
+
+// Fixes on both sides of the antimeridian are shown together the short way round, not as the
+// whole world between them.
+TEST(MapAcrossTheAntimeridian, ShowsFixesOnBothSidesTogether) {
+    EnsureApplication();
+    MapView map;
+    map.resize(717, 318);
+    map.ShowFixes({QPointF(178, -5), QPointF(-177, 5)});
+    EXPECT_GT(map.Zoom(), 10);
+    EXPECT_NEAR(std::fabs(map.Centre().x()), 179.5, 1e-9);
+    for (const double longitude : {178.0, 183.0}) {
+        const double shown = map.Centre().x() < 0 ? longitude - 360 : longitude;
+        EXPECT_TRUE(map.MapArea().contains(map.PixelOf(shown, 0).toPoint())) << longitude;
+    }
+}
+
+// Records without a fix: the map says so where the track would be.
+TEST(MapWithoutFixes, SaysNoGpsFixes) {
+    EnsureApplication();
+    MapView map;
+    RecordStore store;
+    store.Append();
+    store.Append();
+    map.resize(717, 318);
+    map.SetTrack(store, 1, QStringLiteral("Solar X Volt"), QStringLiteral("mV"));
+    map.ShowWholeTrack();
+    EXPECT_EQ(map.Zoom(), 1);
+    const QImage withText = map.grab().toImage();
+    RecordStore empty;
+    map.SetTrack(empty, 1, QStringLiteral("Solar X Volt"), QStringLiteral("mV"));
+    const QImage without = map.grab().toImage();
+    // The words stand in the middle of the map.
+    const QRect middle =
+        QRect(QPoint(), QSize(160, 30)).translated(map.MapArea().center() - QPoint(80, 15));
+    int differing = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            differing += withText.pixelColor(x, y) != without.pixelColor(x, y);
+    }
+    EXPECT_GT(differing, 50);
 }
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include "ui/channel_chart.h"
 #include "ui/form1_chart_drawing.h"
 #include "ui/key_state.h"
+#include "ui/window_look.h"
 #include "window_fixture.h"
 
 namespace kx::test {
 namespace {
 
-const QColor kYellow(255, 255, 192);
+// The charted channel's highlight: light blue, not a warning's yellow.
+const QColor kHighlight = kSelectedValueColour;
 const QColor kWhite(255, 255, 255);
 
 class SelectionTest : public WindowTest {
@@ -39,7 +41,14 @@ protected:
 
 TEST_F(SelectionTest, LoadEndsWithChannelOneSelectedAndMarked) {
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
-    EXPECT_EQ(BackColour(1), kYellow);
+    EXPECT_EQ(BackColour(1), kHighlight);
+    // The button of the charted channel shows the highlight too, the others do not.
+    for (const int channel : {1, 2}) {
+        const QImage button = ChannelButton(channel)->grab().toImage();
+        EXPECT_EQ(button.pixelColor(button.width() - 2, button.height() / 2) == kHighlight,
+                  channel == 1)
+            << channel;
+    }
     for (int k = 0; k < kChannelCount; ++k) {
         if (k != 1) {
             EXPECT_EQ(BackColour(k), kWhite) << k;
@@ -62,7 +71,7 @@ TEST_F(SelectionTest, ClickSelectsChannelAndShowsTheRecordUnderTheScrollBar) {
     ChannelButton(28)->click();
     EXPECT_EQ(ChartFrame()->title(), QString::fromUtf8("Gyroscope X (\u00b0/s)"));
     EXPECT_TRUE(ChannelButton(28)->isChecked());
-    EXPECT_EQ(BackColour(28), kYellow);
+    EXPECT_EQ(BackColour(28), kHighlight);
     EXPECT_EQ(BackColour(1), kWhite);
     // The counter and the boxes name the same record: the one under the scroll bar.
     EXPECT_EQ(RecordCounter()->text(), QStringLiteral("#5 / %1").arg(RecordCount()));
@@ -117,7 +126,7 @@ TEST_F(SelectionTest, ShiftNewlyPressedDrawsTheGroupOnce) {
     ChannelButton(5)->click();
     EXPECT_EQ(Legend(), QStringList{"EPS Boot Cause"});
     EXPECT_EQ(ChartFrame()->title(), "EPS Boot Cause");
-    EXPECT_EQ(BackColour(5), kYellow);
+    EXPECT_EQ(BackColour(5), kHighlight);
     SendShift(QEvent::KeyRelease);
 
     // Pressed and released before the click: not down now, so no group.

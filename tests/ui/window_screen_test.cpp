@@ -3,17 +3,24 @@
 // screen) and again under Xvfb at 1366 x 768 and at scale 2 on 2560 x 1440.
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
+#include <functional>
 
+#include "test_support.h"
 #include "ui/control_names.h"
 #include "ui/live_panel.h"
+#include "ui/map_view.h"
+#include "ui/messages_window.h"
 #include "ui/status_line.h"
 #include "window_fixture.h"
 
@@ -71,6 +78,34 @@ TEST_F(WindowScreenTest, FitsTheScreenItOpensOnWithEveryControlReachable) {
     }
 }
 
+// "Save chart as" and "Save map as" write the pixels shown: on a scaled screen the device
+// pixels, unless the name asks for a size of its own ("@2x").
+TEST_F(WindowScreenTest, SavedPicturesHoldThePixelsShown) {
+    form->show();
+    OpenSampleLog();
+    auto* map = Find<MapView>(QStringLiteral("MapView"));
+    Find<QTabWidget>(names::kTabPanel)->setCurrentWidget(map);
+    QApplication::processEvents();
+    const struct {
+        QWidget* widget;
+        std::function<bool(const QString&)> save;
+    } pictures[] = {
+        {Chart(), [this](const QString& path) { return Chart()->SaveImage(path); }},
+        {map, [map](const QString& path) { return map->SaveImage(path); }},
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.widget->objectName().toStdString());
+        const QString path = temp.filePath(picture.widget->objectName() + ".png");
+        ASSERT_TRUE(picture.save(path));
+        const QImage saved(path);
+        EXPECT_EQ(saved.width(),
+                  std::lround(picture.widget->width() * picture.widget->devicePixelRatioF()));
+        const QString twice = temp.filePath(picture.widget->objectName() + "@3x.png");
+        ASSERT_TRUE(picture.save(twice));
+        EXPECT_EQ(QImage(twice).width(), picture.widget->width() * 3);
+    }
+}
+
 // On a screen lower than the layout, the chart gives up height before anything scrolls.
 TEST_F(WindowScreenTest, ChartGivesUpHeightFirst) {
     form->show();
@@ -83,6 +118,71 @@ TEST_F(WindowScreenTest, ChartGivesUpHeightFirst) {
     form->resize(form->width(), 300);
     QApplication::processEvents();
     EXPECT_EQ(ChartFrame()->height(), Form1::kChartFrameMinimumHeight);
+}
+
+// Given more room, the tab panel and the chart share the extra height (half each unless the
+// divider was moved) and both take the extra width; the map, the lists and the log fill the
+// larger panel while the channel grid keeps its places. The window can be maximised.
+TEST_F(WindowTest, GrowsWithTheWindowAndSharesTheRoomByTheDivider) {
+    form->show();
+    auto* tabs = Find<QTabWidget>(names::kTabPanel);
+    QWidget* divider = Find<QWidget>(QStringLiteral("TabChartDivider"));
+    const QRect panel = tabs->geometry();
+    const QRect frame = ChartFrame()->geometry();
+    const QRect grid = ChannelButton(50)->geometry();
+    std::vector<std::pair<QWidget*, QSize>> fillers;
+    for (const char* name : {"MapView", "PassTable", "List2", "Text5", "List4"}) {
+        auto* widget = Find<QWidget>(name);
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (tabs->widget(page)->isAncestorOf(widget) || tabs->widget(page) == widget)
+                tabs->setCurrentIndex(page);
+        }
+        fillers.emplace_back(widget, widget->size());
+    }
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(form->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+    form->resize(form->size() + QSize(600, 300));
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->geometry(), panel.adjusted(0, 0, 600, 150));
+    EXPECT_EQ(ChartFrame()->geometry(), frame.adjusted(0, 150, 600, 300));
+    EXPECT_EQ(divider->geometry().top(), tabs->geometry().bottom() + 1);
+    EXPECT_LT(divider->geometry().bottom(), OnBoardTime()->geometry().top());
+    EXPECT_EQ(ChannelButton(50)->geometry(), grid);
+    for (const auto& [widget, size] : fillers) {
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (tabs->widget(page)->isAncestorOf(widget) || tabs->widget(page) == widget)
+                tabs->setCurrentIndex(page);
+        }
+        QApplication::processEvents();
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_GE(widget->height(), size.height() + 140);
+        if (widget->objectName() != "List4") {
+            EXPECT_GE(widget->width(), size.width() + 590);
+        }
+    }
+
+    // The divider dragged 100 pixels up gives the chart that much more (to the percent).
+    const auto mouse = [divider](QEvent::Type type, int y, Qt::MouseButtons buttons) {
+        const QPointF at(divider->width() / 2.0, y);
+        QMouseEvent event(type, at, divider->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(divider, &event);
+    };
+    mouse(QEvent::MouseButtonPress, 3, Qt::LeftButton);
+    mouse(QEvent::MouseMove, -97, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, -97, Qt::NoButton);
+    EXPECT_NEAR(tabs->height(), panel.height() + 50, 1);
+    EXPECT_EQ(tabs->height() + ChartFrame()->height(), panel.height() + frame.height() + 300);
+    EXPECT_EQ(form->tabPanelShare(), 17);
+
+    // Remembered in conf.ini for the next start.
+    Command(names::kExit)->trigger();
+    const std::string confIni = ReadBytes(temp.filePath("conf.ini").toStdString());
+    EXPECT_NE(confIni.find("TAB_PANEL_SHARE=17"), std::string::npos) << confIni;
+    Restart(confIni);
+    EXPECT_EQ(form->tabPanelShare(), 17);
 }
 
 TEST(StatusLineTest, ErrorsAndWarningsAreMarkedByTheirWording) {
@@ -119,6 +219,82 @@ TEST_F(WindowTest, StatusLineIsReadableAndMarksErrors) {
         EXPECT_EQ(StatusLine()->toolTip(), text);
     }
     EXPECT_NE(StatusColour(StatusKind::Error), StatusColour(StatusKind::Routine));
+}
+
+// The line starts empty and unmarked when conf.ini had nothing to ignore; a setting it ignored
+// is a warning with its icon.
+TEST_F(WindowTest, StatusLineStartsWithoutAMarkUnlessAWarningIsThere) {
+    for (const auto& [confIni, warned] : {std::pair{"# no settings\r\n", false},
+                                          std::pair{"TCP_SERVER=kiss.example.org\r\n", false},
+                                          std::pair{"TCP_PORT=abc\r\n", true}}) {
+        SCOPED_TRACE(confIni);
+        Restart(confIni);
+        form->show();
+        EXPECT_EQ(StatusLine()->actions()[0]->isVisible(), warned);
+        EXPECT_EQ(StatusLine()->text().isEmpty(), !warned);
+    }
+}
+
+// A message too long for its room is cut in the middle of its path, so that what to do stays
+// whole; with no path, or a path too short to give the room, the whole text is cut in its
+// middle. A text that fits stays as it is.
+TEST(StatusLineTest, LongMessagesAreCutInTheirPathsAndKeepTheAdvice) {
+    EnsureApplication();
+    const QFontMetrics metrics(QApplication::font());
+    const QString advice = QStringLiteral("open it with File > Open SatNOGS CSV");
+    const QString text = QStringLiteral(
+                             "no KISS frames in /home/operator/ground-station/passes/2022/"
+                             "november/kestralix-2022-11-09.csv: it looks like a SatNOGS CSV "
+                             "file; ") +
+                         advice;
+    const int width = metrics.horizontalAdvance(text) * 2 / 3;
+    const QString shown = ElideStatusText(text, metrics, width);
+    EXPECT_LE(metrics.horizontalAdvance(shown), width);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("it looks like a SatNOGS CSV file; ") + advice))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("no KISS frames in /home/")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u2026"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("09.csv: it"))) << shown.toStdString();
+
+    const QString plain = QStringLiteral("a message without any path that is far too long to fit");
+    const QString cut = ElideStatusText(plain, metrics, metrics.horizontalAdvance(plain) / 2);
+    EXPECT_LE(metrics.horizontalAdvance(cut), metrics.horizontalAdvance(plain) / 2);
+    EXPECT_TRUE(cut.contains(QStringLiteral("\u2026")));
+    EXPECT_EQ(ElideStatusText(plain, metrics, metrics.horizontalAdvance(plain)), plain);
+}
+
+// The line keeps the whole message for its tool tip and for copying; "Messages" lists every
+// message of the session in order (a repeated one once), also those since replaced.
+TEST_F(WindowTest, MessagesListsEveryStatusMessageWhole) {
+    form->show();
+    const std::string longMessage = "no KISS frames in " + std::string(200, 'd') +
+                                    "/x.csv: it looks like a SatNOGS CSV file; open it with "
+                                    "File > Open SatNOGS CSV";
+    form->ShowStatus("first");
+    form->ShowStatus(longMessage);
+    form->SetStatus(QString::fromStdString(longMessage));
+    form->ShowStatus("cannot write /x.csv: Permission denied");
+    EXPECT_EQ(StatusLine()->toolTip().toStdString(), "cannot write /x.csv: Permission denied");
+    form->ShowStatus(longMessage);
+    EXPECT_EQ(StatusLine()->text().toStdString(), longMessage);
+    EXPECT_EQ(StatusLine()->toolTip().toStdString(), longMessage);
+
+    Command(names::kMessages)->trigger();
+    auto* list = Find<QListWidget>(QStringLiteral("MessageList"));
+    ASSERT_TRUE(list->isVisible());
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text().mid(10);
+    EXPECT_EQ(texts, (QStringList{"first", QString::fromStdString(longMessage),
+                                  "cannot write /x.csv: Permission denied",
+                                  QString::fromStdString(longMessage)}));
+    form->ShowStatus("after it opened");
+    EXPECT_EQ(list->item(list->count() - 1)->text().mid(10), "after it opened");
+    // The error icon in front of the line opens the list as well.
+    form->messagesWindow().hide();
+    form->ShowStatus("cannot write /x.csv: Permission denied");
+    StatusLine()->actions()[0]->trigger();
+    EXPECT_TRUE(form->messagesWindow().isVisible());
 }
 
 // The live client's state label ("Closed", "Connected to …") reads like the status line.
@@ -189,7 +365,7 @@ TEST_F(WindowTest, ALoadClearsTheOldStatusAndTicksTheChartedChannel) {
     EXPECT_EQ(ChartFrame()->title(), "Solar X Volt (mV)");
 }
 
-// Tab walks the main areas, the grid once; Up and Down walk the grid's channels.
+// Tab walks the main areas, the grid once; Up and Down walk down and up the grid's columns.
 TEST_F(WindowTest, TabMovesBetweenTheMainAreasAndArrowsThroughTheGrid) {
     form->show();
     QApplication::setActiveWindow(form.get());
@@ -211,12 +387,12 @@ TEST_F(WindowTest, TabMovesBetweenTheMainAreasAndArrowsThroughTheGrid) {
     ChannelButton(4)->setFocus();
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(ChannelButton(4), &down);
-    EXPECT_TRUE(ChannelButton(5)->hasFocus());
+    EXPECT_TRUE(ChannelButton(7)->hasFocus());
     QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
-    QApplication::sendEvent(ChannelButton(5), &up);
+    QApplication::sendEvent(ChannelButton(7), &up);
     EXPECT_TRUE(ChannelButton(4)->hasFocus());
     EXPECT_EQ(ChannelButton(4)->focusPolicy(), Qt::StrongFocus);  // Tab comes back here
-    EXPECT_EQ(ChannelButton(5)->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(ChannelButton(7)->focusPolicy(), Qt::ClickFocus);
 }
 
 }  // namespace

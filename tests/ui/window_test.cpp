@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include "decode/number_text.h"
@@ -24,6 +26,7 @@
 #include "test_support.h"
 #include "ui/about_box.h"
 #include "ui/status_line.h"
+#include "ui/window_look.h"
 #include "window_fixture.h"
 
 namespace kx::test {
@@ -102,11 +105,12 @@ TEST_F(WindowTest, StartsWithTheLiveClientOffAndItsServerNamed) {
 TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
     const auto* tabs = Find<QTabWidget>("SSTab1");
     ASSERT_EQ(tabs->count(), 5);
-    EXPECT_EQ(tabs->tabText(0), "Telemetry");
-    EXPECT_EQ(tabs->tabText(1), "Digipeater");
-    EXPECT_EQ(tabs->tabText(2), "Info");
-    EXPECT_EQ(tabs->tabText(3), "Map");
-    EXPECT_EQ(tabs->tabText(4), "Passes");
+    // Each with its mnemonic, unique in the window.
+    EXPECT_EQ(tabs->tabText(0), "Te&lemetry");
+    EXPECT_EQ(tabs->tabText(1), "&Digipeater");
+    EXPECT_EQ(tabs->tabText(2), "I&nfo");
+    EXPECT_EQ(tabs->tabText(3), "&Map");
+    EXPECT_EQ(tabs->tabText(4), "&Passes");
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(Find<QLabel>("Label6")->text(), "Unique Calls:");
     EXPECT_EQ(BarsBox()->text(), "B");
@@ -120,13 +124,15 @@ TEST_F(WindowTest, ShowsTheTabsAndTheChartControls) {
 TEST_F(WindowTest, MenuBarOffersTheCommands) {
     const QList<QAction*> bar = form->menuBar()->actions();
     // Each with its mnemonic (Alt+F opens "File"), unique within its menu.
-    ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&Info"}));
+    ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&View", "&Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
               (QStringList{"&Open KISS File", "Open &SatNOGS CSV",
                            QString::fromUtf8("Open &Archive\u2026"), "&Reload Limits", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
-    EXPECT_EQ(bar[2]->menu(), nullptr);  // a command of its own
+    EXPECT_EQ(Texts(bar[2]->menu()->actions()),
+              (QStringList{"&Next Tab", "&Previous Tab", "", "&Messages\u2026"}));
+    EXPECT_EQ(bar[3]->menu(), nullptr);  // a command of its own
 }
 
 // Scripts and outside tests find the controls and commands by these names.
@@ -274,6 +280,43 @@ TEST_F(WindowTest, FitTestsRunInTheFontSetAsked) {
     EXPECT_EQ(QFontInfo(ValueBox(0)->font()).family(), family);
 }
 
+// Every table's column titles are in the window's font and show whole: the passes, the alarms
+// (with a limits file) and any other table; the digipeater tab's caption as well.
+TEST_F(WindowTest, TableHeadersFitTheirText) {
+    WriteBytes(temp.filePath("limits.ini").toStdString(),
+               ReadBytes(KX_SAMPLE_DATA_DIR "/sample_limits.ini"));
+    Command("MnuReloadLimits")->trigger();
+    OpenSampleLog();
+    form->show();
+    auto* tabs = Find<QTabWidget>("SSTab1");
+    const QFontInfo windowFont(form->font());
+    QStringList tables;
+    for (QTableView* table : form->findChildren<QTableView*>()) {
+        SCOPED_TRACE(NameOf(table));
+        tables << table->objectName();
+        for (int page = 0; page < tabs->count(); ++page) {
+            if (tabs->widget(page)->isAncestorOf(table)) tabs->setCurrentIndex(page);
+        }
+        QHeaderView* header = table->horizontalHeader();
+        ASSERT_TRUE(header->isVisible());
+        EXPECT_EQ(QFontInfo(header->font()).family(), windowFont.family());
+        EXPECT_EQ(header->font().pointSizeF(), form->font().pointSizeF());
+        EXPECT_GE(header->height(), header->fontMetrics().height());
+        const QFontMetrics metrics(form->font());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+            SCOPED_TRACE(title.toStdString());
+            EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column));
+            EXPECT_GT(header->sectionSize(column), metrics.horizontalAdvance(title));
+        }
+    }
+    EXPECT_TRUE(tables.contains("PassTable"));
+    EXPECT_TRUE(tables.contains("AlarmList"));
+    auto* callsCaption = Find<QLabel>("Label6");
+    EXPECT_EQ(QFontInfo(callsCaption->font()).family(), windowFont.family());
+    EXPECT_LE(callsCaption->sizeHint().width(), callsCaption->width());
+}
+
 // The widest values of the channels' fields show whole, from their first character, also
 // after the box had the focus and was left with the cursor at the end.
 TEST_F(WindowTest, WidestValuesFitTheirBoxes) {
@@ -329,7 +372,10 @@ TEST_F(WindowTest, ShowsRecordWithStateWordColoursAndDate) {
 
     form->ShowRecord(2);
     EXPECT_EQ(state->text(), "OFF");
-    EXPECT_EQ(TextColour(state), QColor(255, 0, 0));
+    // Red, as dark as a white box needs for 4.5:1 (pure red reads at 4.0:1).
+    EXPECT_EQ(TextColour(state), ReadableOn(QColor(255, 0, 0), Qt::white));
+    EXPECT_EQ(TextColour(state).hue(), 0);
+    EXPECT_GT(TextColour(state).red(), 220);
     EXPECT_EQ(ValueBox(43)->text(), "1970-01-01 00:00:00");
     EXPECT_EQ(OnBoardTime()->text(), "OBC Timestamp: ");
     EXPECT_EQ(ReceptionTime()->text(), "RX Timestamp: ");
@@ -392,6 +438,12 @@ TEST_F(WindowTest, AboutBoxIsOneModelessWindow) {
     EXPECT_EQ(first->Label2->text(), "Version 1.1    (09 Nov 2022)");
     EXPECT_TRUE(first->Label11->text().startsWith("THIS SOFTWARE IS PROVIDED"));
     EXPECT_EQ(first->size(), QSize(491, 340));
+    // The grey disclaimer and folder lines read at 4.5:1 on the white box.
+    for (const QLabel* grey : {first->Label11, first->LabelFolders}) {
+        EXPECT_GE(ContrastRatio(grey->palette().color(QPalette::WindowText),
+                                first->palette().color(QPalette::Window)),
+                  kReadableContrast);
+    }
 
     Command("MnuInfo")->trigger();
     EXPECT_EQ(form->aboutBox(), first);
