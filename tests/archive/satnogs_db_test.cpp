@@ -94,7 +94,10 @@ enum class Shape { NextInBody, LinkHeader };
 // taken. The cursor is the page's number, behind an opaque-looking parameter. `filter`
 // applies start= and end= as the real server does.
 HttpTestResponse ServePage(const HttpTestRequest& request, const std::vector<NetFrame>& all,
-                           Shape shape, const std::string& base) {
+                           Shape shape) {
+    // The links name the server as the client reached it; the test's own copy of the address
+    // is set after the server's thread started, so that thread does not read it.
+    const std::string base = "http://" + request.headers.at("host") + "/api/";
     if (request.headers.count("authorization") == 0 ||
         request.headers.at("authorization") != "Token good-token") {
         return {401, {{"Content-Type", "application/json"}}, "{\"detail\":\"Invalid token.\"}"};
@@ -159,7 +162,7 @@ TEST_F(SatnogsDbImport, BothPageShapesGiveTheExportsRecordsOverOneConnection) {
         SCOPED_TRACE(shape == Shape::NextInBody ? "next in the body" : "Link header");
         std::string base;
         HttpTestServer server(
-            [&](const HttpTestRequest& r) { return ServePage(r, frames, shape, base); });
+            [&](const HttpTestRequest& r) { return ServePage(r, frames, shape); });
         base = Base(server);
         const ProgramRun run =
             RunDecodeProgram({"--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--csv",
@@ -196,7 +199,7 @@ TEST_F(SatnogsDbImport, PagesOutOfOrderAndObserversOfTheSameFrame) {
     std::shuffle(frames.begin(), frames.end(), std::mt19937(3));
     std::string base;
     HttpTestServer server(
-        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody, base); });
+        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody); });
     base = Base(server);
     const ProgramRun run =
         RunDecodeProgram({"--all", "--satnogs-db", "99999", "--satnogs-db-url", base, "--csv",
@@ -230,7 +233,7 @@ TEST_F(SatnogsDbImport, WaitsAsA429SaysAndTriesA500Again) {
         const int n = served++;
         if (n == 1) return {429, {{"Retry-After", "1"}}, "{\"detail\":\"Request was throttled.\"}"};
         if (n == 2) return {500, {}, "<h1>Server Error (500)</h1>"};
-        return ServePage(r, frames, Shape::NextInBody, base);
+        return ServePage(r, frames, Shape::NextInBody);
     });
     base = Base(server);
     const ProgramRun run = RunDecodeProgram(
@@ -250,7 +253,7 @@ TEST_F(SatnogsDbImport, AWrongTokenReplacesNoOutput) {
     const std::vector<NetFrame> frames = NetworkFrames(10);
     std::string base;
     HttpTestServer server(
-        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody, base); });
+        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody); });
     base = Base(server);
     WriteBytes(dir.File("net.csv"), "earlier\r\n");
     WriteBytes(dir.File("token"), "wrong-token\nsecond line\n");
@@ -269,7 +272,7 @@ TEST_F(SatnogsDbImport, ACutConnectionAfterTheLastTryWritesWhatWasFetched) {
     std::string base;
     HttpTestServer server([&](const HttpTestRequest& r) -> HttpTestResponse {
         if (r.target.find("cursor=cD2") != std::string::npos) return {.cut = true};
-        return ServePage(r, frames, Shape::NextInBody, base);
+        return ServePage(r, frames, Shape::NextInBody);
     });
     base = Base(server);
     SatnogsDbQuery query;
@@ -308,9 +311,10 @@ TEST_F(SatnogsDbImport, SinceUntilAndASecondRunIntoTheSameDatabase) {
     std::vector<NetFrame> frames = NetworkFrames(81);
     std::vector<NetFrame> later = NetworkFrames(90);  // nine more frames, newer
     std::string base;
-    std::vector<NetFrame>* serving = &frames;
+    // Switched by the test while the server's thread reads it.
+    std::atomic<const std::vector<NetFrame>*> serving{&frames};
     HttpTestServer server(
-        [&](const HttpTestRequest& r) { return ServePage(r, *serving, Shape::LinkHeader, base); });
+        [&](const HttpTestRequest& r) { return ServePage(r, *serving.load(), Shape::LinkHeader); });
     base = Base(server);
     const std::vector<std::string> range{"--since", "2022-11-09 07:02:00", "--until",
                                          "2022-11-09T07:05:00Z"};
@@ -361,7 +365,7 @@ TEST_F(SatnogsDbImport, DedupeMergesTheNetworksCopiesWithTheTeamsOwn) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string base;
     HttpTestServer server(
-        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody, base); });
+        [&](const HttpTestRequest& r) { return ServePage(r, frames, Shape::NextInBody); });
     base = Base(server);
     run = RunDecodeProgram({"--all", "--dedupe", "5", "--satnogs-db", "99999", "--satnogs-db-url",
                             base, "--db", dir.File("net.sqlite")},
