@@ -200,6 +200,35 @@ TEST_F(SidsForwarding, AServerThatCannotBeReachedIsGivenUpAfterTheBackOffsTries)
     EXPECT_TRUE(std::filesystem::exists(dir.File("pass.csv")));
 }
 
+TEST_F(SidsForwarding, ALiveRunForwardsFramesAsTheyArriveAndAfterABusyServer) {
+    // The server is busy for the first posts: the frames wait in order and go once it takes
+    // them, while reception goes on.
+    std::atomic<int> posts{0};
+    HttpTestServer server([&](const HttpTestRequest&) -> HttpTestResponse {
+        if (posts++ < 1) return {503, {}, "busy"};
+        return {201, {}, ""};
+    });
+    KissFrameServer kiss(5, std::chrono::milliseconds(50));
+    std::vector<std::string> args{"--live", kiss.Address(), "--for", "3", "--log-dir",
+                                  dir.Path().string()};
+    const std::vector<std::string> forward = ForwardArgs({server.Url("/")});
+    args.insert(args.end(), forward.begin(), forward.end());
+    const ProgramRun run = RunDecodeProgram(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 6u) << run.err;  // the first frame twice
+    std::vector<std::string> frames;
+    for (const auto& request : requests) {
+        const auto fields = FormFields(request.body);
+        EXPECT_EQ(fields.at("frame").size(), 202u);
+        frames.push_back(fields.at("frame"));
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_NE(run.err.find("5 frames forwarded to SiDS " + server.Url("/") + ", 0 not forwarded"),
+              std::string::npos)
+        << run.err;
+}
+
 TEST_F(SidsForwarding, SigtermWithAFullQueueStopsWithinSecondsAndCountsWhatWasNotSent) {
     WriteBytes(dir.File("pass.kss"), RandomTelemetryLog(2000, kFirstMillis, 1000));
     HttpTestServer server([](const HttpTestRequest&) -> HttpTestResponse {
