@@ -7,6 +7,8 @@
 #                                           a row "Nx wall, Mx processor: met" for the ratio of
 #                                           the slower command to the faster; OP is at_most or
 #                                           at_least, judged on the wall ratio
+#   plain_ratio_row LABEL SLOW_WALL SLOW_CPU FAST_WALL FAST_CPU
+#                                           the same ratios, for reference, without a target
 #   print_summary                           the table, with the load average of the moment
 #   make_limits_for_every_channel DECODE LOG LIMITS
 #                                           a limits file with a section for each of the 52
@@ -45,6 +47,10 @@ ratio_row() {
     wall=$(ratio "$2" "$4")
     cpu=$(ratio "$3" "$5")
     summary_row "$1" "${wall}x wall, ${cpu}x processor: $("$6" "$wall" "$7")"
+}
+
+plain_ratio_row() {
+    summary_row "$1" "$(ratio "$2" "$4")x wall, $(ratio "$3" "$5")x processor"
 }
 
 print_summary() {

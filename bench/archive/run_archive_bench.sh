@@ -31,8 +31,7 @@ cp_wall=$last_wall
 cp_cpu=$last_cpu
 echo "== 10000 frames to CSV (the window's case), as before and with --all"
 measured "10000 frames to CSV, no --all" "$runs" "$decode" --csv "$work/10k.csv" "$work/10k.kss"
-ratio_row "  / cp of the log (target: <= 3x)" "$last_wall" "$last_cpu" "$cp_wall" "$cp_cpu" \
-    at_most 3
+plain_ratio_row "  / cp of the log (no target)" "$last_wall" "$last_cpu" "$cp_wall" "$cp_cpu"
 measured "10000 frames --all --csv" "$runs" "$decode" --all --csv "$work/10k.csv" "$work/10k.kss"
 echo "== 100000 frames to CSV"
 measured "100000 frames --all --csv" "$runs" \

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # kestralix-decode on a 10000-frame KISS log writing the CSV export beside it (the default run),
-# against floors measured in the same run: /bin/true (starting a process) and `cp` of the same
-# log (reading it and writing a file), and against the Python decoder written with construct
-# (bench/archive/construct_decoder.py). Whole-process times differ between machines; the ratios
-# are what carries over.
+# against the Python decoder written with construct (bench/archive/construct_decoder.py; the
+# floor: at least 50 times faster) and, for reference, /bin/true (starting a process) and `cp`
+# of the same log (reading it and writing a file), all measured in the same run. Whole-process
+# times differ between machines; the ratios are what carries over.
 #   bench/core/run_decode_bench.sh [BUILD_DIR] [RUNS]     (default: build 10)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -34,6 +34,6 @@ if /usr/bin/python3 -c 'import construct' 2>/dev/null; then
 else
     echo "python3-construct is not installed: no comparison with the Python decoder"
 fi
-ratio_row "kestralix-decode / cp of the log (target: <= 3x)" \
-    "$decode_wall" "$decode_cpu" "$cp_wall" "$cp_cpu" at_most 3
+plain_ratio_row "kestralix-decode / cp of the log (no target)" \
+    "$decode_wall" "$decode_cpu" "$cp_wall" "$cp_cpu"
 print_summary

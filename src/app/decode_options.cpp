@@ -1,7 +1,11 @@
 #include "app/decode_options.h"
 
+#include <algorithm>
+
+#include "archive/http_client.h"
 #include "archive/postgres_connection.h"
 #include "decode/clock.h"
+#include "sources/satnogs_db_frames.h"
 #include "util/number_parse.h"
 
 namespace kx {
@@ -32,16 +36,6 @@ void TakeFailOn(DecodeOptions& options, const std::string& value) {
 void TakeDatabase(DecodeOptions& options, const std::string& value) {
     options.outputs.emplace_back(IsPostgresUrl(value) ? OutputKind::Postgres : OutputKind::Sqlite,
                                  value);
-}
-
-// A reception time, "YYYY-MM-DD hh:mm:ss[.mmm]" (UTC) or a date alone (its midnight).
-std::int64_t ArchiveTime(const std::string& option, const std::string& value) {
-    auto millis = TimeTextUnixMillis(value);
-    if (!millis && value.size() == 10) millis = TimeTextUnixMillis(value + " 00:00:00");
-    if (!millis) {
-        throw UsageError{option + " needs a time YYYY-MM-DD [hh:mm:ss[.mmm]] (UTC), not " + value};
-    }
-    return *millis;
 }
 
 // A ground track; its format is settled when all options are read.
@@ -88,6 +82,55 @@ std::int64_t SecondsAsMillis(const std::string& option, const std::string& value
     return *millis;
 }
 
+// A satellite's NORAD catalogue number.
+long NoradNumber(const std::string& option, const std::string& value) {
+    const auto number = ParseWholeNumber(value);
+    if (!number || *number < 1 || *number > 999999999)
+        throw UsageError{option + " needs a NORAD catalogue number, not " + value};
+    return *number;
+}
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or ISO 8601 ("2022-11-09T07:53:16Z", with an offset or
+// a fraction), UTC unless it says otherwise.
+std::int64_t UtcTime(const std::string& option, const std::string& value) {
+    std::optional<std::int64_t> millis = TimeTextUnixMillis(value);
+    if (!millis && value.size() == 10) millis = TimeTextUnixMillis(value + " 00:00:00");
+    if (!millis) {
+        if (const std::string text = SatnogsDbTimeText(value); !text.empty())
+            millis = TimeTextUnixMillis(text);
+    }
+    if (!millis) {
+        throw UsageError{option + " needs a time YYYY-MM-DD [hh:mm:ss[.mmm]] or ISO 8601 (UTC), not " +
+                         value};
+    }
+    return *millis;
+}
+
+void TakeForward(DecodeOptions& options, const std::string& url) {
+    if (!IsHttpUrl(url)) throw UsageError{"--forward needs an http:// or https:// URL, not " + url};
+    options.forwardUrls.push_back(url);
+}
+
+// Degrees within +-`limit`.
+double Degrees(const std::string& option, const std::string& value, double limit) {
+    const auto degrees = ParseFiniteNumber(value);
+    if (!degrees || *degrees < -limit || *degrees > limit) {
+        throw UsageError{option + " needs degrees from " +
+                         std::to_string(-static_cast<int>(limit)) + " to " +
+                         std::to_string(static_cast<int>(limit)) + ", not " + value};
+    }
+    return *degrees;
+}
+
+void TakeCallsign(DecodeOptions& options, const std::string& value) {
+    // Printable ASCII without blanks, as callsigns are written.
+    const bool printable =
+        !value.empty() && value.size() <= 32 &&
+        std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (!printable) throw UsageError{"--callsign needs a callsign such as N0CALL, not " + value};
+    options.callsign = value;
+}
+
 constexpr Row kOptions[] = {
     {"--csv", "PATH", kDecodeFileModes, "the CSV export (\"Write CSV File\")",
      TakeOutput<OutputKind::Csv>, "the lines go to standard output"},
@@ -111,6 +154,21 @@ constexpr Row kOptions[] = {
      TakeTrackFormat},
     {"--satnogs", "", kDecodeFileModes, "read the files as SatNOGS CSV exports",
      [](DecodeOptions& options, const std::string&) { options.satnogs = true; }},
+    {"--satnogs-db", "NORAD", kDecodeFileModes,
+     "read the frames of satellite NORAD from SatNOGS DB instead of FILEs\n"
+     "(the token from SATNOGS_DB_TOKEN or --token-file)",
+     [](DecodeOptions& options, const std::string& value) {
+         options.satnogsDb = NoradNumber("--satnogs-db", value);
+     }},
+    {"--satnogs-db-url", "URL", kDecodeFileModes,
+     "SatNOGS DB's API (default https://db.satnogs.org/api/)",
+     [](DecodeOptions& options, const std::string& value) {
+         if (!IsHttpUrl(value))
+             throw UsageError{"--satnogs-db-url needs an http:// or https:// URL, not " + value};
+         options.satnogsDbUrl = value;
+     }},
+    {"--token-file", "PATH", kDecodeFileModes, "SatNOGS DB's token: the first line of PATH",
+     [](DecodeOptions& options, const std::string& value) { options.tokenFile = value; }},
     {"--all", "", kDecodeFileModes,
      "every record, not only the first 10000; records go straight to the\n"
      "outputs as they are decoded",
@@ -121,14 +179,15 @@ constexpr Row kOptions[] = {
      "postgresql:// URL, in the order of their reception times",
      [](DecodeOptions& options, const std::string& value) { options.fromDb = value; }},
     {"--since", "TIME", kDecodeFileModes,
-     "with --from-db, the records received at TIME or later\n"
-     "(YYYY-MM-DD [hh:mm:ss[.mmm]], UTC)",
+     "with --from-db or --satnogs-db, the records received at TIME or later\n"
+     "(YYYY-MM-DD [hh:mm:ss[.mmm]] or ISO 8601, UTC)",
      [](DecodeOptions& options, const std::string& value) {
-         options.sinceMillis = ArchiveTime("--since", value);
+         options.sinceMillis = UtcTime("--since", value);
      }},
-    {"--until", "TIME", kDecodeFileModes, "with --from-db, the records received at TIME or before",
+    {"--until", "TIME", kDecodeFileModes,
+     "with --from-db or --satnogs-db, the records received at TIME or before",
      [](DecodeOptions& options, const std::string& value) {
-         options.untilMillis = ArchiveTime("--until", value);
+         options.untilMillis = UtcTime("--until", value);
      }},
     {"--live", "HOST:PORT", kDecodeLive,
      "the KISS server to receive from (\"[v6 address]:port\" for IPv6)", TakeServer},
@@ -137,6 +196,26 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) { options.logDir = value; }},
     {"--reconnect", "", kDecodeLive, "try a failed or lost connection again (see below)",
      [](DecodeOptions& options, const std::string&) { options.reconnect = true; }},
+    {"--forward", "URL", kDecodeAllModes,
+     "post every frame with a reception time to the SiDS server URL (with\n"
+     "--norad, --callsign, --lat, --lon); may be given more than once",
+     TakeForward},
+    {"--norad", "N", kDecodeAllModes, "the satellite's NORAD number, sent with --forward",
+     [](DecodeOptions& options, const std::string& value) {
+         options.norad = NoradNumber("--norad", value);
+     }},
+    {"--callsign", "CALL", kDecodeAllModes, "the station's callsign, sent with --forward",
+     TakeCallsign},
+    {"--lat", "DEG", kDecodeAllModes,
+     "the station's latitude (north positive), sent with --forward",
+     [](DecodeOptions& options, const std::string& value) {
+         options.latitude = Degrees("--lat", value, 90);
+     }},
+    {"--lon", "DEG", kDecodeAllModes,
+     "the station's longitude (east positive), sent with --forward",
+     [](DecodeOptions& options, const std::string& value) {
+         options.longitude = Degrees("--lon", value, 180);
+     }},
     {"--db", "DB", kDecodeAllModes,
      "add the records to the SQLite database file DB, or to the PostgreSQL\n"
      "database DB = postgresql://[user@]host[:port]/dbname[?...] (table records)",

@@ -31,7 +31,8 @@ struct DecodeOptions {
     std::optional<std::string> station;
     std::optional<std::int64_t> passGapMillis;  // --pass-gap; without it the default gap
     std::vector<std::string> files;
-    // --from-db: an archive read back instead of files, with its window of reception times.
+    // --from-db: an archive read back instead of files; --since and --until are its window of
+    // reception times, and that of --satnogs-db (UTC, milliseconds since 1970).
     std::optional<std::string> fromDb;
     std::optional<std::int64_t> sinceMillis;
     std::optional<std::int64_t> untilMillis;
@@ -44,6 +45,19 @@ struct DecodeOptions {
     // Every mode: the limits file, and the alarm level that makes the exit status 3.
     std::optional<std::string> limits;
     std::optional<AlarmLevel> failOn;
+
+    // --satnogs-db NORAD: frames from SatNOGS DB instead of files, at another API base; the
+    // token's file.
+    std::optional<long> satnogsDb;
+    std::optional<std::string> satnogsDbUrl;
+    std::optional<std::string> tokenFile;
+
+    // --forward URL...: SiDS servers, and what the station says of itself.
+    std::vector<std::string> forwardUrls;
+    std::optional<long> norad;
+    std::optional<std::string> callsign;
+    std::optional<double> latitude;
+    std::optional<double> longitude;
 
     // The --track outputs (indices into outputs): their format is settled once all options are
     // read, from the path's extension or --track-format.

@@ -1,7 +1,15 @@
 #include "app/headless_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 #include <ostream>
+#include <utility>
 
 #include "app/command_line.h"
 #include "app/decode_options.h"
@@ -11,11 +19,13 @@
 #include "archive/influx_sender.h"
 #include "archive/postgres_connection.h"
 #include "config/folders.h"
+#include "config/version.h"
 #include "decode/session.h"
 #include "export/export_file.h"
 #include "sources/kiss_server_source.h"
 #include "sources/open_files.h"
 #include "sources/selection_source.h"
+#include "util/file_io.h"
 #include "util/same_file.h"
 #include "util/stop_signal.h"
 
@@ -81,6 +91,71 @@ void SettleTrackFormats(Options& options) {
     }
 }
 
+// The SatNOGS DB and SiDS options go with --satnogs-db and --forward. Throws UsageError.
+void CheckNetworkOptions(const Options& options) {
+    const bool fromNetwork = options.satnogsDb.has_value();
+    const std::pair<bool, const char*> needNetwork[] = {
+        {options.satnogsDbUrl.has_value(), "--satnogs-db-url"},
+        {options.tokenFile.has_value(), "--token-file"}};
+    for (const auto& [given, name] : needNetwork) {
+        if (given && !fromNetwork)
+            throw UsageError{std::string(name) + " needs --satnogs-db NORAD"};
+    }
+    if (fromNetwork) {
+        if (!options.files.empty()) throw UsageError{"no FILE can be given with --satnogs-db"};
+        if (options.fromDb) throw UsageError{"--from-db and --satnogs-db are two sources; give one"};
+        if (options.satnogs)
+            throw UsageError{"--satnogs reads files; --satnogs-db reads SatNOGS DB"};
+        if (options.outputs.empty() && !options.limits)
+            throw UsageError{"--satnogs-db needs an output option, such as --csv PATH"};
+        if (options.sinceMillis && options.untilMillis &&
+            *options.sinceMillis > *options.untilMillis)
+            throw UsageError{"--since is after --until"};
+        if (!options.tokenFile && !std::getenv("SATNOGS_DB_TOKEN"))
+            throw UsageError{"--satnogs-db needs a token: SATNOGS_DB_TOKEN or --token-file PATH"};
+    }
+    const bool forwarding = !options.forwardUrls.empty();
+    const std::pair<bool, const char*> station[] = {{options.norad.has_value(), "--norad"},
+                                                    {options.callsign.has_value(), "--callsign"},
+                                                    {options.latitude.has_value(), "--lat"},
+                                                    {options.longitude.has_value(), "--lon"}};
+    for (const auto& [given, name] : station) {
+        if (given && !forwarding) throw UsageError{std::string(name) + " needs --forward URL"};
+        if (!given && forwarding) throw UsageError{std::string("--forward needs ") + name};
+    }
+    if (forwarding && fromNetwork) {
+        throw UsageError{
+            "--forward is not used with --satnogs-db: those frames came from the network"};
+    }
+}
+
+// SatNOGS DB's token: the first line of --token-file, else SATNOGS_DB_TOKEN. Never shown.
+Failure ReadToken(const Options& options, std::string& token) {
+    if (options.tokenFile) {
+        const std::optional<std::string> content = ReadWholeFile(*options.tokenFile);
+        if (!content) return Failure::FromErrno("cannot read", *options.tokenFile);
+        token = content->substr(0, content->find_first_of("\r\n"));
+    } else {
+        token = std::getenv("SATNOGS_DB_TOKEN");
+    }
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.pop_back();
+    // It goes into a header line: a control character or a blank would change the request.
+    const bool usable = !token.empty() && std::all_of(token.begin(), token.end(),
+                                                      [](char c) { return c > 0x20 && c < 0x7F; });
+    if (!usable) {
+        return {"", options.tokenFile.value_or("SATNOGS_DB_TOKEN"),
+                "the SatNOGS DB token must be one word of printable ASCII"};
+    }
+    return {};
+}
+
+// The version SiDS servers are told: "1.2.3" of "Version 1.2.3    (date)".
+std::string VersionNumber() {
+    std::string_view text = kProgramVersionText;
+    text.remove_prefix(text.find(' ') + 1);
+    return std::string(text.substr(0, text.find(' ')));
+}
+
 // No output may replace an input (a log, a SatNOGS file, the channels or limits file) or another
 // output's file, also through a link: refused before anything is read or written. Throws
 // UsageError.
@@ -92,6 +167,7 @@ void CheckOutputPaths(const Options& options) {
     std::vector<std::string> inputs = options.files;
     if (options.limits) inputs.push_back(*options.limits);
     if (options.channels) inputs.push_back(*options.channels);
+    if (options.tokenFile) inputs.push_back(*options.tokenFile);
     if (const std::string conflict = OutputPathConflict(outputs, inputs); !conflict.empty()) {
         throw UsageError{"an output cannot replace an input or another output: " + conflict};
     }
@@ -112,16 +188,18 @@ void CheckFileOptions(const Options& options) {
     if (options.fromDb && !options.files.empty()) {
         throw UsageError{"no FILE can be given with --from-db"};
     }
-    if (!options.fromDb && (options.sinceMillis || options.untilMillis)) {
+    if (!options.fromDb && !options.satnogsDb && (options.sinceMillis || options.untilMillis)) {
         throw UsageError{std::string(options.sinceMillis ? "--since" : "--until") +
-                         " needs --from-db"};
+                         " needs --from-db or --satnogs-db"};
     }
     if (options.fromDb && options.satnogs) throw UsageError{"--satnogs reads files, not --from-db"};
     if (options.fromDb && IsPostgresUrl(*options.fromDb) && options.outputs.empty() &&
         !options.limits) {
         throw UsageError{"--from-db with a PostgreSQL URL needs an output option, such as --csv -"};
     }
-    if (options.files.empty() && !options.fromDb) throw UsageError{"no FILE given"};
+    if (options.files.empty() && !options.fromDb && !options.satnogsDb) {
+        throw UsageError{"no FILE given"};
+    }
     int toStdout = 0;
     for (const auto& output : options.outputs) toStdout += output.second == "-" ? 1 : 0;
     if (toStdout > 1) throw UsageError{"only one output can go to standard output (-)"};
@@ -154,6 +232,11 @@ ArchiveRun RunOf(const Options& options, std::vector<std::pair<Output, std::stri
     run.channels = options.channels;
     run.limits = options.limits;
     run.failOn = options.failOn;
+    if (!options.forwardUrls.empty()) {
+        run.forwardUrls = options.forwardUrls;
+        run.sidsStation = {*options.norad, *options.callsign, *options.latitude, *options.longitude,
+                           "kestralix-decode " + VersionNumber()};
+    }
     return run;
 }
 
@@ -216,6 +299,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         CheckArchiveOptions(options);
         CheckOutputPaths(options);
         CheckChannelsOptions(options);
+        CheckNetworkOptions(options);
         if (mode != kDecodeLive) {
             SettleTrackFormats(options);
             CheckFileOptions(options);
@@ -233,10 +317,40 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     // only the first 10000 are decoded, as the window's store holds them.
     std::vector<std::pair<Output, std::string>> outputs = options.outputs;
     // A run with limits and no output only checks them (for --fail-on).
-    const bool besideLast = outputs.empty() && !options.limits;
+    const bool besideLast = outputs.empty() && !options.limits && !options.satnogsDb;
     const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
     ArchiveRun run = RunOf(options, std::move(outputs));
+    // A progress line on a terminal is ended before the next line.
+    bool progressShown = false;
+    const Report report = [&err, &progressShown](const std::string& line) {
+        if (std::exchange(progressShown, false)) err << "\n";
+        err << "kestralix-decode: " << line << std::endl;
+    };
+    if (options.satnogsDb) {
+        SatnogsDbQuery query;
+        query.norad = *options.satnogsDb;
+        if (options.satnogsDbUrl) query.baseUrl = *options.satnogsDbUrl;
+        query.sinceMillis = options.sinceMillis;
+        query.untilMillis = options.untilMillis;
+        if (const Failure error = ReadToken(options, query.token)) {
+            report(error.Text());
+            return 1;
+        }
+        run.satnogsDb = std::move(query);
+        // Progress goes to a terminal only, on one line rewritten page after page.
+        if (&err == &std::cerr && ::isatty(STDERR_FILENO)) {
+            const auto start = std::chrono::steady_clock::now();
+            run.fetchProgress = [&err, &progressShown, start](long pages, long frames) {
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                err << "\rkestralix-decode: SatNOGS DB: " << pages << " pages, " << frames
+                    << " frames, " << static_cast<long>(seconds > 0 ? frames / seconds : 0)
+                    << " frames/s " << std::flush;
+                progressShown = true;
+            };
+        }
+    }
     if (options.fromDb) {
         ArchiveQuery query;
         query.source = *options.fromDb;
@@ -247,7 +361,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         run.source = std::make_shared<SelectionSource>(
             options.files, options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
     }
-    const RunResult result = RunArchive(run, out, ReportTo(err));
+    const RunResult result = RunArchive(run, out, report);
     if (result.recordNotRead) {
         // Only now is it known how many records there are: nothing has been written.
         const UsageError error{"--record " + std::to_string(*options.record) +

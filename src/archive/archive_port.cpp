@@ -37,7 +37,8 @@ void ArchivePort::OnRecordDecoded(const ReceivedFrame& frame, int recordCount) {
     RecordStore& store = session_.Store;
     const TelemetryRecord& record = store.At(recordCount);
     const ArchivedRecord archived{
-        record, frame.bytes, alarms_ ? alarms_->Evaluate(record) : std::span<const AlarmEvent>{}};
+        record, frame.bytes, alarms_ ? alarms_->Evaluate(record) : std::span<const AlarmEvent>{},
+        frame.station};
     // A record goes no further than a sink that refused it: a live run prints no line of a
     // record its database did not take.
     for (RecordSink* sink : sinks_) {
@@ -56,8 +57,15 @@ void ArchivePort::OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy&
     // reception of its record.
     if (!first.telemetry) return;
     for (RecordSink* sink : sinks_) {
-        if (!sink->WriteHeardAgain({frame.bytes, frame.rxTimestamp, first}) && !error_)
+        if (!sink->WriteHeardAgain({frame.bytes, frame.rxTimestamp, first, frame.station}) &&
+            !error_)
             error_ = sink->Error();
+    }
+}
+
+void ArchivePort::OnFrameReceived(const ReceivedFrame& frame) {
+    for (RecordSink* sink : sinks_) {
+        if (!sink->WriteReceivedFrame(frame) && !error_) error_ = sink->Error();
     }
 }
 

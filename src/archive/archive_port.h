@@ -32,6 +32,7 @@ public:
     void OnMessageListed() override;
     void OnRecordDecoded(const ReceivedFrame& frame, int recordCount) override;
     void OnFrameDropped(const ReceivedFrame& frame) override;
+    void OnFrameReceived(const ReceivedFrame& frame) override;
     void OnFrameHeardAgain(const ReceivedFrame& frame, const FirstCopy& first) override;
     void OnInputEndsInsideFrame(std::size_t bytes) override;
 

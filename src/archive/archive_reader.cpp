@@ -1,6 +1,5 @@
 #include "archive/archive_reader.h"
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 
 #include "archive/influx_sender.h"
 #include "archive/postgres_connection.h"
+#include "archive/pq_library.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
 #include "util/shown_path.h"
@@ -186,7 +186,7 @@ Failure ReadPostgresRows(const ArchiveQuery& query, const std::string& sql,
     for (;;) {
         const PostgresResult rows = db.Query(fetch);
         if (!rows) return {failed.action, failed.path, db.LastMessage()};
-        if (PQntuples(rows.get()) == 0 || !take(rows.get())) break;
+        if (Pq().ntuples(rows.get()) == 0 || !take(rows.get())) break;
     }
     db.Execute("COMMIT");
     return {};
@@ -196,17 +196,17 @@ Failure ReadPostgres(const ArchiveQuery& query,
                      const std::function<bool(const ArchivedFrame&)>& take) {
     return ReadPostgresRows(
         query, SelectSql(query, PostgresPlaceholder, "ctid"), [&take](pg_result* rows) {
-            const int count = PQntuples(rows);
+            const int count = Pq().ntuples(rows);
             for (int row = 0; row < count; ++row) {
                 std::optional<std::int64_t> rxMillis;
-                if (!PQgetisnull(rows, row, 1)) {
-                    rxMillis = BigEndian64(PQgetvalue(rows, row, 1));
+                if (!Pq().getisnull(rows, row, 1)) {
+                    rxMillis = BigEndian64(Pq().getvalue(rows, row, 1));
                 }
-                const ArchivedFrame frame{
-                    {PQgetvalue(rows, row, 0), static_cast<std::size_t>(PQgetlength(rows, row, 0))},
-                    rxMillis,
-                    {PQgetvalue(rows, row, 2),
-                     static_cast<std::size_t>(PQgetlength(rows, row, 2))}};
+                const ArchivedFrame frame{{Pq().getvalue(rows, row, 0),
+                                           static_cast<std::size_t>(Pq().getlength(rows, row, 0))},
+                                          rxMillis,
+                                          {Pq().getvalue(rows, row, 2),
+                                           static_cast<std::size_t>(Pq().getlength(rows, row, 2))}};
                 if (!take(frame)) return false;
             }
             return true;
@@ -235,7 +235,7 @@ Failure CountArchive(const ArchiveQuery& query, long& count) {
     const PostgresResult result = db.Query(CountSql(query, PostgresPlaceholder, "ctid"),
                                            static_cast<int>(values.size()), values.data());
     if (!result) return {"cannot read database", db.ShownUrl(), db.LastMessage()};
-    count = std::strtol(PQgetvalue(result.get(), 0, 0), nullptr, 10);
+    count = std::strtol(Pq().getvalue(result.get(), 0, 0), nullptr, 10);
     return {};
 }
 
@@ -278,8 +278,8 @@ int CountPostgresStations(const std::string& url, std::int64_t fromMillis, std::
                          "SELECT DISTINCT station FROM receptions WHERE rx_unix_ms BETWEEN "
                          "$1 AND $2",
                          2, params);
-    for (int row = 0; result && row < PQntuples(result.get()); ++row) {
-        stations.emplace(PQgetvalue(result.get(), row, 0));
+    for (int row = 0; result && row < Pq().ntuples(result.get()); ++row) {
+        stations.emplace(Pq().getvalue(result.get(), row, 0));
     }
     return static_cast<int>(stations.size());
 }
@@ -291,7 +291,7 @@ Failure LoadPostgresFrames(const std::string& url, FrameDedupe& dedupe) {
         if (db.Error()) return db.Error();
         const PostgresResult result = db.Query("SELECT to_regclass('records') IS NULL");
         if (!result) return {"cannot read database", db.ShownUrl(), db.LastMessage()};
-        if (PQgetvalue(result.get(), 0, 0)[0] == 't') return {};
+        if (Pq().getvalue(result.get(), 0, 0)[0] == 't') return {};
     }
     ArchiveQuery query;
     query.source = url;

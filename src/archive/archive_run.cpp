@@ -18,6 +18,8 @@
 #include "archive/pass_report.h"
 #include "archive/postgres_sink.h"
 #include "archive/reception_table.h"
+#include "archive/satnogs_db_run.h"
+#include "archive/sids_sink.h"
 #include "archive/sqlite_sink.h"
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
@@ -26,6 +28,7 @@
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
+#include "sources/satnogs_db_frames.h"
 #include "util/shown_path.h"
 #include "util/stop_signal.h"
 
@@ -278,7 +281,34 @@ std::string HostName() {
 }
 
 RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& report) {
-    FrameSource& source = *run.source;
+    std::string database;  // the first database output: passes count its stations
+    // The first SQLite output: it keeps the newest time fetched from SatNOGS DB.
+    std::string sqliteDatabase;
+    for (const auto& [kind, path] : run.outputs) {
+        if (kind == OutputKind::Sqlite && sqliteDatabase.empty()) sqliteDatabase = path;
+        if ((kind == OutputKind::Sqlite || kind == OutputKind::Postgres) && database.empty())
+            database = path;
+    }
+    // SatNOGS DB's frames are fetched before any output is opened: a refused token or an
+    // unreachable server then replaces nothing.
+    std::optional<SatnogsDbInput> network;
+    std::optional<SatnogsDbSource> networkSource;
+    if (run.satnogsDb) {
+        network = FetchSatnogsDbInput(*run.satnogsDb, sqliteDatabase, report, run.fetchProgress);
+        const SatnogsDbFetch& fetch = network->fetch;
+        if (fetch.stopped) {
+            report(std::string("stopped by ") + StopSignalName(StopSignal()) +
+                   "; nothing was written");
+            return {StoppedStatus(StopSignal())};
+        }
+        if (fetch.failure && (fetch.tokenRefused || fetch.frames.empty())) {
+            report(fetch.failure.Text());
+            if (!fetch.tokenRefused) report(SatnogsDbStoppedText(fetch) + "; nothing was written");
+            return {1};
+        }
+        networkSource.emplace(network->fetch.frames, network->source);
+    }
+    FrameSource& source = networkSource ? *networkSource : *run.source;
     const bool live = source.Live();
     const std::string station = run.station.value_or(HostName());
 
@@ -303,11 +333,10 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
 
     const std::size_t expectedFrames = source.ExpectedFrames();
     std::optional<FrameDedupe> dedupe;
-    if (run.dedupeMillis) dedupe.emplace(*run.dedupeMillis, expectedFrames);
-    std::string database;  // the first database output: passes count its stations
+    // SatNOGS DB's copies of a frame from further observers, with the same time, are found by
+    // a window of 0 and become receptions.
+    if (run.dedupeMillis || network) dedupe.emplace(run.dedupeMillis.value_or(0), expectedFrames);
     for (const auto& [kind, path] : run.outputs) {
-        if (kind != OutputKind::Sqlite && kind != OutputKind::Postgres) continue;
-        if (database.empty()) database = path;
         // A frame already in a PostgreSQL database is heard again as well (an SQLite sink
         // reads them inside its write transaction); other stations' batches written
         // meanwhile are looked up by the sink under its lock.
@@ -318,6 +347,8 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
             }
         }
     }
+    // A SatNOGS DB run names the station of each record: no station of its own counts.
+    const std::string ownStation = network ? std::string() : station;
     const auto reportLines = [&report](std::string_view lines) {
         while (!lines.empty()) {
             const auto end = lines.find('\n');
@@ -409,7 +440,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                     // Written after the database is committed: its receptions then hold this
                     // run's too. A copy may lie the dedupe window outside the pass.
                     const std::int64_t slack = run.dedupeMillis.value_or(0);
-                    stations = [database, station, slack,
+                    stations = [database, station = ownStation, slack,
                                 opened = std::shared_ptr<StationsInDatabase>()](
                                    std::int64_t from, std::int64_t to) mutable {
                         if (IsPostgresUrl(database)) {
@@ -462,7 +493,19 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
         }
     }
 
+    std::vector<std::unique_ptr<SidsSink>> forwards;
+    for (const std::string& url : run.forwardUrls) {
+        forwards.push_back(std::make_unique<SidsSink>(
+            url, run.sidsStation, live ? SidsForwarder::Mode::Live : SidsForwarder::Mode::Files,
+            run.sidsRetry));
+    }
+    // Says what became of the forwarded frames; true when some could not be forwarded.
+    const auto finishForwards = [&](bool stopping) {
+        return FinishForwards(forwards, stopping, report);
+    };
+
     std::vector<RecordSink*> sinks;
+    for (auto& forward : forwards) sinks.push_back(forward.get());
     for (const bool databases : {true, false}) {
         for (Output& output : outputs) {
             if (output.sink && IsDatabase(output.kind) == databases)
@@ -494,12 +537,14 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     Failure failure = source.Feed(router, feed);
     if (live) {
         if (!failure) failure = port.Error();
-        return {FinishLiveRun(outputs, failure, dedupe ? &*dedupe : nullptr,
-                              alarms ? &*alarms : nullptr, run, report),
-                port.Records()};
+        const int status = FinishLiveRun(outputs, failure, dedupe ? &*dedupe : nullptr,
+                                         alarms ? &*alarms : nullptr, run, report);
+        const bool lost = finishForwards(StopSignal() != 0);
+        return {status == 0 && lost ? 1 : status, port.Records()};
     }
     if (!failure) failure = port.Error();
     if (failure || StopSignal() != 0) {
+        finishForwards(true);
         return {ReportFailedRun(outputs, failure, StopSignal(), port.Records(), report),
                 port.Records()};
     }
@@ -516,10 +561,26 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     failure = FinishOutputs(outputs, session, out);
     // A stop signal may cut off the last post: the run was stopped, not failed.
     if (failure) {
+        finishForwards(true);
         return {ReportFailedRun(outputs, failure, StopSignal(), records, report), records};
     }
+    const bool forwardsLost = finishForwards(false);
+    // A stop signal while the servers were still taking frames: the outputs are written.
+    if (StopSignal() != 0) {
+        report(std::string("stopped by ") + StopSignalName(StopSignal()) +
+               " while forwarding; the outputs were written");
+        return {StoppedStatus(StopSignal()), records};
+    }
 
-    if (dedupe) report(HeardAgainText(dedupe->HeardAgain()));
+    const SatnogsDbRouted routed = networkSource ? networkSource->Routed() : SatnogsDbRouted{};
+    if (network) {
+        report(SatnogsDbFetchedText(network->fetch) + ": " + std::to_string(routed.distinct) +
+               " distinct frames, " + std::to_string(routed.observerCopies) +
+               " copies from further observers");
+        if (const Failure error = RememberSatnogsDbInput(*network, run.satnogsDb->norad))
+            report(error.Text());
+    }
+    if (run.dedupeMillis) report(HeardAgainText(dedupe->HeardAgain() - routed.observerCopies));
     if (port.Skipped() > 0) {
         report(std::to_string(port.Skipped()) +
                " frames skipped: neither telemetry (101 or 105 frame bytes) nor a relayed "
@@ -553,6 +614,12 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                    ShownName(output));
         }
     }
+    if (network && network->fetch.failure) {
+        report(network->fetch.failure.Text());
+        report(SatnogsDbStoppedText(network->fetch));
+        return {1, records};
+    }
+    if (forwardsLost) return {1, records};
     if (alarms && run.failOn && alarms->HighestReached() >= *run.failOn) {
         report("a channel reached " + std::string(AlarmLevelText(alarms->HighestReached())));
         return {kAlarmExitStatus, records};

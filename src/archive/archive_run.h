@@ -17,6 +17,8 @@
 
 #include "archive/archive_reader.h"
 #include "archive/pass_report.h"
+#include "archive/satnogs_db_client.h"
+#include "archive/sids_forwarder.h"
 #include "limits/limits.h"
 #include "sources/frame_source.h"
 #include "track/track_writer.h"
@@ -73,6 +75,14 @@ struct ArchiveRun {
     // Each relayed message as the message list shows it, the moment it is listed (a live run
     // prints it on standard error); empty: not shown.
     Report showMessage;
+    // --satnogs-db: the frames come from SatNOGS DB instead of files.
+    std::optional<SatnogsDbQuery> satnogsDb = {};
+    // Told the pages and frames fetched so far (a terminal's progress line); may be empty.
+    std::function<void(long pages, long frames)> fetchProgress = {};
+    // --forward: every frame with a reception time goes to each of these SiDS servers.
+    std::vector<std::string> forwardUrls = {};
+    SidsStation sidsStation = {};
+    SidsRetry sidsRetry = {};
 };
 
 // What a run did.

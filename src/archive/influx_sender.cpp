@@ -5,7 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "archive/curl_library.h"
 #include "sources/reconnect_delay.h"
 #include "util/stop_signal.h"
 
@@ -17,15 +16,13 @@ using Clock = InfluxSender::Clock;
 
 constexpr ReconnectDelay::Duration kFirstRetryPause = std::chrono::seconds(1);
 constexpr ReconnectDelay::Duration kLongestRetryPause = std::chrono::seconds(30);
-constexpr std::size_t kLongestAnswerShown = 500;
 // An answer is kept this long: a partial write's "dropped=N" comes at its end.
 constexpr std::size_t kLongestAnswerKept = 64 * 1024;
 
-// Ends a post in progress once the time given to Finish is over. A stop signal gives the post
-// that time from now on, whatever the run is waiting for (libcurl calls this about once a
-// second while a server does not answer).
-int GiveUpWhenLate(void* giveUpAt, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto& at = *static_cast<std::atomic<Clock::rep>*>(giveUpAt);
+// Whether a post in progress is to be cut off: once the time given to Finish is over. A stop
+// signal gives the post that time from now on, whatever the run is waiting for (asked about
+// once a second while a server does not answer).
+bool GiveUpWhenLate(std::atomic<Clock::rep>& at) {
     const Clock::rep now = Clock::now().time_since_epoch().count();
     if (StopSignal() != 0) {
         Clock::rep never = Clock::time_point::max().time_since_epoch().count();
@@ -33,16 +30,7 @@ int GiveUpWhenLate(void* giveUpAt, curl_off_t, curl_off_t, curl_off_t, curl_off_
             (Clock::now() + InfluxSender::kStopFlushTime).time_since_epoch().count();
         at.compare_exchange_strong(never, stopAt);
     }
-    return now >= at.load() ? 1 : 0;
-}
-
-std::size_t KeepAnswer(char* data, std::size_t size, std::size_t count, void* answer) {
-    auto& text = *static_cast<std::string*>(answer);
-    const std::size_t bytes = size * count;
-    if (text.size() <= kLongestAnswerKept) {
-        text.append(data, std::min(bytes, kLongestAnswerKept + 1 - text.size()));
-    }
-    return bytes;
+    return now >= at.load();
 }
 
 // The points a partial write left out: InfluxDB answers "partial write: ... dropped=N" when it
@@ -56,15 +44,6 @@ std::optional<std::size_t> PartialWriteDropped(const std::string& answer) {
     const auto [end, ec] = std::from_chars(digits, answer.data() + answer.size(), dropped);
     if (ec != std::errc() || end == digits) return std::nullopt;
     return dropped;
-}
-
-// The answer's text on one line, cut to a readable length.
-std::string OneLine(std::string text) {
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    std::erase(text, '\r');
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.size() > kLongestAnswerShown) text = text.substr(0, kLongestAnswerShown) + "...";
-    return text;
 }
 
 // A URL's query text percent-decoded ("+" is a blank, as in a form); nothing for a "%" that
@@ -95,12 +74,9 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> InfluxWriteUrl(const std::string& url) {
-    if (!url.starts_with("http://") && !url.starts_with("https://")) return std::nullopt;
     // A blank or a control character is no part of a URL: refused now, not after the input
     // was read and the first post failed.
-    for (const char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
-    }
+    if (!IsHttpUrl(url)) return std::nullopt;
     // A fragment is never sent: a precision added after it would not reach the server.
     if (url.find('#') != std::string::npos) return std::nullopt;
     const auto query = url.find('?');
@@ -124,16 +100,6 @@ std::optional<std::string> InfluxWriteUrl(const std::string& url) {
     return url + (url.back() == '?' || url.back() == '&' ? "" : "&") + "precision=ms";
 }
 
-std::string UrlForMessages(const std::string& url) {
-    std::string shown = url.substr(0, url.find_first_of("?#"));
-    // The user name and password before "@" in the host part go as well.
-    const auto scheme = shown.find("://");
-    const std::size_t host = scheme == std::string::npos ? 0 : scheme + 3;
-    const auto at = shown.rfind('@', shown.find('/', host));
-    if (at != std::string::npos && at >= host) shown.erase(host, at + 1 - host);
-    return shown;
-}
-
 InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLines,
                            std::size_t queueBytes)
     : url_(std::move(writeUrl)),
@@ -141,9 +107,6 @@ InfluxSender::InfluxSender(std::string writeUrl, Mode mode, std::size_t queueLin
       queueLimit_(queueLines ? queueLines
                              : (mode == Mode::Live ? kLiveQueueLines : 2 * kBatchLines)),
       queueByteLimit_(queueBytes) {
-    // The program's main() has loaded it already; tests running the command in their own
-    // process load it here, before this sender's thread starts.
-    curl_ = LoadCurlLibrary(curlMissing_);
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -218,8 +181,6 @@ std::size_t InfluxSender::Dropped() const {
 
 void InfluxSender::Run() {
     KeepStopSignalsFromThisThread();
-    // One handle for the whole run keeps the connection open between posts.
-    CURL* curl = curl_ ? curl_->easy_init() : nullptr;
     std::unique_lock lock(mutex_);
     std::string body;
     ReconnectDelay pause(kFirstRetryPause, kLongestRetryPause);
@@ -252,7 +213,7 @@ void InfluxSender::Run() {
             changed_.notify_all();
         }
         lock.unlock();
-        const PostOutcome outcome = Post(curl, body);
+        const PostOutcome outcome = Post(body);
         const Failure& failure = outcome.failure;
         lock.lock();
         // A partial write stored all but the points it names.
@@ -305,53 +266,28 @@ void InfluxSender::Run() {
         refused = true;
         retryAt = Clock::now() + wait;
     }
-    lock.unlock();
-    if (curl) curl_->easy_cleanup(curl);
 }
 
-InfluxSender::PostOutcome InfluxSender::Post(CURL* curl, const std::string& body) {
-    if (!curl) {
-        return {
-            {"cannot send to", "InfluxDB " + UrlForMessages(url_),
-             "libcurl failed to start" + (curlMissing_.empty() ? "" : " (" + curlMissing_ + ")")},
-            0,
-            std::nullopt};
+InfluxSender::PostOutcome InfluxSender::Post(const std::string& body) {
+    HttpAnswer answer =
+        connection_.Perform({.url = url_,
+                             .post = true,
+                             .body = body,
+                             .headers = {"Content-Type: text/plain; charset=utf-8"},
+                             .longestBody = kLongestAnswerKept,
+                             .cutOff = [this] { return GiveUpWhenLate(giveUpAt_); }});
+    if (answer.failure) {
+        // "cannot send to", as a post says it.
+        answer.failure.action = "cannot send to";
+        return {answer.failure, 0, std::nullopt};
     }
-    curl_->easy_reset(curl);
-    std::string answer;
-    char curlError[CURL_ERROR_SIZE] = "";
-    curl_slist* headers = curl_->slist_append(nullptr, "Content-Type: text/plain; charset=utf-8");
-    // Send the body at once rather than ask first whether the server wants it.
-    headers = curl_->slist_append(headers, "Expect:");
-    curl_->easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_->easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepAnswer);
-    curl_->easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    curl_->easy_setopt(curl, CURLOPT_ERRORBUFFER, curlError);
-    curl_->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 5L);
-    curl_->easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, GiveUpWhenLate);
-    curl_->easy_setopt(curl, CURLOPT_XFERINFODATA, &giveUpAt_);
-    curl_->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode result = curl_->easy_perform(curl);
-    long status = 0;
-    curl_->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_->slist_free_all(headers);
-
-    const std::string where = "InfluxDB " + UrlForMessages(url_);
-    if (result != CURLE_OK) {
-        return {{"cannot send to", where, curlError[0] ? curlError : curl_->easy_strerror(result)},
-                0,
-                std::nullopt};
-    }
-    if (status / 100 == 2) return {};
+    if (answer.status / 100 == 2) return {};
     // The server's answer is the reason; it has no "cannot" to go before it.
-    return {{"", "", where + " answered " + std::to_string(status) + ": " + OneLine(answer)},
-            status,
-            PartialWriteDropped(answer)};
+    return {{"", "",
+             "InfluxDB " + UrlForMessages(url_) + " answered " + std::to_string(answer.status) +
+                 ": " + OneLine(answer.body)},
+            answer.status,
+            PartialWriteDropped(answer.body)};
 }
 
 }  // namespace kx

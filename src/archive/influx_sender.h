@@ -13,20 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "archive/http_client.h"
 #include "util/failure.h"
 
 namespace kx {
-
-struct CurlLibrary;
 
 // The write URL that the points are posted to: `url` with "precision=ms" added. Nothing when
 // `url` is not an http(s) URL, holds a blank, a control character or a fragment ("#"), or
 // asks for another precision (its parameters read percent-decoded, as the server reads them).
 std::optional<std::string> InfluxWriteUrl(const std::string& url);
-
-// `url` for messages, without what may hold a user name and password: its query and the
-// "user:password@" before its host.
-std::string UrlForMessages(const std::string& url);
 
 class InfluxSender {
 public:
@@ -89,10 +84,8 @@ private:
 
     void Run();
     // Posts `body`.
-    PostOutcome Post(void* curl, const std::string& body);
+    PostOutcome Post(const std::string& body);
 
-    const CurlLibrary* curl_ = nullptr;  // nullptr when libcurl cannot be loaded
-    std::string curlMissing_;            // and then why
     const std::string url_;
     const Mode mode_;
     const std::size_t queueLimit_;
@@ -109,8 +102,10 @@ private:
     std::size_t sent_ = 0;
     std::size_t dropped_ = 0;
     bool refusalSaid_ = false;  // a live batch refused by the server was reported
-    // When a post in progress is cut off, as Clock ticks; read by libcurl's progress callback.
+    // When a post in progress is cut off, as Clock ticks; read while a post is in progress.
     std::atomic<Clock::rep> giveUpAt_{Clock::time_point::max().time_since_epoch().count()};
+    // Used by the thread only.
+    HttpConnection connection_{"InfluxDB"};
     std::thread worker_;
 };
 

@@ -31,6 +31,7 @@ protected:
 private:
     std::string escapedStation_;
     std::vector<std::string> derivedKeys_;
+    std::string recordStation_;
     std::string line_;
     long withoutTime_ = 0;
 };

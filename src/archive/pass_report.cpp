@@ -72,20 +72,36 @@ PassReportSink::PassReportSink(std::string path, std::ostream* standardOutput,
     receptions_.reserve(expectedRecords);
 }
 
-void PassReportSink::Add(std::string_view rxTimestamp, bool record) {
+void PassReportSink::Add(std::string_view rxTimestamp, bool record, std::string_view station) {
     if (const auto reception = PassReceptionOf(rxTimestamp, record)) {
         receptions_.push_back(*reception);
+        if (!station.empty()) NameStation(reception->rxMillis, station);
     } else if (record) {
         ++withoutTime_;
     }
 }
 
+void PassReportSink::NameStation(std::int64_t rxMillis, std::string_view station) {
+    auto found = stationNumbers_.find(station);
+    if (found == stationNumbers_.end()) {
+        found =
+            stationNumbers_
+                .emplace(std::string(station), static_cast<std::uint32_t>(stationNumbers_.size()))
+                .first;
+    }
+    namedSorted_ =
+        namedSorted_ && (namedReceptions_.empty() || namedReceptions_.back().first <= rxMillis);
+    namedReceptions_.emplace_back(rxMillis, found->second);
+}
+
 bool PassReportSink::Write(const ArchivedRecord& archived) {
-    Add(archived.record.RxTimestamp, true);
+    Add(archived.record.RxTimestamp, true, archived.station);
     return true;
 }
 
 bool PassReportSink::WriteHeardAgain(const HeardAgainCopy& copy) {
+    // A further station's copy counts that station in the pass.
+    if (!copy.station.empty()) NameStation(copy.first.rxMillis, copy.station);
     // The report is that of the records kept: a copy of a record of this run adds nothing,
     // and a record of the database that this run received counts at its archived time.
     if (!copy.first.inDatabase) return true;
@@ -95,6 +111,24 @@ bool PassReportSink::WriteHeardAgain(const HeardAgainCopy& copy) {
     return true;
 }
 
+int PassReportSink::NamedStations(std::int64_t fromMillis, std::int64_t toMillis) {
+    if (!namedSorted_) {
+        std::sort(namedReceptions_.begin(), namedReceptions_.end());
+        namedSorted_ = true;
+    }
+    std::vector<bool> seen(stationNumbers_.size());
+    int count = 0;
+    auto it = std::lower_bound(namedReceptions_.begin(), namedReceptions_.end(),
+                               std::pair<std::int64_t, std::uint32_t>(fromMillis, 0));
+    for (; it != namedReceptions_.end() && it->first <= toMillis; ++it) {
+        if (!seen[it->second]) {
+            seen[it->second] = true;
+            ++count;
+        }
+    }
+    return count;
+}
+
 bool PassReportSink::Finish() {
     StreamedOutput output;
     Failure error = output.Open(path_, standardOutput_);
@@ -102,7 +136,10 @@ bool PassReportSink::Finish() {
         output.Write(PassHeaderLine());
         long number = 0;
         for (const Pass& pass : SplitIntoPasses(receptions_, gapMillis_)) {
-            const int stations = stations_ ? stations_(pass.first.rxMillis, pass.last.rxMillis) : 1;
+            const int stations = stations_ ? stations_(pass.first.rxMillis, pass.last.rxMillis)
+                                 : stationNumbers_.empty()
+                                     ? 1
+                                     : NamedStations(pass.first.rxMillis, pass.last.rxMillis);
             output.Write(PassLine(++number, pass, stations));
         }
         error = output.Commit();

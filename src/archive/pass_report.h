@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/record_sink.h"
@@ -74,7 +76,8 @@ public:
     // The stations that received records from one time to another (both included).
     using StationCount = std::function<int(std::int64_t fromMillis, std::int64_t toMillis)>;
 
-    // `path` "-" is `standardOutput`. Without `stations` every pass counts one station.
+    // `path` "-" is `standardOutput`. Without `stations` a pass counts the stations its
+    // records name (SatNOGS DB's observers), else one.
     // `expectedRecords`: about how many records the run will bring (room is made for them at
     // once; more are taken as well).
     PassReportSink(std::string path, std::ostream* standardOutput, std::int64_t gapMillis,
@@ -89,13 +92,21 @@ public:
     long WithoutTime() const { return withoutTime_; }
 
 private:
-    void Add(std::string_view rxTimestamp, bool record);
+    void Add(std::string_view rxTimestamp, bool record, std::string_view station);
+    // `station`, named by the record's source, received a frame at `rxMillis`.
+    void NameStation(std::int64_t rxMillis, std::string_view station);
+    // The distinct named stations with a reception from one time to another.
+    int NamedStations(std::int64_t fromMillis, std::int64_t toMillis);
 
     std::string path_;
     std::ostream* standardOutput_;
     std::int64_t gapMillis_;
     StationCount stations_;
     std::vector<PassReception> receptions_;
+    // The receptions whose source named their station: the time and the station's number.
+    std::vector<std::pair<std::int64_t, std::uint32_t>> namedReceptions_;
+    std::map<std::string, std::uint32_t, std::less<>> stationNumbers_;
+    bool namedSorted_ = true;
     long withoutTime_ = 0;
 };
 

@@ -1,11 +1,10 @@
 #include "archive/postgres_connection.h"
 
-#include <libpq-fe.h>
-
 #include <bit>
 #include <cstring>
 
 #include "archive/influx_sender.h"
+#include "archive/pq_library.h"
 
 namespace kx {
 
@@ -36,7 +35,7 @@ bool IsPostgresUrl(std::string_view text) {
 }
 
 void PostgresResultFree::operator()(pg_result* result) const {
-    PQclear(result);
+    Pq().clear(result);
 }
 
 PostgresConnection::PostgresConnection(std::string url)
@@ -45,37 +44,42 @@ PostgresConnection::PostgresConnection(std::string url)
     // unless the URL says otherwise: its parameters come after this one and win.
     const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
     const char* const values[] = {"10", url_.c_str(), nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
+    std::string why;
+    if (!LoadPqLibrary(why)) {
+        error_ = {"cannot connect to", shownUrl_, why};
+        return;
+    }
+    conn_ = Pq().connectdbParams(keywords, values, 1);
     if (!conn_) {
         error_ = {"cannot connect to", shownUrl_, "out of memory"};
         return;
     }
-    if (PQstatus(conn_) != CONNECTION_OK) {
+    if (Pq().status(conn_) != CONNECTION_OK) {
         error_ = {"cannot connect to", shownUrl_, LastMessage()};
         return;
     }
-    PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    Pq().setNoticeProcessor(conn_, IgnoreNotice, nullptr);
 }
 
 PostgresConnection::~PostgresConnection() {
-    PQfinish(conn_);
+    if (conn_) Pq().finish(conn_);
 }
 
 bool PostgresConnection::Connected() const {
-    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+    return conn_ && Pq().status(conn_) == CONNECTION_OK;
 }
 
 bool PostgresConnection::Reconnect() {
     if (!conn_) return false;
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK) return false;
-    PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    Pq().reset(conn_);
+    if (Pq().status(conn_) != CONNECTION_OK) return false;
+    Pq().setNoticeProcessor(conn_, IgnoreNotice, nullptr);
     return true;
 }
 
 std::string PostgresConnection::LastMessage() const {
     if (!copyError_.empty()) return copyError_;
-    const std::string message = OneLine(conn_ ? PQerrorMessage(conn_) : nullptr);
+    const std::string message = OneLine(conn_ ? Pq().errorMessage(conn_) : nullptr);
     return message.empty() ? "no answer from the server" : message;
 }
 
@@ -89,9 +93,9 @@ PostgresResult PostgresConnection::Query(const std::string& sql, int count,
     sqlState_.clear();
     // Without parameters the simple protocol runs several statements at once.
     PostgresResult result(count == 0 && !binaryResult
-                              ? PQexec(conn_, sql.c_str())
-                              : PQexecParams(conn_, sql.c_str(), count, nullptr, params, nullptr,
-                                             nullptr, binaryResult ? 1 : 0));
+                              ? Pq().exec(conn_, sql.c_str())
+                              : Pq().execParams(conn_, sql.c_str(), count, nullptr, params, nullptr,
+                                                nullptr, binaryResult ? 1 : 0));
     if (!ResultOk(result)) {
         KeepSqlState(result.get());
         return nullptr;
@@ -100,40 +104,40 @@ PostgresResult PostgresConnection::Query(const std::string& sql, int count,
 }
 
 void PostgresConnection::KeepSqlState(const pg_result* result) {
-    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = result ? Pq().resultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     if (state && sqlState_.empty()) sqlState_ = state;
 }
 
 bool PostgresConnection::Copy(const std::string& copySql, const CopyRows& rows) {
     copyError_.clear();
     sqlState_.clear();
-    PostgresResult start(PQexec(conn_, copySql.c_str()));
-    if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
+    PostgresResult start(Pq().exec(conn_, copySql.c_str()));
+    if (!start || Pq().resultStatus(start.get()) != PGRES_COPY_IN) {
         KeepSqlState(start.get());
         return false;
     }
     static constexpr char kEnd[] = {'\xff', '\xff'};  // a row of -1 fields: the end
     const std::string_view data = rows.Data();
-    if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1 ||
-        PQputCopyData(conn_, kEnd, sizeof kEnd) != 1 || PQputCopyEnd(conn_, nullptr) != 1) {
-        copyError_ = OneLine(PQerrorMessage(conn_));
+    if (Pq().putCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1 ||
+        Pq().putCopyData(conn_, kEnd, sizeof kEnd) != 1 || Pq().putCopyEnd(conn_, nullptr) != 1) {
+        copyError_ = OneLine(Pq().errorMessage(conn_));
         if (copyError_.empty()) copyError_ = "the server stopped taking the rows";
     }
     // The outcome of the COPY; a broken connection ends with a null result.
     bool ok = copyError_.empty();
-    while (PGresult* result = PQgetResult(conn_)) {
-        if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+    while (PGresult* result = Pq().getResult(conn_)) {
+        if (Pq().resultStatus(result) != PGRES_COMMAND_OK) {
             ok = false;
             KeepSqlState(result);
         }
-        PQclear(result);
+        Pq().clear(result);
     }
     return ok && Connected();
 }
 
 bool ResultOk(const PostgresResult& result) {
     if (!result) return false;
-    switch (PQresultStatus(result.get())) {
+    switch (Pq().resultStatus(result.get())) {
         case PGRES_COMMAND_OK:
         case PGRES_TUPLES_OK:
         case PGRES_COPY_IN: return true;
@@ -142,7 +146,7 @@ bool ResultOk(const PostgresResult& result) {
 }
 
 long ChangedRows(const PostgresResult& result) {
-    const char* rows = result ? PQcmdTuples(result.get()) : "";
+    const char* rows = result ? Pq().cmdTuples(result.get()) : "";
     return rows && *rows ? std::strtol(rows, nullptr, 10) : 0;
 }
 

@@ -1,11 +1,10 @@
 #include "archive/postgres_schema.h"
 
-#include <libpq-fe.h>
-
 #include <cstdlib>
 #include <optional>
 
 #include "archive/postgres_connection.h"
+#include "archive/pq_library.h"
 #include "archive/sqlite_schema.h"
 #include "decode/channel_table.h"
 
@@ -69,7 +68,7 @@ std::optional<bool> HasTable(PostgresConnection& connection, const char* name) {
     const char* params[] = {name};
     const PostgresResult result = connection.Query("SELECT to_regclass($1) IS NOT NULL", 1, params);
     if (!result) return std::nullopt;
-    return PQgetvalue(result.get(), 0, 0)[0] == 't';
+    return Pq().getvalue(result.get(), 0, 0)[0] == 't';
 }
 
 std::string Refused(PostgresConnection& connection, std::string why) {
@@ -98,9 +97,9 @@ std::string PreparePostgresSchema(PostgresConnection& connection, const Postgres
     if (*hasLayout) {
         const PostgresResult result = connection.Query("SELECT max(version) FROM kestralix_layout");
         if (!result) return Refused(connection, connection.LastMessage());
-        version = PQgetisnull(result.get(), 0, 0)
+        version = Pq().getisnull(result.get(), 0, 0)
                       ? -1
-                      : std::strtoll(PQgetvalue(result.get(), 0, 0), nullptr, 10);
+                      : std::strtoll(Pq().getvalue(result.get(), 0, 0), nullptr, 10);
     }
     if (*hasRecords && !*hasLayout) {
         return Refused(connection,

@@ -79,12 +79,12 @@ std::string ReceptionTable::Open(sqlite3* db, std::string station) {
 }
 
 bool ReceptionTable::Add(std::string_view recordRxTime, std::string_view frame,
-                         std::string_view rxTimestamp) {
+                         std::string_view rxTimestamp, std::string_view station) {
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
     BindText(s, 1, recordRxTime);
     BindBlob(s, 2, frame);
-    BindText(s, 3, station_);
+    BindText(s, 3, station.empty() ? std::string_view(station_) : station);
     BindText(s, 4, rxTimestamp);
     if (const auto millis = TimeTextUnixMillis(rxTimestamp)) {
         sqlite3_bind_int64(s, 5, *millis);
@@ -97,7 +97,7 @@ bool ReceptionTable::Add(std::string_view recordRxTime, std::string_view frame,
 }
 
 bool ReceptionTable::AddCopy(std::string_view frame, std::int64_t firstRxMillis,
-                             std::string_view rxTimestamp) {
+                             std::string_view rxTimestamp, std::string_view station) {
     sqlite3_stmt* s = findRecord_;
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, firstRxMillis);
@@ -116,7 +116,7 @@ bool ReceptionTable::AddCopy(std::string_view frame, std::int64_t firstRxMillis,
     const std::string recordRxTime(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                                    static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
     sqlite3_reset(s);
-    return Add(recordRxTime, frame, rxTimestamp);
+    return Add(recordRxTime, frame, rxTimestamp, station);
 }
 
 void ReceptionTable::Close() {
@@ -160,7 +160,8 @@ StationsInDatabase::~StationsInDatabase() {
 
 int StationsInDatabase::Count(std::int64_t fromMillis, std::int64_t toMillis,
                               const std::string& station) {
-    std::set<std::string> stations{station};
+    std::set<std::string> stations;
+    if (!station.empty()) stations.insert(station);
     if (select_) {
         sqlite3_reset(select_);
         sqlite3_bind_int64(select_, 1, fromMillis);

@@ -31,12 +31,14 @@ public:
     // `station`'s. Returns an empty text or SQLite's message.
     std::string Open(sqlite3* db, std::string station);
 
-    // The reception of the record (`recordRxTime`, `frame`) itself. A reception already listed
-    // is not added again.
-    bool Add(std::string_view recordRxTime, std::string_view frame, std::string_view rxTimestamp);
+    // The reception of the record (`recordRxTime`, `frame`) itself, by `station` (empty: the
+    // station given to Open). A reception already listed is not added again.
+    bool Add(std::string_view recordRxTime, std::string_view frame, std::string_view rxTimestamp,
+             std::string_view station = {});
     // A copy received at `rxTimestamp` of the frame first received at `firstRxMillis`: the
     // reception of that record. False only when the database fails.
-    bool AddCopy(std::string_view frame, std::int64_t firstRxMillis, std::string_view rxTimestamp);
+    bool AddCopy(std::string_view frame, std::int64_t firstRxMillis, std::string_view rxTimestamp,
+                 std::string_view station = {});
 
     void Close();
 
@@ -61,7 +63,7 @@ public:
     StationsInDatabase& operator=(const StationsInDatabase&) = delete;
 
     // The distinct stations with a reception from `fromMillis` to `toMillis`, `station`
-    // always among them.
+    // (unless empty) always among them.
     int Count(std::int64_t fromMillis, std::int64_t toMillis, const std::string& station);
 
 private:

@@ -20,6 +20,8 @@ struct ArchivedRecord {
     const TelemetryRecord& record;
     std::string_view frame;
     std::span<const AlarmEvent> alarms = {};
+    // The station that received it, when its source names one; empty: the run's station.
+    std::string_view station = {};
 };
 
 // A telemetry frame heard again (--dedupe): no record, but another reception of the record
@@ -28,6 +30,7 @@ struct HeardAgainCopy {
     std::string_view frame;
     std::string_view rxTimestamp;  // this copy's reception time
     FirstCopy first;
+    std::string_view station = {};  // as ArchivedRecord::station
 };
 
 class RecordSink {
@@ -47,6 +50,10 @@ public:
 
     // Ends the run without making anything lasting (another output failed).
     virtual void Abandon() {}
+
+    // Takes a frame as it came in, before it is decoded or found heard again: telemetry or a
+    // relayed message. Returns false once the sink has failed.
+    virtual bool WriteReceivedFrame(const ReceivedFrame& /*frame*/) { return !Failed(); }
 
     // Whether Write looks at the frame, or only at the record.
     virtual bool UsesFrame() const { return true; }

@@ -181,7 +181,8 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
         return false;
     }
     added_ += sqlite3_changes(db_);
-    if (receptions_ && !receptions_->Add(record.RxTimestamp, archived.frame, record.RxTimestamp)) {
+    if (receptions_ && !receptions_->Add(record.RxTimestamp, archived.frame, record.RxTimestamp,
+                                         archived.station)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
     if (derived_ && !derived_->Add(record.RxTimestamp, archived.frame, record.DerivedValues)) {
@@ -239,7 +240,8 @@ bool SqliteSink::UseDerivedKeys(std::vector<std::string> keys) {
 
 bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {
     if (Failed()) return false;
-    if (receptions_ && !receptions_->AddCopy(copy.frame, copy.first.rxMillis, copy.rxTimestamp)) {
+    if (receptions_ &&
+        !receptions_->AddCopy(copy.frame, copy.first.rxMillis, copy.rxTimestamp, copy.station)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
     return true;

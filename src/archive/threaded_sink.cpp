@@ -29,6 +29,7 @@ bool ThreadedSink::Write(const ArchivedRecord& archived) {
     copy.heardAgain.reset();
     if (copiesFrames_) copy.frame.assign(archived.frame);
     copy.alarms.assign(archived.alarms.begin(), archived.alarms.end());
+    copy.station.assign(archived.station);
     return counts_[filling_] < kBatch || HandOver();
 }
 
@@ -38,6 +39,7 @@ bool ThreadedSink::WriteHeardAgain(const HeardAgainCopy& heard) {
     copy.record.RxTimestamp.assign(heard.rxTimestamp);
     copy.heardAgain = heard.first;
     copy.frame.assign(heard.frame);
+    copy.station.assign(heard.station);
     return counts_[filling_] < kBatch || HandOver();
 }
 
@@ -87,10 +89,10 @@ bool ThreadedSink::WriteCopies(std::size_t batch, std::size_t count) {
     bool written = true;
     for (std::size_t i = batch * kBatch; i < batch * kBatch + count && written; ++i) {
         const Copy& copy = copies_[i];
-        written =
-            copy.heardAgain
-                ? inner_->WriteHeardAgain({copy.frame, copy.record.RxTimestamp, *copy.heardAgain})
-                : inner_->Write({copy.record, copy.frame, copy.alarms});
+        written = copy.heardAgain
+                      ? inner_->WriteHeardAgain(
+                            {copy.frame, copy.record.RxTimestamp, *copy.heardAgain, copy.station})
+                      : inner_->Write({copy.record, copy.frame, copy.alarms, copy.station});
     }
     return written;
 }

@@ -36,6 +36,7 @@ private:
         std::string frame;
         std::vector<AlarmEvent> alarms;
         std::optional<FirstCopy> heardAgain;  // set: a frame heard again, at record.RxTimestamp
+        std::string station;
     };
     static constexpr std::size_t kBatch = 256;
     // A ring of batches: while the thread writes one, more wait ready behind it, so that

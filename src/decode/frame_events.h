@@ -29,6 +29,10 @@ public:
     virtual void OnSessionLogAppended(std::string_view /*text*/) {}
     virtual void OnSessionLogCleared() {}
 
+    // A frame that is telemetry or carries a relayed message came in; told before it is
+    // decoded, listed or found heard again.
+    virtual void OnFrameReceived(const ReceivedFrame& /*frame*/) {}
+
     // `frame` became record `recordCount` of the store, the newest.
     virtual void OnRecordDecoded(const ReceivedFrame& /*frame*/, int /*recordCount*/) {}
     // A telemetry frame found every slot of the store taken and was not decoded.

@@ -14,6 +14,9 @@ struct ReceivedFrame {
     SourceKind source = SourceKind::File;
     // The frame as its source wrote it in hex (a SatNOGS line); empty: made from `bytes`.
     std::string_view hexText = {};
+    // The station that received it, when the source names one (SatNOGS DB's observer); empty:
+    // the run's station.
+    std::string_view station = {};
 };
 
 }  // namespace kx

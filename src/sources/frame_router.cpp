@@ -22,7 +22,9 @@ bool FrameRouter::HeardAgain(const ReceivedFrame& frame, bool telemetry) {
 
 bool FrameRouter::Route(const ReceivedFrame& frame) {
     lastRouted_ = {};
-    if (IsTelemetryLength(frame.bytes.size(), frame.source)) {
+    const bool telemetry = IsTelemetryLength(frame.bytes.size(), frame.source);
+    if (telemetry || HasDigipeaterMarker(frame.bytes)) events_.OnFrameReceived(frame);
+    if (telemetry) {
         lastRouted_ = frame.bytes;
         lastRoutedHeardAgain_ = HeardAgain(frame, true);
         if (!lastRoutedHeardAgain_) Decode(frame);

@@ -1,5 +1,6 @@
 #include "sources/satnogs_reader.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -129,22 +130,51 @@ private:
     std::uint64_t cacheStart_ = 0;
 };
 
+// Each byte's value as a hex digit, -1 for a byte that is none: a look-up instead of three
+// comparisons, as every character of a frame's text is read.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[static_cast<std::size_t>(c)] =
+            static_cast<std::int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                     : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                            : -1);
+    }
+    return digits;
+}();
+
+int HexDigit(char c) {
+    return kHexDigits[static_cast<unsigned char>(c)];
+}
+
+void DecodeLine(FrameRouter& router, std::string_view line) {
+    RouteSatnogsFrame(router, line.substr(0, kTimeLength),
+                      line.size() > kHexStart ? line.substr(kHexStart) : "");
+}
+
+}  // namespace
+
 std::string FrameFromHex(std::string_view hex) {
-    std::string frame;
-    frame.reserve((hex.size() + 1) / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        frame.push_back(static_cast<char>(HexTextToNumber(hex.substr(i, 2))));
+    std::string frame(hex.size() / 2, '\0');
+    // A pair is read as HexTextToNumber reads it: the value of its leading hex digits, so a
+    // pair without a digit in front ("0x" and "&h" among them) is 0.
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int high = HexDigit(hex[i]);
+        const int low = high < 0 ? -1 : HexDigit(hex[i + 1]);
+        frame[i / 2] = static_cast<char>(high < 0 ? 0 : low < 0 ? high : high * 16 + low);
+    }
+    if (hex.size() % 2 != 0) {
+        frame.push_back(static_cast<char>(HexTextToNumber(hex.substr(hex.size() - 1))));
     }
     return frame;
 }
 
-void DecodeLine(FrameRouter& router, std::string_view line) {
-    const std::string_view hex = line.size() > kHexStart ? line.substr(kHexStart) : "";
+void RouteSatnogsFrame(FrameRouter& router, std::string_view time, std::string_view hex,
+                       std::string_view station) {
     const std::string bytes = FrameFromHex(hex);
-    router.Route({.bytes = bytes, .rxTimestamp = line.substr(0, kTimeLength), .hexText = hex});
+    router.Route({.bytes = bytes, .rxTimestamp = time, .hexText = hex, .station = station});
 }
-
-}  // namespace
 
 Failure LoadSatnogsCsv(FrameRouter& router, const std::string& path) {
     InputFile input = InputFile::Open(path);

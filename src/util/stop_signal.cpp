@@ -2,11 +2,17 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 namespace kx {
 
 namespace {
 
-volatile sig_atomic_t stopSignal = 0;
+// Read by the sender threads too (an InfluxDB post gives up on a stop): an atomic rather than
+// a volatile sig_atomic_t, which is only safe within the thread the signal interrupts. A
+// lock-free atomic may be set from a signal handler.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void OnStopSignal(int signal) {
     if (stopSignal != 0) {
@@ -44,7 +50,7 @@ void KeepStopSignalsFromThisThread() {
 }
 
 int StopSignal() {
-    return stopSignal;
+    return stopSignal.load();
 }
 
 std::string StopSignalName(int signal) {

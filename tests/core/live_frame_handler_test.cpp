@@ -299,6 +299,62 @@ TEST_F(LiveFrameHandlerTest, AMarkedTelemetryFrameIsDecodedLoggedAndListed) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"2023-04-01_.kss"});
 }
 
+// A frame held while the window loads files is logged when it arrives and decoded and listed
+// when it is applied, with the times it arrived at: the same record, message and log as a
+// frame handled at once.
+TEST_F(LiveFrameHandlerTest, AHeldFrameIsLoggedAtOnceAndDecodedLikeAFrameHandledAtOnce) {
+    const struct {
+        const char* what;
+        std::string frame;
+    } cases[] = {
+        {"telemetry", Telemetry()},
+        {"marked telemetry", Marked(101, "QX1AB>CQ")},
+        {"a message", Marked(11, "AB>CD")},
+        {"another length", test::ZeroFrame(50)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string wire = KissDataFrame(c.frame);
+        const std::string received = wire.substr(1, wire.size() - 2);
+        test::TempDir atOnceDir;
+        Session atOnce;
+        LivePort atOncePort;
+        FrameRouter atOnceRouter(atOnce, atOncePort);
+        std::int64_t atOnceNow = kAprilMorning;
+        const LiveLogSettings atOnceLog{atOnceDir.Path().string(),
+                                        [&] { return UtcMillis{atOnceNow++}; }};
+        const LiveFrameOutcome handled = HandleLiveFrame(atOnceRouter, atOnceLog, received);
+
+        Session held;
+        LivePort heldPort;
+        FrameRouter heldRouter(held, heldPort);
+        now = kAprilMorning;
+        const HeldLiveFrame hold = HoldLiveFrame(heldPort, log, received);
+        const auto dayLog = [](const test::TempDir& folder) {
+            const std::string path = folder.File("2023-04-01_.kss");
+            return std::filesystem::exists(path) ? test::ReadBytes(path) : "none";
+        };
+        EXPECT_EQ(dayLog(dir), dayLog(atOnceDir));
+        EXPECT_EQ(held.Store.RecordCount(), 0);
+        EXPECT_TRUE(held.Digipeater.Messages.empty());
+        now += 1000;  // applied a second later: the times stay those of its arrival
+        const LiveFrameOutcome applied = ApplyHeldLiveFrame(heldRouter, hold);
+
+        EXPECT_EQ(applied.telemetry, handled.telemetry);
+        EXPECT_EQ(applied.recordAdded, handled.recordAdded);
+        EXPECT_EQ(applied.relayed, handled.relayed);
+        EXPECT_EQ(applied.logPath, handled.logPath.empty() ? "" : dir.File("2023-04-01_.kss"));
+        ASSERT_EQ(held.Store.RecordCount(), atOnce.Store.RecordCount());
+        if (atOnce.Store.RecordCount() == 1) {
+            EXPECT_EQ(held.Store.At(1).RxTimestamp, atOnce.Store.At(1).RxTimestamp);
+            EXPECT_EQ(held.Store.At(1).ChannelValues, atOnce.Store.At(1).ChannelValues);
+        }
+        EXPECT_EQ(held.SessionLog, atOnce.SessionLog);
+        EXPECT_EQ(held.Digipeater.Messages, atOnce.Digipeater.Messages);
+        std::filesystem::remove_all(dir.Path() / "2023-04-01_.kss");
+    }
+}
+
 TEST_F(LiveFrameHandlerTest, AppendsToTheDaysFileAndStartsANewOneAfterMidnight) {
     const std::string earlier = "frames of the day so far";
     test::WriteBytes(dir.File("2022-11-09_.kss"), earlier);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "decode/field_readers.h"
 #include "test_support.h"
 
 namespace kx {
@@ -159,6 +160,24 @@ TEST_F(SatnogsTest, ReadsLowerCaseHexAndLogsItAsWritten) {
     Load(Line("2022-11-10 07:40:01", lower) + "\r\n");
     EXPECT_EQ(Tags(), std::vector<int>{0x1AB});
     EXPECT_EQ(Log()[4], "2022-11-10 07:40:01 | " + lower);
+}
+
+// The frame of a hex text reads each pair as HexTextToNumber reads it: every pair of byte
+// values, and an odd last character.
+TEST(SatnogsHex, EveryPairReadsAsHexTextToNumber) {
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string pair{static_cast<char>(a), static_cast<char>(b)};
+            const std::string frame = FrameFromHex(pair + pair.substr(0, 1));
+            ASSERT_EQ(frame.size(), 2u);
+            ASSERT_EQ(static_cast<unsigned char>(frame[0]),
+                      static_cast<unsigned char>(HexTextToNumber(pair)))
+                << a << " " << b;
+            ASSERT_EQ(static_cast<unsigned char>(frame[1]),
+                      static_cast<unsigned char>(HexTextToNumber(pair.substr(0, 1))));
+        }
+    }
+    EXPECT_EQ(FrameFromHex(""), "");
 }
 
 TEST_F(SatnogsTest, TellsTelemetryByTheNumberOfDigits) {

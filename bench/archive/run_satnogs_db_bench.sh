@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The SatNOGS DB import against fetching the same pages with curl: a local server (started
+# here) serves 20,000 frames in 800 pages; kestralix-decode --satnogs-db imports them (--all
+# --csv) and curl -K fetches the 800 page URLs one after another over one connection, best of
+# RUNS each, in the same run; the ratio is printed (target: at most 1.5).
+#   bench/archive/run_satnogs_db_bench.sh [BUILD_DIR] [RUNS]     (default: build 5)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+runs=${2:-5}
+measure="$build/bench/core/kx-measure-command"
+decode="$build/kestralix-decode"
+source bench/archive/measure_lib.sh
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkfifo "$work/server_in"
+"$build/bench/archive/kx-satnogs-db-server" 20000 <"$work/server_in" >"$work/port" &
+server_pid=$!
+exec 3>"$work/server_in"  # the server runs until this closes
+until [ -s "$work/port" ]; do sleep 0.1; done
+port=$(head -n 1 "$work/port")
+base="http://127.0.0.1:$port/api/"
+
+{
+    echo 'header = "Authorization: Token bench-token"'
+    echo "url = \"${base}telemetry/?satellite=99999\""
+    echo 'output = "/dev/null"'
+    for page in $(seq 1 799); do
+        echo "url = \"${base}telemetry/?satellite=99999&cursor=$page\""
+        echo 'output = "/dev/null"'
+    done
+} >"$work/pages.curl"
+
+echo "== 20,000 frames in 800 pages from a local SatNOGS DB"
+measured "curl -K: the 800 pages one after another" "$runs" /usr/bin/curl -s -K "$work/pages.curl"
+curl_wall=$last_wall
+curl_cpu=$last_cpu
+export SATNOGS_DB_TOKEN=bench-token
+measured "kestralix-decode --satnogs-db --all --csv" "$runs" \
+    "$decode" --satnogs-db 99999 --satnogs-db-url "$base" --all --csv "$work/net.csv"
+ratio_row "  / curl -K (target: <= 1.5x)" "$last_wall" "$last_cpu" "$curl_wall" "$curl_cpu" \
+    at_most 1.5
+echo "records in the CSV export: $(($(wc -l <"$work/net.csv") - 1))"
+print_summary
