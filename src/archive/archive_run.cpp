@@ -424,6 +424,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                 settings.alarms = alarms.has_value();
                 settings.dedupeMillis = run.dedupeMillis;
                 settings.station = station;
+                settings.derivedKeys = derivedKeys;
                 output.sink = threaded(std::make_unique<PostgresSink>(path, std::move(settings)));
                 break;
             }

@@ -209,11 +209,6 @@ TEST_F(DerivedArchiveTest, ARefusedChannelsFileWritesNothing) {
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(csv));
 
-    // PostgreSQL has no table for them yet: refused rather than left out.
-    EXPECT_EQ(RunDecode({"--channels", channels, "--db", "postgresql:///kestralix", log}), 2);
-    EXPECT_NE(err.str().find("--channels is not yet archived in PostgreSQL"), std::string::npos)
-        << err.str();
-
     // The channels file is an input: no output replaces it.
     EXPECT_EQ(RunDecode({"--channels", channels, "--csv", channels, log}), 2);
     EXPECT_NE(err.str().find("an output cannot replace an input"), std::string::npos) << err.str();
