@@ -213,6 +213,9 @@ bool SqliteSink::Store(const ArchivedRecord& archived) {
                                          archived.station)) {
         return FailWithDatabaseError("cannot add a reception to");
     }
+    if (derived_ && !derived_->Add(record.RxTimestamp, archived.frame, record.DerivedValues)) {
+        return FailWithDatabaseError("cannot add derived values to");
+    }
     return archived.alarms.empty() || WriteAlarms(archived, record.RxTimestamp, rxMillis);
 }
 
@@ -221,7 +224,7 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::string_view rx
     if (!insertAlarm_) return true;  // no limits in use
     sqlite3_stmt* s = insertAlarm_;
     for (const AlarmEvent& event : archived.alarms) {
-        const char* key = kChannelTable[static_cast<std::size_t>(event.channel)].key;
+        const char* key = event.Key();
         const std::string_view level = AlarmLevelText(event.level);
         const std::string_view bound = AlarmBoundText(event.bound);
         sqlite3_reset(s);
@@ -254,6 +257,13 @@ bool SqliteSink::ListReceptions(std::string station, FrameDedupe& dedupe) {
     std::string error = receptions_->Open(db_, std::move(station), dedupe.WindowMillis());
     if (error.empty()) error = LoadArchivedFrames(db_, dedupe);
     return error.empty() || Fail({"cannot read database", path_, error + WaitedText()});
+}
+
+bool SqliteSink::UseDerivedKeys(std::vector<std::string> keys) {
+    if (Failed()) return false;
+    derived_ = std::make_unique<DerivedTable>();
+    const std::string error = derived_->Open(db_, std::move(keys));
+    return error.empty() || Fail({"database", path_, error});
 }
 
 bool SqliteSink::WriteHeardAgain(const HeardAgainCopy& copy) {
@@ -289,6 +299,7 @@ void SqliteSink::Abandon() {
 
 void SqliteSink::Close() {
     receptions_.reset();
+    derived_.reset();
     sqlite3_finalize(insert_);
     insert_ = nullptr;
     sqlite3_finalize(insertAlarm_);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/database_sink.h"
+#include "archive/derived_table.h"
 #include "archive/reception_table.h"
 
 struct sqlite3;
@@ -42,6 +43,10 @@ public:
     // program adds a frame between this look-up and the import's end: two stations importing
     // the same transmission at once add it once. False when that failed.
     bool ListReceptions(std::string station, FrameDedupe& dedupe);
+
+    // From now on every record's derived values go to the table `derived`, in the columns
+    // `keys` (derived_table.h). False when that failed.
+    bool UseDerivedKeys(std::vector<std::string> keys);
 
     bool Write(const ArchivedRecord& archived) override;
     bool WriteHeardAgain(const HeardAgainCopy& copy) override;
@@ -77,6 +82,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::unique_ptr<ReceptionTable> receptions_;
+    std::unique_ptr<DerivedTable> derived_;
     sqlite3_stmt* insertAlarm_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;

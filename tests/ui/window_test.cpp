@@ -127,7 +127,8 @@ TEST_F(WindowTest, MenuBarOffersTheCommands) {
     ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&View", "&Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
               (QStringList{"&Open KISS File", "Open &SatNOGS CSV",
-                           QString::fromUtf8("Open &Archive\u2026"), "&Reload Limits", "E&xit"}));
+                           QString::fromUtf8("Open &Archive\u2026"), "&Reload Limits",
+                           "Reload &Channels", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
     EXPECT_EQ(Texts(bar[2]->menu()->actions()),
