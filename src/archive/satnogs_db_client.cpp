@@ -131,25 +131,26 @@ std::string ReadSatnogsDbPage(std::string_view body, std::string_view link,
         next = NextPageFromLink(link);
     }
     std::size_t index = 0;
+    const auto where = [&index] { return "result " + std::to_string(index) + " of the page "; };
     // The page is dropped after this: its texts are taken over, not copied.
     for (JsonValue& result : *results) {
         ++index;
         JsonValue* frame = result.Member("frame");
         const JsonValue* timestamp = result.Member("timestamp");
         JsonValue* observer = result.Member("observer");
-        const std::string where = "result " + std::to_string(index) + " of the page ";
         if (!frame || !frame->AsString() || !timestamp || !timestamp->AsString())
-            return where + "lacks \"frame\" or \"timestamp\"";
+            return where() + "lacks \"frame\" or \"timestamp\"";
         if (observer && !observer->IsNull() && !observer->AsString())
-            return where + "has an \"observer\" that is no text";
+            return where() + "has an \"observer\" that is no text";
         std::string time = SatnogsDbTimeText(*timestamp->AsString());
         if (time.empty()) {
-            return where +
+            return where() +
                    "has a timestamp that is no UTC time: " + OneLine(*timestamp->AsString());
         }
         // A line break would end an export's line: such a frame could not be in one.
-        if (frame->AsString()->find_first_of("\r\n") != std::string::npos)
-            return where + "has a frame holding a line break";
+        const std::string& hex = *frame->AsString();
+        if (hex.find('\n') != std::string::npos || hex.find('\r') != std::string::npos)
+            return where() + "has a frame holding a line break";
         frames.push_back(
             {std::move(time), std::move(*frame->AsString()),
              observer && observer->AsString() ? std::move(*observer->AsString()) : std::string()});
