@@ -126,8 +126,9 @@ TEST_F(WindowTest, MenuBarOffersTheCommands) {
     // Each with its mnemonic (Alt+F opens "File"), unique within its menu.
     ASSERT_EQ(Texts(bar), (QStringList{"&File", "&TLM File", "&View", "&Info"}));
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
-              (QStringList{"&Open KISS File", "Open &SatNOGS CSV",
-                           QString::fromUtf8("Open &Archive\u2026"), "&Reload Limits", "E&xit"}));
+              (QStringList{
+                  "&Open KISS File", "Open &SatNOGS CSV", QString::fromUtf8("Open &Archive\u2026"),
+                  QString::fromUtf8("Open SatNOGS &DB\u2026"), "&Reload Limits", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
     EXPECT_EQ(Texts(bar[2]->menu()->actions()),
@@ -137,17 +138,40 @@ TEST_F(WindowTest, MenuBarOffersTheCommands) {
 
 // Scripts and outside tests find the controls and commands by these names.
 TEST_F(WindowTest, ControlsAndCommandsKeepTheirLayoutNames) {
-    for (const char* name : {"MnuFile",        "MnuOpenKISSFile", "MnuOpenServerLog",
-                             "MnuOpenArchive", "MenuFileExit",    "MnuTLMFile",
-                             "WriteCSVFile",   "WriteTLMFile",    "MnuWriteMagFile",
-                             "MnuInfo",        "Check5",          "Shape10",
-                             "Label2",         "Label5",          "SSTab1",
-                             "Frame3",         "List2",           "List4",
-                             "Label6",         "Label8",          "Text5",
-                             "Label7",         "Label3",          "Label4",
-                             "Frame1",         "MSChart1",        "Check1",
-                             "ProgressBar1",   "Command1",        "Text4",
-                             "Text2",          "HScroll1",        "Timer1",
+    for (const char* name : {"MnuFile",
+                             "MnuOpenKISSFile",
+                             "MnuOpenServerLog",
+                             "MnuOpenArchive",
+                             "MnuOpenSatnogsDb",
+                             "MenuFileExit",
+                             "MnuTLMFile",
+                             "WriteCSVFile",
+                             "WriteTLMFile",
+                             "MnuWriteMagFile",
+                             "MnuInfo",
+                             "Check5",
+                             "Shape10",
+                             "Label2",
+                             "Label5",
+                             "SSTab1",
+                             "Frame3",
+                             "List2",
+                             "List4",
+                             "Label6",
+                             "Label8",
+                             "Text5",
+                             "Label7",
+                             "Label3",
+                             "Label4",
+                             "Frame1",
+                             "MSChart1",
+                             "Check1",
+                             "ProgressBar1",
+                             "Command1",
+                             "Text4",
+                             "Text2",
+                             "HScroll1",
+                             "Timer1",
                              "InnerArea"}) {
         EXPECT_NE(form->findChild<QObject*>(name), nullptr) << name;
     }
