@@ -246,6 +246,10 @@ constexpr Row kOptions[] = {
      [](DecodeOptions& options, const std::string& value) {
          options.dedupeMillis = SecondsAsMillis("--dedupe", value);
      }},
+    {"--channels", "PATH", kDecodeAllModes,
+     "compute the derived channels of the channels file PATH: columns after\n"
+     "the channels in the exports, the databases and the limits",
+     [](DecodeOptions& options, const std::string& value) { options.channels = value; }},
     {"--limits", "PATH", kDecodeAllModes,
      "check the channels against the limits file PATH; with --db and --influx\n"
      "the changes of alarm levels also go to table alarms and measurement\n"

@@ -39,6 +39,9 @@ struct DecodeOptions {
     // Files and --live: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
 
+    // Every mode: the derived channels file.
+    std::optional<std::string> channels;
+
     // Every mode: the limits file, and the alarm level that makes the exit status 3.
     std::optional<std::string> limits;
     std::optional<AlarmLevel> failOn;

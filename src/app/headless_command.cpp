@@ -150,8 +150,9 @@ Failure ReadToken(const Options& options, std::string& token) {
     return {};
 }
 
-// No output may replace an input (a log, a SatNOGS file, the limits file) or another output's
-// file, also through a link: refused before anything is read or written. Throws UsageError.
+// No output may replace an input (a log, a SatNOGS file, the channels or limits file) or another
+// output's file, also through a link: refused before anything is read or written. Throws
+// UsageError.
 void CheckOutputPaths(const Options& options) {
     std::vector<std::string> outputs;
     for (const auto& [kind, path] : options.outputs) {
@@ -159,9 +160,20 @@ void CheckOutputPaths(const Options& options) {
     }
     std::vector<std::string> inputs = options.files;
     if (options.limits) inputs.push_back(*options.limits);
+    if (options.channels) inputs.push_back(*options.channels);
     if (options.tokenFile) inputs.push_back(*options.tokenFile);
     if (const std::string conflict = OutputPathConflict(outputs, inputs); !conflict.empty()) {
         throw UsageError{"an output cannot replace an input or another output: " + conflict};
+    }
+}
+
+// The PostgreSQL archive has no table for derived values yet: refused rather than left out, in
+// every mode. Throws UsageError.
+void CheckChannelsOptions(const Options& options) {
+    const bool postgres = std::any_of(options.outputs.begin(), options.outputs.end(),
+                                      [](const auto& o) { return o.first == Output::Postgres; });
+    if (options.channels && postgres) {
+        throw UsageError{"--channels is not yet archived in PostgreSQL: use an SQLite --db"};
     }
 }
 
@@ -211,6 +223,7 @@ ArchiveRun RunOf(const Options& options, std::vector<std::pair<Output, std::stri
     run.station = options.station;
     run.passGapMillis = options.passGapMillis.value_or(kDefaultPassGapMillis);
     run.dedupeMillis = options.dedupeMillis;
+    run.channels = options.channels;
     run.limits = options.limits;
     run.failOn = options.failOn;
     if (!options.forwardUrls.empty()) {
@@ -279,6 +292,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         CheckAlarmOptions(options, mode == kDecodeLive);
         CheckArchiveOptions(options);
         CheckOutputPaths(options);
+        CheckChannelsOptions(options);
         CheckNetworkOptions(options);
         if (mode != kDecodeLive) {
             SettleTrackFormats(options);

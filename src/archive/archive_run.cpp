@@ -24,6 +24,7 @@
 #include "archive/streamed_output.h"
 #include "archive/threaded_sink.h"
 #include "archive/track_sink.h"
+#include "decode/derived_channels.h"
 #include "decode/telemetry_decoder.h"
 #include "export/export_file.h"
 #include "sources/open_files.h"
@@ -348,10 +349,30 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     }
     // A SatNOGS DB run names the station of each record: no station of its own counts.
     const std::string ownStation = network ? std::string() : station;
+    const auto reportLines = [&report](std::string_view lines) {
+        while (!lines.empty()) {
+            const auto end = lines.find('\n');
+            report(std::string(lines.substr(0, end)));
+            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+        }
+    };
+    // The derived channels come first: the limits file may name them.
+    std::unique_ptr<DerivedChannels> derivedChannels;
+    if (run.channels) {
+        if (const std::string faults = LoadChannelsFile(*run.channels, derivedChannels);
+            !faults.empty()) {
+            reportLines(faults);
+            return {1};
+        }
+    }
+    const std::vector<DerivedChannel> derived =
+        derivedChannels ? derivedChannels->List() : std::vector<DerivedChannel>{};
+    std::vector<std::string> derivedKeys;
+    for (const DerivedChannel& channel : derived) derivedKeys.push_back(channel.key);
     std::optional<AlarmEvaluator> alarms;
     if (run.limits) {
         Limits limits;
-        if (const std::vector<Failure> faults = LoadLimitsFile(*run.limits, limits);
+        if (const std::vector<Failure> faults = LoadLimitsFile(*run.limits, limits, derived);
             !faults.empty()) {
             for (const Failure& fault : faults) report(fault.Text());
             return {1};
@@ -383,11 +404,13 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
         switch (kind) {
             case OutputKind::Csv:
                 // Standard output of a live run carries the lines alone.
-                output.sink = threaded(MakeCsvSink(path, &out, {delivery, !live || path != "-"}));
+                output.sink =
+                    threaded(MakeCsvSink(path, &out, {delivery, !live || path != "-"}, derived));
                 break;
             case OutputKind::Mag: output.sink = threaded(MakeMagSink(path, &out)); break;
             case OutputKind::Tlm:
-                output.sink = std::make_unique<TlmSink>(path, run.record.value_or(1), &out);
+                output.sink =
+                    std::make_unique<TlmSink>(path, run.record.value_or(1), &out, derived);
                 break;
             case OutputKind::Log:
             case OutputKind::Messages: error = output.text.Open(path, &out); break;
@@ -398,6 +421,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                     alarmsTable);
                 // A frame already in the database is heard again as well.
                 if (dedupe) db->ListReceptions(station, *dedupe);
+                if (!derived.empty()) db->UseDerivedKeys(derivedKeys);
                 output.sink = threaded(std::move(db));
                 break;
             }
@@ -431,20 +455,27 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                                                                std::move(stations), expectedFrames);
                 break;
             }
-            case OutputKind::Influx:
-                output.sink = std::make_unique<InfluxHttpSink>(
+            case OutputKind::Influx: {
+                auto influx = std::make_unique<InfluxHttpSink>(
                     *InfluxWriteUrl(path), station,
                     live ? InfluxSender::Mode::Live : InfluxSender::Mode::Import);
+                influx->UseDerivedKeys(derivedKeys);
+                output.sink = std::move(influx);
                 break;
-            case OutputKind::InfluxFile:
-                output.sink = threaded(std::make_unique<InfluxFileSink>(path, &out, station));
+            }
+            case OutputKind::InfluxFile: {
+                auto influx = std::make_unique<InfluxFileSink>(path, &out, station);
+                influx->UseDerivedKeys(derivedKeys);
+                output.sink = threaded(std::move(influx));
                 break;
+            }
             case OutputKind::Alarms:
                 output.sink = MakeAlarmsSink(path, &out, {delivery, true});
                 break;
             case OutputKind::AlarmLines: output.sink = MakeAlarmReportSink(report); break;
             case OutputKind::SuggestedLimits:
-                output.sink = std::make_unique<SuggestedLimitsSink>(path, source.Names(), &out);
+                output.sink =
+                    std::make_unique<SuggestedLimitsSink>(path, source.Names(), &out, derived);
                 break;
             case OutputKind::GeoJsonTrack:
             case OutputKind::GpxTrack:
@@ -498,6 +529,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     if (run.showMessage) port.ShowMessages(run.showMessage);
     // The log's lines go straight to the --log output; without one they are not made.
     session.LogUse = log ? SessionLogUse::PassedOn : SessionLogUse::Unused;
+    session.Derived = derivedChannels.get();
     ResetForLoad(session, port);
     FrameRouter router(session, port);
     if (dedupe) router.UseDedupe(&*dedupe);

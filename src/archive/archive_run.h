@@ -69,8 +69,9 @@ struct ArchiveRun {
     std::int64_t passGapMillis = kDefaultPassGapMillis;  // --pass-gap
     // --dedupe: frames heard again within this many milliseconds give no record.
     std::optional<std::int64_t> dedupeMillis;
-    std::optional<std::string> limits;  // --limits: the limits file
-    std::optional<AlarmLevel> failOn;   // --fail-on
+    std::optional<std::string> channels;  // --channels: the derived channels file
+    std::optional<std::string> limits;    // --limits: the limits file
+    std::optional<AlarmLevel> failOn;     // --fail-on
     // Each relayed message as the message list shows it, the moment it is listed (a live run
     // prints it on standard error); empty: not shown.
     Report showMessage;

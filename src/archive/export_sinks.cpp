@@ -57,12 +57,14 @@ private:
 }  // namespace
 
 std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput,
-                                        LinesPolicy policy) {
+                                        LinesPolicy policy,
+                                        const std::vector<DerivedChannel>& derived) {
     const std::string& separator = UserDecimalSeparator();
     return std::make_unique<LineSink>(
-        path, standardOutput, CsvHeaderLine(),
-        [&separator](std::string& text, const ArchivedRecord& archived) {
-            AppendCsvRecordLine(text, archived.record, separator);
+        path, standardOutput, CsvHeaderLine(derived),
+        [&separator, places = DerivedDecimals(derived)](std::string& text,
+                                                        const ArchivedRecord& archived) {
+            AppendCsvRecordLine(text, archived.record, separator, places);
         },
         policy);
 }
@@ -141,7 +143,7 @@ bool TlmSink::Write(const ArchivedRecord& archived) {
 }
 
 bool TlmSink::Finish() {
-    const RecordViewTexts view = kept_ ? ViewOfRecord(*kept_) : RecordViewTexts{};
+    const RecordViewTexts view = kept_ ? ViewOfRecord(*kept_, derived_) : RecordViewTexts{};
     StreamedOutput output;
     Failure error = output.Open(path_, standardOutput_);
     if (!error) {

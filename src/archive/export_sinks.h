@@ -10,6 +10,7 @@
 
 #include "archive/record_sink.h"
 #include "archive/streamed_output.h"
+#include "decode/derived_channels.h"
 #include "limits/limits_suggestion.h"
 
 namespace kx {
@@ -22,8 +23,10 @@ struct LinesPolicy {
 };
 
 // Opens `path` ("-" is `standardOutput`); a sink that could not open it has failed already.
+// With derived channels in use (`derived`), their values follow the channels'.
 std::unique_ptr<RecordSink> MakeCsvSink(const std::string& path, std::ostream* standardOutput,
-                                        LinesPolicy policy = {});
+                                        LinesPolicy policy = {},
+                                        const std::vector<DerivedChannel>& derived = {});
 std::unique_ptr<RecordSink> MakeMagSink(const std::string& path, std::ostream* standardOutput);
 // The header and a line for each change of an alarm level the records bring.
 std::unique_ptr<RecordSink> MakeAlarmsSink(const std::string& path, std::ostream* standardOutput,
@@ -36,8 +39,12 @@ std::unique_ptr<RecordSink> MakeAlarmReportSink(std::function<void(const std::st
 // names the files read, for the file's comment.
 class SuggestedLimitsSink : public RecordSink {
 public:
-    SuggestedLimitsSink(std::string path, std::string source, std::ostream* standardOutput)
-        : path_(std::move(path)), source_(std::move(source)), standardOutput_(standardOutput) {}
+    SuggestedLimitsSink(std::string path, std::string source, std::ostream* standardOutput,
+                        std::vector<DerivedChannel> derived = {})
+        : path_(std::move(path)),
+          source_(std::move(source)),
+          standardOutput_(standardOutput),
+          suggestion_(std::move(derived)) {}
 
     bool Write(const ArchivedRecord& archived) override;
     bool Finish() override;
@@ -54,8 +61,13 @@ private:
 // such record the report of an empty view is written, as for an empty load.
 class TlmSink : public RecordSink {
 public:
-    TlmSink(std::string path, long recordNumber, std::ostream* standardOutput)
-        : path_(std::move(path)), wanted_(recordNumber), standardOutput_(standardOutput) {}
+    // The report lists the derived channels `derived` below the channels.
+    TlmSink(std::string path, long recordNumber, std::ostream* standardOutput,
+            std::vector<DerivedChannel> derived = {})
+        : path_(std::move(path)),
+          wanted_(recordNumber),
+          standardOutput_(standardOutput),
+          derived_(std::move(derived)) {}
 
     bool Write(const ArchivedRecord& archived) override;
     bool Finish() override;
@@ -67,6 +79,7 @@ private:
     std::string path_;
     long wanted_;
     std::ostream* standardOutput_;
+    std::vector<DerivedChannel> derived_;
     long seen_ = 0;
     std::optional<TelemetryRecord> kept_;
 };

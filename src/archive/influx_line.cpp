@@ -1,6 +1,8 @@
 #include "archive/influx_line.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "archive/record_times.h"
 #include "decode/channel_table.h"
@@ -49,7 +51,7 @@ void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
                            std::string_view escapedStation, std::int64_t millis) {
     out += kInfluxAlarmMeasurement;
     out += ",channel=";
-    out += kChannelTable[static_cast<std::size_t>(event.channel)].key;
+    out += event.Key();
     out += ",station=";
     out += escapedStation;
     out += " level=";
@@ -62,7 +64,8 @@ void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,
 }
 
 void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
-                      std::string_view escapedStation, std::int64_t millis) {
+                      std::string_view escapedStation, std::int64_t millis,
+                      const std::vector<std::string>& derivedKeys) {
     out += kInfluxMeasurement;
     out += ",station=";
     out += escapedStation;
@@ -77,6 +80,15 @@ void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
         char* end =
             std::to_chars(number, number + sizeof number, ExportedValue(record.ChannelValues[i]))
                 .ptr;
+        out.append(number, static_cast<std::size_t>(end - number));
+    }
+    const std::size_t derived = std::min(derivedKeys.size(), record.DerivedValues.size());
+    for (std::size_t i = 0; i < derived; ++i) {
+        if (std::isnan(record.DerivedValues[i])) continue;
+        out += ',';
+        out += derivedKeys[i];
+        out += '=';
+        char* end = std::to_chars(number, number + sizeof number, record.DerivedValues[i]).ptr;
         out.append(number, static_cast<std::size_t>(end - number));
     }
     out += ' ';

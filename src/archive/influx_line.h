@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decode/record_store.h"
 #include "limits/alarm_evaluator.h"
@@ -31,8 +32,11 @@ bool IsValidStationName(std::string_view name);
 std::string EscapeInfluxTag(std::string_view value);
 
 // Appends "kestralix,station=<tag> <fields> <millis>\n"; `escapedStation` is already escaped.
+// The record's derived values follow the channels as fields named `derivedKeys`; a derived
+// channel without a value on the record has no field.
 void AppendInfluxLine(std::string& out, const TelemetryRecord& record,
-                      std::string_view escapedStation, std::int64_t millis);
+                      std::string_view escapedStation, std::int64_t millis,
+                      const std::vector<std::string>& derivedKeys = {});
 
 // Appends "kestralix_alarms,channel=<key>,station=<tag> level=<0|1|2>i,value=<v> <millis>\n".
 void AppendInfluxAlarmLine(std::string& out, const AlarmEvent& event,

@@ -17,7 +17,7 @@ bool InfluxSink::Write(const ArchivedRecord& archived) {
     // A record whose source names its station is that station's point.
     if (!archived.station.empty()) recordStation_ = EscapeInfluxTag(archived.station);
     const std::string& station = archived.station.empty() ? escapedStation_ : recordStation_;
-    AppendInfluxLine(line_, archived.record, station, *millis);
+    AppendInfluxLine(line_, archived.record, station, *millis, derivedKeys_);
     for (const AlarmEvent& event : archived.alarms) {
         AppendInfluxAlarmLine(line_, event, station, *millis);
     }

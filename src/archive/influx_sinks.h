@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/influx_sender.h"
 #include "archive/record_sink.h"
@@ -19,6 +20,9 @@ public:
     // Records left out for want of a time.
     long WithoutTime() const { return withoutTime_; }
 
+    // The keys of the derived channels in use, the fields of the records' derived values.
+    void UseDerivedKeys(std::vector<std::string> keys) { derivedKeys_ = std::move(keys); }
+
 protected:
     explicit InfluxSink(const std::string& station);
     // Takes one finished line.
@@ -26,6 +30,7 @@ protected:
 
 private:
     std::string escapedStation_;
+    std::vector<std::string> derivedKeys_;
     std::string recordStation_;
     std::string line_;
     long withoutTime_ = 0;

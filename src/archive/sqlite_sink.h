@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/database_sink.h"
+#include "archive/derived_table.h"
 #include "archive/reception_table.h"
 
 struct sqlite3;
@@ -42,6 +44,10 @@ public:
     // the same transmission at once add it once. False when that failed.
     bool ListReceptions(std::string station, FrameDedupe& dedupe);
 
+    // From now on every record's derived values go to the table `derived`, in the columns
+    // `keys` (derived_table.h). False when that failed.
+    bool UseDerivedKeys(std::vector<std::string> keys);
+
     bool Write(const ArchivedRecord& archived) override;
     bool WriteHeardAgain(const HeardAgainCopy& copy) override;
     bool Finish() override;
@@ -58,7 +64,11 @@ public:
 
 private:
     bool Execute(const char* sql);
-    bool WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis);
+    // The record's row, its reception and its alarms, in the transaction open.
+    bool Store(const ArchivedRecord& archived);
+    // The alarm changes of `archived`, naming the record archived at `rxTime`.
+    bool WriteAlarms(const ArchivedRecord& archived, std::string_view rxTime,
+                     std::optional<std::int64_t> rxMillis);
     bool FailWithDatabaseError(const std::string& what);
     // For a database another program holds locked: how long the sink waited for it.
     std::string WaitedText() const;
@@ -72,6 +82,7 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
     std::unique_ptr<ReceptionTable> receptions_;
+    std::unique_ptr<DerivedTable> derived_;
     sqlite3_stmt* insertAlarm_ = nullptr;
     bool inTransaction_ = false;
     long added_ = 0;

@@ -16,6 +16,9 @@ struct TelemetryRecord {
     std::array<double, kChannelCount> ChannelValues{};
     std::string RxTimestamp;   // reception time, as the frame source gave it
     std::string ObcTimestamp;  // on-board time, "YYYY-MM-DD hh:mm:ss" or empty
+    // One value per derived channel in use (decode/derived_channels.h), NaN where a record has
+    // none; empty without derived channels.
+    std::vector<double> DerivedValues;
 };
 
 // Records are numbered 1 to kCapacity; 1 to RecordCount() belong to the current load. Slots

@@ -38,8 +38,13 @@ enum class SessionLogUse {
 // Which open command chose the paths of the selection list.
 enum class ReaderKind { KissLog, SatnogsCsv };
 
+class DerivedChannels;
+
 struct Session {
     RecordStore Store;
+    // The derived channels each decoded record is evaluated with, or null; owned by the
+    // session's owner.
+    DerivedChannels* Derived = nullptr;
     std::string SessionLog;  // lines end with CR LF; empty unless LogUse is Kept
     SessionLogUse LogUse = SessionLogUse::Kept;
     DigipeaterLists Digipeater;

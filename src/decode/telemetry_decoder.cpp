@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "decode/clock.h"
+#include "decode/derived_channels.h"
 
 namespace kx {
 
@@ -69,6 +70,7 @@ bool DecodeTelemetryFrame(Session& session, DecodeEvents& port, const CurrentFra
     FormatUnixSeconds(ReadU32BE(frame.FrameBuffer, kOnBoardTimeByte), record.ObcTimestamp);
     DecodeChannels(frame.FrameBuffer, record.ChannelValues,
                    std::make_index_sequence<kChannelCount>());
+    if (session.Derived) session.Derived->Evaluate(record);
     return true;
 }
 

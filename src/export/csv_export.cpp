@@ -1,5 +1,8 @@
 #include "export/csv_export.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "decode/number_text.h"
 #include "util/csv_field.h"
 
@@ -18,10 +21,20 @@ constexpr auto kLikelyPlaces = [] {
     return places;
 }();
 
+// The record's derived values, each followed by ";"; a record without a value has an empty
+// field.
+void AppendDerivedValues(std::string& text, const TelemetryRecord& record,
+                         const std::string& decimalSeparator) {
+    for (const double value : record.DerivedValues) {
+        AppendDerivedValueText(text, value, decimalSeparator);
+        text += ';';
+    }
+}
+
 }  // namespace
 
 void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
-                         const std::string& decimalSeparator) {
+                         const std::string& decimalSeparator, std::span<const int> derivedPlaces) {
     AppendCsvField(text, record.RxTimestamp);
     text += ';';
     // The 52 values are formatted into one buffer and appended at once: appending them one
@@ -32,6 +45,7 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
             AppendDefaultNumberText(text, value, decimalSeparator);
             text += ';';
         }
+        AppendDerivedValues(text, record, decimalSeparator);
         text += "\r\n";
         return;
     }
@@ -42,38 +56,67 @@ void AppendCsvRecordLine(std::string& text, const TelemetryRecord& record,
                                      kLikelyPlaces[i]);
         *end++ = ';';
     }
+    if (!record.DerivedValues.empty()) {
+        // The channels' texts and the derived values go into the line's room at once, each
+        // value tried first with its channel's decimals, to which it is rounded.
+        const std::size_t start = text.size();
+        const std::size_t channels = static_cast<std::size_t>(end - values);
+        text.resize(start + channels +
+                    record.DerivedValues.size() * (kDefaultNumberTextRoom + kLongestSeparator + 1) +
+                    2);
+        char* out = std::copy(values, end, text.data() + start);
+        for (std::size_t i = 0; i < record.DerivedValues.size(); ++i) {
+            const double value = record.DerivedValues[i];
+            const int places = i < derivedPlaces.size() ? std::min(derivedPlaces[i], 6) : 0;
+            if (!std::isnan(value))
+                out = WriteDefaultNumberText(out, value, decimalSeparator, places);
+            *out++ = ';';
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+        text.resize(static_cast<std::size_t>(out - text.data()));
+        return;
+    }
     *end++ = '\r';
     *end++ = '\n';
     text.append(values, static_cast<std::size_t>(end - values));
 }
 
-std::string CsvHeaderLine() {
+std::string CsvHeaderLine(const std::vector<DerivedChannel>& derived) {
     std::string text = "time;";
     for (const ChannelDef& channel : kChannelTable) {
         text += channel.caption;
+        text += ';';
+    }
+    for (const DerivedChannel& channel : derived) {
+        AppendCsvField(text, channel.name);
         text += ';';
     }
     text += "\r\n";
     return text;
 }
 
-std::string CsvExportText(const RecordStore& store) {
+std::string CsvExportText(const RecordStore& store, const std::vector<DerivedChannel>& derived) {
     std::string text;
-    WriteCsvExport(store, [&text](std::string_view block) {
-        text.append(block);
-        return true;
-    });
+    WriteCsvExport(
+        store,
+        [&text](std::string_view block) {
+            text.append(block);
+            return true;
+        },
+        derived);
     return text;
 }
 
-bool WriteCsvExport(const RecordStore& store, const WriteBytes& write) {
+bool WriteCsvExport(const RecordStore& store, const WriteBytes& write,
+                    const std::vector<DerivedChannel>& derived) {
     // One buffer, reused block after block: the pages of a whole export's text are never
     // touched.
     constexpr std::size_t kBlockBytes = 64 * 1024;
     constexpr std::size_t kLongestRecordLine = 64 + kChannelCount * 24;
     std::string block;
     block.reserve(kBlockBytes + kLongestRecordLine);
-    block += CsvHeaderLine();
+    block += CsvHeaderLine(derived);
     const std::string& separator = UserDecimalSeparator();
     for (int n = 1; n <= store.RecordCount(); ++n) {
         AppendCsvRecordLine(block, store.At(n), separator);
@@ -93,8 +136,11 @@ std::string CsvRecordLine(const TelemetryRecord& record, const std::string& deci
 ExportOutcome WriteCsvFile(const Session& session) {
     if (session.CurrentInputPath.empty()) return NoInputFile();
     return WriteExportBesideInput(
-        session, ExportPath(session.CurrentInputPath, ".csv"),
-        [&session](const WriteBytes& write) { return WriteCsvExport(session.Store, write); });
+        session, ExportPath(session.CurrentInputPath, ".csv"), [&session](const WriteBytes& write) {
+            return WriteCsvExport(
+                session.Store, write,
+                session.Derived ? session.Derived->List() : std::vector<DerivedChannel>{});
+        });
 }
 
 }  // namespace kx

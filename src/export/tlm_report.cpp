@@ -1,11 +1,26 @@
 #include "export/tlm_report.h"
 
+#include <cmath>
+
+#include "decode/number_text.h"
 #include "decode/value_text.h"
 
 namespace kx {
 
-RecordViewTexts ViewOfRecord(const TelemetryRecord& record) {
+std::string DerivedValueShown(double value) {
+    std::string text;
+    AppendDerivedValueText(text, value, UserDecimalSeparator());
+    return text;
+}
+
+RecordViewTexts ViewOfRecord(const TelemetryRecord& record,
+                             const std::vector<DerivedChannel>& derived) {
     RecordViewTexts view;
+    for (std::size_t i = 0; i < derived.size(); ++i) {
+        const double value =
+            i < record.DerivedValues.size() ? record.DerivedValues[i] : std::nan("");
+        view.derived.push_back({derived[i].name, DerivedValueShown(value), derived[i].unit});
+    }
     view.obcTimestampLine = "OBC Timestamp: " + record.ObcTimestamp;
     for (int i = 0; i < kChannelCount; ++i) {
         view.values[static_cast<std::size_t>(i)] =
@@ -27,6 +42,9 @@ std::string TlmReportText(const RecordViewTexts& view) {
         text += ' ';
         text += channel.unit;
         text += "\r\n";
+    }
+    for (const DerivedViewText& channel : view.derived) {
+        text += channel.name + ": " + channel.value + " " + channel.unit + "\r\n";
     }
     return text;
 }

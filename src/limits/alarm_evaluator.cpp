@@ -41,7 +41,9 @@ ChannelLevel LevelOfValue(const ChannelLimits& limits, double value) {
     return {};
 }
 
-AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
+AlarmEvaluator::AlarmEvaluator(Limits limits)
+    : limits_(std::move(limits)),
+      alarms_(kChannelCount + limits_.derived.size(), AlarmLevel::Normal) {
     constexpr double kOpen = std::numeric_limits<double>::infinity();
     const auto mask = [](const std::vector<int>& states) {
         unsigned bits = 0;
@@ -61,6 +63,8 @@ AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
             .criticalLow = critical && critical->low ? *critical->low : -kOpen,
             .criticalHigh = critical && critical->high ? *critical->high : kOpen,
             .channel = channel,
+            .derivedName = nullptr,
+            .derivedKey = nullptr,
             .needed = limits->minViolations,
             .warningStates = mask(limits->states[1]),
             .criticalStates = mask(limits->states[2]),
@@ -72,6 +76,26 @@ AlarmEvaluator::AlarmEvaluator(Limits limits) : limits_(std::move(limits)) {
         insideLow_[c / 2][c % 2] = std::fmax(watch.warningLow, watch.criticalLow);
         insideHigh_[c / 2][c % 2] = std::fmin(watch.warningHigh, watch.criticalHigh);
         stateChannels_[c / 2][c % 2] = (watch.warningStates | watch.criticalStates) != 0 ? -1 : 0;
+    }
+    for (std::size_t i = 0; i < limits_.derived.size(); ++i) {
+        const auto& limits = limits_.derived[i];
+        if (!limits) continue;
+        const auto& warning = limits->ranges[1];
+        const auto& critical = limits->ranges[2];
+        const DerivedChannel& channel = limits_.derivedChannels[i];
+        derivedWatches_.push_back(watched_.size());
+        watched_.push_back(Watch{
+            .warningLow = warning && warning->low ? *warning->low : -kOpen,
+            .warningHigh = warning && warning->high ? *warning->high : kOpen,
+            .criticalLow = critical && critical->low ? *critical->low : -kOpen,
+            .criticalHigh = critical && critical->high ? *critical->high : kOpen,
+            .channel = kChannelCount + static_cast<int>(i),
+            .derivedName = channel.name.c_str(),
+            .derivedKey = channel.key.c_str(),
+            .needed = limits->minViolations,
+            .warningStates = 0,
+            .criticalStates = 0,
+        });
     }
     checkAlways_ = stateChannels_;
     events_.reserve(watched_.size());
@@ -98,6 +122,12 @@ std::span<const AlarmEvent> AlarmEvaluator::Evaluate(const TelemetryRecord& reco
                                 values[channel]);
         }
     }
+    for (const std::size_t watch : derivedWatches_) {
+        const auto derived = static_cast<std::size_t>(watched_[watch].channel - kChannelCount);
+        if (derived >= record.DerivedValues.size()) continue;
+        const double value = record.DerivedValues[derived];
+        if (!std::isnan(value)) EvaluateChannel(watched_[watch], value);
+    }
     return events_;
 }
 
@@ -122,20 +152,25 @@ void AlarmEvaluator::EvaluateChannel(Watch& watch, double value) {
     const AlarmLevel now = watch.criticalRun >= watch.needed  ? AlarmLevel::Critical
                            : watch.warningRun >= watch.needed ? AlarmLevel::Warning
                                                               : AlarmLevel::Normal;
-    const auto c = static_cast<std::size_t>(watch.channel);
-    checkAlways_[c / 2][c % 2] = stateChannels_[c / 2][c % 2] |
-                                 (watch.warningRun != 0 || now != AlarmLevel::Normal ? -1 : 0);
+    if (const auto c = static_cast<std::size_t>(watch.channel); c < kChannelCount) {
+        checkAlways_[c / 2][c % 2] = stateChannels_[c / 2][c % 2] |
+                                     (watch.warningRun != 0 || now != AlarmLevel::Normal ? -1 : 0);
+    }
     if (now == alarm) return;
     alarm = now;
     highest_ = std::max(highest_, now);
-    const ChannelLimits& limits = *limits_.channels[static_cast<std::size_t>(watch.channel)];
+    const ChannelLimits& limits =
+        watch.channel < kChannelCount
+            ? *limits_.channels[static_cast<std::size_t>(watch.channel)]
+            : *limits_.derived[static_cast<std::size_t>(watch.channel - kChannelCount)];
     events_.push_back({records_, watch.channel, now,
-                       BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value});
+                       BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value,
+                       watch.derivedName, watch.derivedKey});
 }
 
 void AlarmEvaluator::Reset() {
     for (Watch& watch : watched_) watch.warningRun = watch.criticalRun = 0;
-    alarms_ = {};
+    std::ranges::fill(alarms_, AlarmLevel::Normal);
     checkAlways_ = stateChannels_;
     events_.clear();
     highest_ = AlarmLevel::Normal;

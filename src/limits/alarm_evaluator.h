@@ -25,10 +25,21 @@ ChannelLevel LevelOfValue(const ChannelLimits& limits, double value);
 // A change of a channel's alarm level.
 struct AlarmEvent {
     long record;  // the record's number in the run, from 1
-    int channel;
+    int channel;  // a channel of the table; from kChannelCount on, a derived channel
     AlarmLevel level;
     AlarmBound bound;
     double value;
+    // A derived channel's name and key, valid while the evaluator that made the event lives;
+    // null for a channel of the table.
+    const char* derivedName = nullptr;
+    const char* derivedKey = nullptr;
+
+    const char* Caption() const {
+        return derivedName ? derivedName : kChannelTable[static_cast<std::size_t>(channel)].caption;
+    }
+    const char* Key() const {
+        return derivedKey ? derivedKey : kChannelTable[static_cast<std::size_t>(channel)].key;
+    }
 };
 
 class AlarmEvaluator {
@@ -36,7 +47,8 @@ public:
     explicit AlarmEvaluator(Limits limits);
 
     // Takes the run's next record. Returns the channels whose alarm level changed with it, in
-    // channel order; valid until the next call.
+    // channel order and the derived channels after them; valid until the next call. A derived
+    // channel without a value on the record keeps its level.
     std::span<const AlarmEvent> Evaluate(const TelemetryRecord& record);
 
     // Forgets every record: each channel is back at normal.
@@ -58,6 +70,8 @@ private:
     struct Watch {
         double warningLow, warningHigh, criticalLow, criticalHigh;
         int channel;
+        const char* derivedName;  // null for a channel of the table
+        const char* derivedKey;
         int needed;  // min_violations
         // Records in a row at or above warning, and at critical, counted up to `needed`.
         int warningRun = 0, criticalRun = 0;
@@ -82,7 +96,8 @@ private:
     // All bits set for the channels checked on every record: state channels, and those whose
     // level or run of records is not back at normal.
     std::array<PairMask, kPairs> stateChannels_{}, checkAlways_{};
-    std::array<AlarmLevel, kChannelCount> alarms_{};
+    std::vector<std::size_t> derivedWatches_;  // indexes into watched_ of derived channels
+    std::vector<AlarmLevel> alarms_;           // each channel's, then each derived channel's
     std::vector<AlarmEvent> events_;
     AlarmLevel highest_ = AlarmLevel::Normal;
     long records_ = 0;

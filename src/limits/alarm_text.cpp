@@ -12,7 +12,7 @@ void AppendAlarmLine(std::string& out, const AlarmEvent& event, std::string_view
                      const std::string& decimalSeparator) {
     // Written in place at the end of `out`, which grows once per line: an --alarms file on
     // noisy data has a line for every few records.
-    const std::string_view caption = kChannelTable[static_cast<std::size_t>(event.channel)].caption;
+    const std::string_view caption = event.Caption();
     const std::string_view level = AlarmLevelText(event.level);
     const std::string_view bound = AlarmBoundText(event.bound);
     // A reception time that is not a time (a SatNOGS line's own text) may need quoting.

@@ -106,6 +106,12 @@ struct Section {
 
 class Parser {
 public:
+    explicit Parser(const std::vector<DerivedChannel>& derived)
+        : derived_(derived), seen_(kChannelCount + derived.size(), 0) {
+        result_.limits.derivedChannels = derived;
+        result_.limits.derived.resize(derived.size());
+    }
+
     LimitsParse Run(std::string_view text) {
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         while (!text.empty()) {
@@ -116,7 +122,10 @@ public:
             ReadLine(line);
         }
         EndSection();
-        if (!result_.errors.empty()) result_.limits = Limits{};
+        if (!result_.errors.empty()) {
+            result_.limits.channels = {};
+            result_.limits.derived.assign(derived_.size(), std::nullopt);
+        }
         return std::move(result_);
     }
 
@@ -156,14 +165,13 @@ private:
     void StartSection(std::string_view name) {
         inSection_ = true;
         section_ = Section{};
-        const auto channel = FindLimitsChannel(name);
+        const auto channel = FindLimitsChannel(name, derived_);
         if (!channel) {
             Error("unknown channel " + Quoted(name));
             return;
         }
         if (seen_[static_cast<std::size_t>(*channel)]) {
-            Error("a second section for " + Quoted(kChannelTable[*channel].caption) +
-                  " (the first is on line " +
+            Error("a second section for " + Quoted(Caption(*channel)) + " (the first is on line " +
                   std::to_string(seen_[static_cast<std::size_t>(*channel)]) + ")");
             return;
         }
@@ -173,7 +181,6 @@ private:
     }
 
     void ReadKey(std::string_view key, std::string_view value) {
-        const ChannelDef& channel = kChannelTable[static_cast<std::size_t>(section_.channel)];
         if (key == "min_violations") {
             if (section_.minViolationsLine) {
                 Error("a second min_violations in this section");
@@ -199,7 +206,9 @@ private:
             return;
         }
         std::string error;
-        if (channel.shownAs == ShownAs::StateWord) {
+        if (section_.channel < kChannelCount &&
+            kChannelTable[static_cast<std::size_t>(section_.channel)].shownAs ==
+                ShownAs::StateWord) {
             auto states = ParseStates(value, error);
             if (!states) return Error(error);
             section_.limits.states[level] = std::move(*states);
@@ -231,19 +240,31 @@ private:
             }
         }
         if (!section_.levelLines[1] && !section_.levelLines[2]) {
-            Error(Quoted(kChannelTable[section_.channel].caption) +
-                      " has neither a warning nor a critical limit",
+            Error(Quoted(Caption(section_.channel)) + " has neither a warning nor a critical limit",
                   seen_[static_cast<std::size_t>(section_.channel)]);
         }
-        result_.limits.channels[static_cast<std::size_t>(section_.channel)] = section_.limits;
+        if (section_.channel < kChannelCount) {
+            result_.limits.channels[static_cast<std::size_t>(section_.channel)] = section_.limits;
+        } else {
+            result_.limits.derived[static_cast<std::size_t>(section_.channel - kChannelCount)] =
+                section_.limits;
+        }
         section_ = Section{};
     }
 
+    std::string_view Caption(int channel) const {
+        return channel < kChannelCount
+                   ? std::string_view(kChannelTable[static_cast<std::size_t>(channel)].caption)
+                   : std::string_view(
+                         derived_[static_cast<std::size_t>(channel - kChannelCount)].name);
+    }
+
+    const std::vector<DerivedChannel>& derived_;
     LimitsParse result_;
     Section section_;
     bool inSection_ = false;
     int line_ = 0;
-    std::array<int, kChannelCount> seen_{};  // the line of each channel's section
+    std::vector<int> seen_;  // the line of each channel's section
 };
 
 }  // namespace
@@ -267,25 +288,29 @@ std::string_view AlarmBoundText(AlarmBound bound) {
 }
 
 bool Limits::Empty() const {
-    for (const auto& channel : channels) {
-        if (channel) return false;
-    }
-    return true;
+    const auto some = [](const auto& list) {
+        return std::ranges::any_of(list, [](const auto& channel) { return channel.has_value(); });
+    };
+    return !some(channels) && !some(derived);
 }
 
-std::optional<int> FindLimitsChannel(std::string_view name) {
+std::optional<int> FindLimitsChannel(std::string_view name,
+                                     const std::vector<DerivedChannel>& derived) {
     if (const ChannelDef* channel = ChannelByName(name)) return channel->index;
+    if (const int index = FindDerivedChannel(derived, name); index >= 0)
+        return kChannelCount + index;
     return std::nullopt;
 }
 
-LimitsParse ParseLimits(std::string_view text) {
-    return Parser().Run(text);
+LimitsParse ParseLimits(std::string_view text, const std::vector<DerivedChannel>& derived) {
+    return Parser(derived).Run(text);
 }
 
-std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits) {
+std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits,
+                                    const std::vector<DerivedChannel>& derived) {
     const auto text = ReadWholeFile(path);
     if (!text) return {{"", path, std::string("cannot read: ") + std::strerror(errno)}};
-    LimitsParse parse = ParseLimits(*text);
+    LimitsParse parse = ParseLimits(*text, derived);
     std::vector<Failure> faults;
     const std::size_t reported = std::min(parse.errors.size(), kMostFaultsReported);
     for (std::size_t i = 0; i < reported; ++i) {

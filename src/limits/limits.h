@@ -7,6 +7,7 @@
 //   min_violations = 2      the alarm rises after this many records in a row (default 1)
 //   [Transponder Status]
 //   critical = UNDEF        a state channel lists its state words instead of a range
+//   [Mag Total]             a derived channel in use (decode/derived_channels.h), likewise
 //
 // Ranges include their ends. A file with any error is refused as a whole.
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "decode/channel_table.h"
+#include "decode/derived_channels.h"
 #include "util/failure.h"
 
 namespace kx {
@@ -48,6 +50,10 @@ struct ChannelLimits {
 struct Limits {
     // Channels without a section have no limits.
     std::array<std::optional<ChannelLimits>, kChannelCount> channels;
+    // The derived channels in use when the file was read, and the limits of each. Alarms name
+    // derived channel i as channel kChannelCount + i.
+    std::vector<DerivedChannel> derivedChannels;
+    std::vector<std::optional<ChannelLimits>> derived;
 
     bool Empty() const;
 };
@@ -63,8 +69,8 @@ struct LimitsParse {
     std::vector<LimitsError> errors;  // every fault found, in line order
 };
 
-// Reads the text of a limits file.
-LimitsParse ParseLimits(std::string_view text);
+// Reads the text of a limits file, whose sections may also name the derived channels `derived`.
+LimitsParse ParseLimits(std::string_view text, const std::vector<DerivedChannel>& derived = {});
 
 // The faults a report lists; a count says how many more there were.
 inline constexpr std::size_t kMostFaultsReported = 20;
@@ -72,13 +78,17 @@ inline constexpr std::size_t kMostFaultsReported = 20;
 // Reads the limits file at `path` into `limits`. Returns what is wrong, nothing when it was
 // read: "<path>: cannot read: <reason>", or the faults in line order, each as
 // "<path>:<line>: <reason>", the first kMostFaultsReported of them and then "<path>: N more
-// faults". `limits` is left as it was when anything is wrong.
-std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits);
+// faults". `limits` is left as it was when anything is wrong. Sections may name the derived
+// channels `derived`.
+std::vector<Failure> LoadLimitsFile(const std::string& path, Limits& limits,
+                                    const std::vector<DerivedChannel>& derived = {});
 
 // "<path> holds no limits: ...": said of a file without a section (comments only, or empty).
 std::string NoLimitsText(const std::string& path);
 
-// The channel a section names: its caption or its key. Nothing for an unknown name.
-std::optional<int> FindLimitsChannel(std::string_view name);
+// The channel a section names: its caption or its key, a channel of the table or from
+// kChannelCount on one of `derived`. Nothing for an unknown name.
+std::optional<int> FindLimitsChannel(std::string_view name,
+                                     const std::vector<DerivedChannel>& derived = {});
 
 }  // namespace kx

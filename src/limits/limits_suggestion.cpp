@@ -32,26 +32,56 @@ std::string Number(double value) {
 
 }  // namespace
 
-void LimitsSuggestion::Add(const TelemetryRecord& record) {
-    if (records_ == 0) {
-        lowest_.fill(std::numeric_limits<double>::infinity());
-        highest_.fill(-std::numeric_limits<double>::infinity());
+LimitsSuggestion::LimitsSuggestion(std::vector<DerivedChannel> derived)
+    : derived_(std::move(derived)), derivedValues_(derived_.size()) {}
+
+void LimitsSuggestion::Keep(Gathered& gathered, double value, std::uint64_t slot) {
+    gathered.lowest = std::min(gathered.lowest, value);
+    gathered.highest = std::max(gathered.highest, value);
+    if (slot == gathered.values.size()) {
+        gathered.values.push_back(value);
+    } else if (slot < kKeptValues) {
+        gathered.values[slot] = value;
     }
+}
+
+void LimitsSuggestion::Add(const TelemetryRecord& record) {
     ++records_;
     // Reservoir sampling: record n replaces a kept value with probability kKeptValues / n.
-    const auto records = static_cast<std::uint64_t>(records_);
-    const std::uint64_t slot = records <= kKeptValues ? records - 1 : random_() % records;
+    const auto slotOf = [this](std::uint64_t n) {
+        return n <= kKeptValues ? n - 1 : random_() % n;
+    };
+    const std::uint64_t slot = slotOf(static_cast<std::uint64_t>(records_));
     for (std::size_t i = 0; i < kChannelCount; ++i) {
         if (kChannelTable[i].shownAs != ShownAs::Number) continue;
-        const double value = record.ChannelValues[i];
-        lowest_[i] = std::min(lowest_[i], value);
-        highest_[i] = std::max(highest_[i], value);
-        if (slot == values_[i].size()) {
-            values_[i].push_back(value);
-        } else if (slot < kKeptValues) {
-            values_[i][slot] = value;
-        }
+        Keep(channels_[i], record.ChannelValues[i], slot);
     }
+    // A derived channel samples the records where it has a value.
+    const std::size_t derived = std::min(derivedValues_.size(), record.DerivedValues.size());
+    for (std::size_t i = 0; i < derived; ++i) {
+        const double value = record.DerivedValues[i];
+        if (std::isnan(value)) continue;
+        Gathered& gathered = derivedValues_[i];
+        Keep(gathered, value, slotOf(++gathered.seen));
+    }
+}
+
+std::string LimitsSuggestion::Section(const std::string& caption, const Gathered& gathered,
+                                      int places) {
+    std::vector<double> sorted = gathered.values;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.empty() || gathered.lowest == gathered.highest) {
+        return "; " + caption + ": " +
+               (sorted.empty() ? "no values" : "always " + Number(gathered.lowest)) +
+               ", no suggestion\r\n";
+    }
+    const double scale = std::pow(10.0, places);
+    const double margin = (gathered.highest - gathered.lowest) * kCriticalMargin;
+    const double criticalLow = std::floor((gathered.lowest - margin) * scale) / scale;
+    const double criticalHigh = std::ceil((gathered.highest + margin) * scale) / scale;
+    return "[" + caption + "]\r\n" + "warning = " + Number(Quantile(sorted, kLowQuantile)) + ".." +
+           Number(Quantile(sorted, kHighQuantile)) + "\r\n" + "critical = " + Number(criticalLow) +
+           ".." + Number(criticalHigh) + "\r\n";
 }
 
 std::string LimitsSuggestion::Text(const std::string& source) const {
@@ -70,22 +100,10 @@ std::string LimitsSuggestion::Text(const std::string& source) const {
                     (channel.shownAs == ShownAs::StateWord ? "state words" : "a date") + "\r\n";
             continue;
         }
-        std::vector<double> sorted = values_[i];
-        std::sort(sorted.begin(), sorted.end());
-        if (sorted.empty() || lowest_[i] == highest_[i]) {
-            text += std::string("; ") + channel.caption + ": " +
-                    (sorted.empty() ? "no values" : "always " + Number(lowest_[i])) +
-                    ", no suggestion\r\n";
-            continue;
-        }
-        const double scale = std::pow(10.0, PlacesOf(channel));
-        const double margin = (highest_[i] - lowest_[i]) * kCriticalMargin;
-        const double criticalLow = std::floor((lowest_[i] - margin) * scale) / scale;
-        const double criticalHigh = std::ceil((highest_[i] + margin) * scale) / scale;
-        text += std::string("[") + channel.caption + "]\r\n";
-        text += "warning = " + Number(Quantile(sorted, kLowQuantile)) + ".." +
-                Number(Quantile(sorted, kHighQuantile)) + "\r\n";
-        text += "critical = " + Number(criticalLow) + ".." + Number(criticalHigh) + "\r\n";
+        text += Section(channel.caption, channels_[i], PlacesOf(channel));
+    }
+    for (std::size_t i = 0; i < derived_.size(); ++i) {
+        text += "\r\n" + Section(derived_[i].name, derivedValues_[i], derived_[i].decimals);
     }
     return text;
 }

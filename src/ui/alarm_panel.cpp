@@ -20,12 +20,14 @@ QString Latin1(std::string_view bytes) {
 
 // The value as the record view shows it: a date, a state word or the number.
 std::string ValueText(int channel, double value) {
-    return ChannelValueText(channel, value).value_or(DefaultNumberText(value));
+    const auto text = channel < kChannelCount ? ChannelValueText(channel, value) : std::nullopt;
+    return text.value_or(DefaultNumberText(value));
 }
 
 }  // namespace
 
-AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
+AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath,
+                       const std::vector<DerivedChannel>& derived)
     : QObject(&tabs), tabs_(tabs), path_(std::move(limitsPath)) {
     page_ = new QWidget(&tabs_);
     page_->setObjectName(QStringLiteral("AlarmsPage"));
@@ -51,21 +53,21 @@ AlarmPanel::AlarmPanel(QTabWidget& tabs, std::string limitsPath)
         emit EventChosen(list_->item(row, 0)->data(Qt::UserRole).toInt(),
                          list_->item(row, 1)->data(Qt::UserRole).toInt());
     });
-    Reload();
+    Reload(derived);
 }
 
 std::string AlarmPanel::LimitsFileBeside(const std::string& configFile) {
     return (std::filesystem::path(configFile).parent_path() / "limits.ini").string();
 }
 
-void AlarmPanel::Reload() {
+void AlarmPanel::Reload(const std::vector<DerivedChannel>& derived) {
     Limits limits;
     std::error_code ec;
     faults_.clear();
     if (!std::filesystem::exists(path_, ec)) {
         state_ = "not found";
         evaluator_.reset();
-    } else if (faults_ = LoadLimitsFile(path_, limits); !faults_.empty()) {
+    } else if (faults_ = LoadLimitsFile(path_, limits, derived); !faults_.empty()) {
         state_ = "refused";
         evaluator_.reset();
     } else {
@@ -113,12 +115,16 @@ ChannelLevel AlarmPanel::LevelOf(int channel, double value) const {
 
 const ChannelLimits* AlarmPanel::LimitsOf(int channel) const {
     if (!evaluator_) return nullptr;
-    const auto& limits = evaluator_->LimitsInUse().channels[static_cast<std::size_t>(channel)];
+    const Limits& inUse = evaluator_->LimitsInUse();
+    const auto index = static_cast<std::size_t>(channel);
+    if (index >= kChannelCount + inUse.derived.size()) return nullptr;
+    const auto& limits =
+        index < kChannelCount ? inUse.channels[index] : inUse.derived[index - kChannelCount];
     return limits ? &*limits : nullptr;
 }
 
 std::string AlarmPanel::EventText(const AlarmEvent& event) {
-    std::string text = kChannelTable[static_cast<std::size_t>(event.channel)].caption;
+    std::string text = event.Caption();
     text += " " + ValueText(event.channel, event.value) + " ";
     text += AlarmLevelText(event.level);
     if (event.bound != AlarmBound::None)
@@ -132,7 +138,7 @@ void AlarmPanel::AppendRows(std::span<const AlarmEvent> events, const TelemetryR
         list_->insertRow(row);
         const QString texts[] = {
             Latin1(record.RxTimestamp),
-            Latin1(kChannelTable[static_cast<std::size_t>(event.channel)].caption),
+            Latin1(event.Caption()),
             Latin1(ValueText(event.channel, event.value)),
             Latin1(AlarmLevelText(event.level)) +
                 (event.bound == AlarmBound::None

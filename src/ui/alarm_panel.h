@@ -31,13 +31,16 @@ class AlarmPanel : public QObject {
 public:
     // Reads the limits file at `limitsPath`; the "Alarms" tab is a tab of `tabs` while limits
     // are in use, so that without a limits file the window stays as it was.
-    AlarmPanel(QTabWidget& tabs, std::string limitsPath);
+    // Its sections may name the derived channels `derived`.
+    AlarmPanel(QTabWidget& tabs, std::string limitsPath,
+               const std::vector<DerivedChannel>& derived = {});
 
     // The settings folder's limits file: limits.ini beside the conf.ini in use.
     static std::string LimitsFileBeside(const std::string& configFile);
 
-    // Reads the limits file again; the records must then be evaluated again.
-    void Reload();
+    // Reads the limits file again, whose sections may name the derived channels `derived`; the
+    // records must then be evaluated again.
+    void Reload(const std::vector<DerivedChannel>& derived = {});
     const std::string& LimitsPath() const { return path_; }
     // "read", "not found" or "refused"; the faults of a refused file, in line order.
     const std::string& LimitsState() const { return state_; }

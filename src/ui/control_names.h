@@ -57,6 +57,10 @@ inline constexpr char kTopRightLabel[] = "Label5";
 // Tab panel and its pages.
 inline constexpr char kTabPanel[] = "SSTab1";
 inline constexpr char kTabPagePrefix[] = "SSTab1_Page";  // + page index
+// The "Derived" tab (while derived channels are in use), its list, and its menu command.
+inline constexpr char kDerivedPage[] = "DerivedPage";
+inline constexpr char kDerivedList[] = "DerivedList";
+inline constexpr char kReloadChannels[] = "MnuReloadChannels";
 inline constexpr char kChannelButtonPrefix[] = "Option1";
 inline constexpr char kValueBoxPrefix[] = "Text1";
 inline constexpr char kUnitLabelPrefix[] = "Label1";

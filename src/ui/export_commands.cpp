@@ -3,6 +3,7 @@
 #include "export/csv_export.h"
 #include "export/mag_export.h"
 #include "export/tlm_report.h"
+#include "ui/derived_panel.h"
 #include "ui/form1.h"
 
 namespace kx {
@@ -15,7 +16,8 @@ void WriteTlmFileCommand(Form1& form) {
     // command writes for that record number, whatever the boxes were made to show.
     const int shown = form.RecordOnScreen();
     const RecordViewTexts view =
-        shown > 0 ? ViewOfRecord(form.session().Store.At(shown)) : RecordViewTexts{};
+        shown > 0 ? ViewOfRecord(form.session().Store.At(shown), form.derivedPanel().List())
+                  : RecordViewTexts{};
     form.ShowStatus(WriteTlmFile(form.session(), view).StatusText());
 }
 

@@ -25,6 +25,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/control_names.h"
+#include "ui/derived_panel.h"
 #include "ui/export_commands.h"
 #include "ui/form1_events.h"
 #include "ui/key_state.h"
@@ -168,9 +169,15 @@ void Form1::ConnectControls() {
     connect(reloadLimitsAction_, &QAction::triggered, this, &Form1::ReloadLimits);
     // The change's channel charted, with the change's record in view (and marked on the chart).
     connect(alarms_, &AlarmPanel::EventChosen, this, [this](int record, int channel) {
-        if (channel != selectedChannel_) SelectChannel(channel);
+        if (channel >= kChannelCount) {
+            ChartDerivedChannel(channel - kChannelCount);
+        } else if (channel != selectedChannel_) {
+            SelectChannel(channel);
+        }
         MoveToRecord(record);
     });
+    connect(reloadChannelsAction_, &QAction::triggered, this, &Form1::ReloadChannels);
+    connect(derived_, &DerivedPanel::ChannelChosen, this, &Form1::ChartDerivedChannel);
     connect(writeCsvAction_, &QAction::triggered, this, [this] { WriteCsvFileCommand(*this); });
     connect(writeTlmAction_, &QAction::triggered, this, [this] { WriteTlmFileCommand(*this); });
     connect(writeMagAction_, &QAction::triggered, this, [this] { WriteMagFileCommand(*this); });
@@ -329,8 +336,32 @@ void Form1::StepTab(int step) {
     tabPanel_->setCurrentIndex((tabPanel_->currentIndex() + step + count) % count);
 }
 
+void Form1::ReloadChannels() {
+    // The load's thread evaluates its records with the channels in use until it ends.
+    if (LoadRunning()) {
+        ShowStatus("Reload Channels waits for the load to end");
+        return;
+    }
+    derived_->Reload();
+    session_.Derived = derived_->Channels();
+    RecordStore& store = session_.Store;
+    for (int n = 1; n <= store.RecordCount(); ++n) {
+        if (session_.Derived) {
+            session_.Derived->Evaluate(store.At(n));
+        } else {
+            store.At(n).DerivedValues.clear();
+        }
+    }
+    const std::string& faults = derived_->ChannelsFaults();
+    const std::string outcome = faults.empty()
+                                    ? derived_->ChannelsPath() + ": " + derived_->ChannelsState()
+                                    : faults.substr(0, faults.find('\n'));
+    ReloadLimits();
+    ShowStatus(outcome);
+}
+
 void Form1::ReloadLimits() {
-    alarms_->Reload();
+    alarms_->Reload(derived_->List());
     alarms_->EvaluateStore(session_.Store);
     SelectChannel(selectedChannel_);  // the chart's limit lines and the boxes' colours
     const std::vector<Failure>& faults = alarms_->LimitsFaults();

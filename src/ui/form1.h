@@ -47,6 +47,7 @@ class QTimer;
 namespace kx {
 
 class AlarmPanel;
+class DerivedPanel;
 class ChannelChart;
 class FormEvents;
 class GrowWithArea;
@@ -94,8 +95,9 @@ public:
     FrameEvents& events();
     // Every frame a file or the live client delivers goes through it.
     FrameRouter& router() { return router_; }
-    LivePanel& livePanel() { return *livePanel_; }  // the "TCP client" and its state display
-    AlarmPanel& alarmPanel() { return *alarms_; }   // limits.ini and the "Alarms" tab
+    LivePanel& livePanel() { return *livePanel_; }      // the "TCP client" and its state display
+    AlarmPanel& alarmPanel() { return *alarms_; }       // limits.ini and the "Alarms" tab
+    DerivedPanel& derivedPanel() { return *derived_; }  // channels.ini and the "Derived" tab
     // The inner area below the menu bar (inside a scroll area that scrolls only on screens
     // smaller than the window's smallest size).
     QWidget* innerArea() const { return inner_; }
@@ -261,6 +263,11 @@ private:
     void StepTab(int step);
     // "Reload Limits": reads limits.ini again and shows the records' levels anew.
     void ReloadLimits();
+    // "Reload Channels": reads channels.ini again, evaluates the records with it and reads the
+    // limits again (they may name derived channels).
+    void ReloadChannels();
+    // Charts derived channel `derived` alone, with its limits, as a channel is charted.
+    void ChartDerivedChannel(int derived);
     // "Exit", and the window's close.
     void EndProgram();
     void ApplyConfig(const AppConfig& config);
@@ -279,6 +286,7 @@ private:
     QAction* messagesAction_ = nullptr;        // MnuMessages
     QAction* infoAction_ = nullptr;            // MnuInfo
     QAction* reloadLimitsAction_ = nullptr;    // MnuReloadLimits
+    QAction* reloadChannelsAction_ = nullptr;  // MnuReloadChannels
 
     // Top strip.
     QCheckBox* tcpClientBox_ = nullptr;  // Check5, "TCP client"
@@ -344,6 +352,7 @@ private:
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;
     AlarmPanel* alarms_ = nullptr;
+    DerivedPanel* derived_ = nullptr;
     QPointer<Info> aboutBox_;
     MessagesWindow* messages_ = nullptr;  // every status message of the session
     int scrollMaximum_ = kInitialScrollMaximum;

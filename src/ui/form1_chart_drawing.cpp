@@ -3,6 +3,7 @@
 #include "ui/form1_chart_drawing.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "decode/clock.h"
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
+#include "ui/derived_panel.h"
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/option_button.h"
@@ -29,10 +31,19 @@ QString RowLabel(const TelemetryRecord& record) {
     return QString::fromLatin1(timeOfDay.data(), static_cast<qsizetype>(timeOfDay.size()));
 }
 
+// The value of `channel` on `record`: a channel of the table, or from kChannelCount on a derived
+// channel (NaN where the record has no value, which the chart leaves out).
+double ChartValue(const TelemetryRecord& record, int channel) {
+    if (channel < kChannelCount) return record.ChannelValues[static_cast<std::size_t>(channel)];
+    const auto derived = static_cast<std::size_t>(channel - kChannelCount);
+    return derived < record.DerivedValues.size() ? record.DerivedValues[derived] : std::nan("");
+}
+
 // How the value axis presents a single channel: dates for the GPS fix time, state words for
 // the transponder; numbers for everything else and for groups.
 ChannelChart::ValueKind KindOf(const std::vector<int>& channels) {
-    if (channels.size() != 1) return ChannelChart::ValueKind::Number;
+    if (channels.size() != 1 || channels.front() >= kChannelCount)
+        return ChannelChart::ValueKind::Number;
     switch (kChannelTable[static_cast<std::size_t>(channels.front())].shownAs) {
         case ShownAs::DateText: return ChannelChart::ValueKind::Date;
         case ShownAs::StateWord: return ChannelChart::ValueKind::State;
@@ -62,7 +73,7 @@ bool Form1::ChartHoldsRecordsOf(const std::vector<int>& channels) const {
     const TelemetryRecord& record = session_.Store.At(rows);
     for (std::size_t s = 0; s < channels.size(); ++s) {
         const double charted = chart_->Value(rows - 1, static_cast<int>(s));
-        const double stored = record.ChannelValues[static_cast<std::size_t>(channels[s])];
+        const double stored = ChartValue(record, channels[s]);
         if (!(charted == stored || (std::isnan(charted) && std::isnan(stored)))) return false;
     }
     return chart_->RowLabel(rows - 1) == RowLabel(record);
@@ -83,7 +94,7 @@ void Form1::HandChartData(const std::vector<int>& channels) {
         const TelemetryRecord& record = session_.Store.At(r);
         const auto row = static_cast<std::size_t>(r - 1 - first);
         for (std::size_t s = 0; s < series; ++s) {
-            grid[row * series + s] = record.ChannelValues[static_cast<std::size_t>(channels[s])];
+            grid[row * series + s] = ChartValue(record, channels[s]);
         }
         labels[row] = RowLabel(record);
         times.reception[row] = TimeTextUnixSeconds(record.RxTimestamp);
@@ -92,10 +103,21 @@ void Form1::HandChartData(const std::vector<int>& channels) {
     std::vector<QString> legend;
     std::vector<QString> units;
     for (int channel : channels) {
+        if (channel >= kChannelCount) {
+            const DerivedChannel& derived =
+                derived_->List()[static_cast<std::size_t>(channel - kChannelCount)];
+            legend.push_back(QString::fromLatin1(derived.name.data(),
+                                                 static_cast<qsizetype>(derived.name.size())));
+            units.push_back(QString::fromLatin1(derived.unit.data(),
+                                                static_cast<qsizetype>(derived.unit.size())));
+            continue;
+        }
         legend.push_back(channelButtons_[static_cast<std::size_t>(channel)]->text());
         units.push_back(unitLabels_[static_cast<std::size_t>(channel)]->text());
     }
-    mapView_->SetTrack(session_.Store, channels.front(), legend.front(), units.front());
+    // The map colours its track by a channel of the table.
+    if (channels.front() < kChannelCount)
+        mapView_->SetTrack(session_.Store, channels.front(), legend.front(), units.front());
     chart_->SetValueKind(KindOf(channels));
     if (first > 0) {
         chart_->AppendRows(count, grid, std::move(labels), times);
@@ -125,6 +147,17 @@ void Form1::DrawChannelChart(int channel) {
     chart_->SetLimitLines(LimitLinesOf(alarms_->LimitsOf(channel)));
     HandChartData({channel});  // with no records an empty chart: nothing old stays on screen
     ShowRecordOnScreen();
+}
+
+void Form1::ChartDerivedChannel(int derived) {
+    if (derived < 0 || derived >= static_cast<int>(derived_->List().size())) return;
+    const DerivedChannel& channel = derived_->List()[static_cast<std::size_t>(derived)];
+    const QString caption =
+        QString::fromLatin1(channel.name.data(), static_cast<qsizetype>(channel.name.size()));
+    const QString unit =
+        QString::fromLatin1(channel.unit.data(), static_cast<qsizetype>(channel.unit.size()));
+    chartFrame_->setTitle(unit.isEmpty() ? caption : caption + " (" + unit + ")");
+    DrawChannelChart(kChannelCount + derived);
 }
 
 void Form1::DrawGroupChart(const std::vector<int>& channels) {

@@ -28,6 +28,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/control_names.h"
+#include "ui/derived_panel.h"
 #include "ui/form1.h"
 #include "ui/grow_with_area.h"
 #include "ui/map_view.h"
@@ -157,6 +158,8 @@ void Form1::BuildMenus() {
         AddCommand(fileMenu, QStringLiteral("Open SatNOGS &DB\u2026"), names::kOpenSatnogsDb);
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
+    reloadChannelsAction_ =
+        AddCommand(fileMenu, QStringLiteral("Reload &Channels"), names::kReloadChannels);
     exitAction_ = AddCommand(fileMenu, QStringLiteral("E&xit"), names::kExit);
     exitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
@@ -225,7 +228,11 @@ void Form1::BuildTabPanel(QWidget* inner) {
     tabPanel_->addTab(passList_, QStringLiteral("&Passes"));
     // The "Alarms" tab, while limits are in use, comes after all the others: made last, it
     // takes the same place at start as after "Reload Limits".
-    alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile));
+    // The derived channels first: the limits file may name them.
+    derived_ = new DerivedPanel(*tabPanel_, DerivedPanel::ChannelsFileBeside(config_.ConfigFile));
+    session_.Derived = derived_->Channels();
+    alarms_ = new AlarmPanel(*tabPanel_, AlarmPanel::LimitsFileBeside(config_.ConfigFile),
+                             derived_->List());
     tabPanel_->setCurrentIndex(0);
 }
 

@@ -10,6 +10,7 @@
 #include "decode/value_text.h"
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
+#include "ui/derived_panel.h"
 #include "ui/form1.h"
 #include "ui/map_view.h"
 #include "ui/pass_list.h"
@@ -70,6 +71,9 @@ void Form1::ShowRecord(int n) {
             box.setToolTip(shown);
         }
     }
+    derived_->ShowRecord(record, [this](int channel, double value) {
+        return alarms_->LevelOf(channel, value).level;
+    });
     onBoardTime_->setText(QStringLiteral("OBC Timestamp: ") +
                           QString::fromLatin1(record.ObcTimestamp.data(),
                                               static_cast<qsizetype>(record.ObcTimestamp.size())));

@@ -87,6 +87,8 @@ void LoadThread::Start(Session& session, std::function<Failure(FrameRouter&)> lo
     stepsShown_ = stepShown_ = -1;
 
     loading_.LogUse = session.LogUse;
+    // The load's records are evaluated on its thread; "Reload Channels" waits for its end.
+    loading_.Derived = session.Derived;
     loading_.SelectionList = session.SelectionList;
     loading_.SelectionKind = session.SelectionKind;
     loading_.CurrentInputPath = session.CurrentInputPath;
