@@ -143,7 +143,8 @@ void Form1::PrepareMemoryForLoads() {
 Form1::~Form1() {
     // Converters still running end with the window, while it can still tell that it is going.
     ending_ = true;
-    delete load_;  // its thread ends before anything it reports to goes
+    livePanel_->EndForwarding();  // a few seconds at most for the frames still queued
+    delete load_;                 // its thread ends before anything it reports to goes
     qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
 }
 
