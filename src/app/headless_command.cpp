@@ -310,15 +310,28 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     if (mode == kDecodeLive) return RunLive(options, out, err);
 
+    // A run with limits and no output only checks them (for --fail-on).
+    const bool besideLast = options.outputs.empty() && !options.limits && !options.satnogsDb;
+    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
+    // The name made for it is refused like a name given: a SatNOGS file "pass.csv", or an
+    // archive so named, would be replaced by its own export.
+    if (besideLast) {
+        std::vector<std::string> inputs = options.files;
+        if (options.fromDb) inputs.push_back(*options.fromDb);
+        if (const std::string conflict = OutputPathConflict({besideLastFile}, inputs);
+            !conflict.empty()) {
+            const UsageError error{"an output cannot replace an input or another output: " +
+                                   conflict + " (the name made for the CSV export; give one "
+                                   "with --csv)"};
+            return ReportUsageError(err, program.program, error, Usage(mode));
+        }
+    }
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";
     }
     // One pipeline for every run on files: the records stream to the outputs; without --all
     // only the first 10000 are decoded, as the window's store holds them.
     std::vector<std::pair<Output, std::string>> outputs = options.outputs;
-    // A run with limits and no output only checks them (for --fail-on).
-    const bool besideLast = outputs.empty() && !options.limits && !options.satnogsDb;
-    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
     ArchiveRun run = RunOf(options, std::move(outputs));
     // A progress line on a terminal is ended before the next line.
