@@ -307,18 +307,11 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
     // A run with limits and no output only checks them (for --fail-on).
     const bool besideLast = options.outputs.empty() && !options.limits && !options.satnogsDb;
     const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
-    // The name made for it is refused like a name given: a SatNOGS file "pass.csv", or an
-    // archive so named, would be replaced by its own export.
-    if (besideLast) {
-        std::vector<std::string> inputs = options.files;
-        if (options.fromDb) inputs.push_back(*options.fromDb);
-        if (const std::string conflict = OutputPathConflict({besideLastFile}, inputs);
-            !conflict.empty()) {
-            const UsageError error{"an output cannot replace an input or another output: " +
-                                   conflict + " (the name made for the CSV export; give one "
-                                   "with --csv)"};
-            return ReportUsageError(err, program.program, error, Usage(mode));
-        }
+    // An archive whose name ends in ".csv" would be replaced by its own export (the files
+    // loaded are kept by the run itself).
+    if (besideLast && options.fromDb && SameFile(besideLastFile, *options.fromDb)) {
+        err << "kestralix-decode: " << KeepLoadedFile(besideLastFile).Text() << std::endl;
+        return 1;
     }
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";

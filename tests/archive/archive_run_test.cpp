@@ -105,8 +105,6 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
     std::filesystem::create_hard_link(log, hardLink);
     const std::string limits = dir.File("mine.ini");
     test::WriteBytes(limits, "[Battery Volt]\nwarning = 7000..8300\n");
-    const std::string satnogs = dir.File("net.csv");
-    test::WriteBytes(satnogs, "2022-11-09 07:53:16|");
     const std::string logBytes = test::ReadBytes(log), limitsBytes = test::ReadBytes(limits);
     const auto entriesBefore = dir.Entries();
 
@@ -132,10 +130,6 @@ TEST_F(ArchiveRunTest, AFailedOutputWritesNothingAndKeepsEarlierFiles) {
         {{"--limits", limits, "--alarms", dir.File("./mine.ini"), log},
          2,
          dir.File("./mine.ini") + " is also an input"},
-        // The export's name made from the last file as well.
-        {{"--satnogs", satnogs},
-         2,
-         satnogs + " is also an input (the name made for the CSV export; give one with --csv)"},
         {{"--track", dir.File("x.gpx"), "--csv", dir.File("x.gpx"), log},
          2,
          dir.File("x.gpx") + " is named by two outputs"},
