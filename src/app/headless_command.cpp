@@ -304,15 +304,21 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     if (mode == kDecodeLive) return RunLive(options, out, err);
 
+    // A run with limits and no output only checks them (for --fail-on).
+    const bool besideLast = options.outputs.empty() && !options.limits && !options.satnogsDb;
+    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
+    // An archive whose name ends in ".csv" would be replaced by its own export (the files
+    // loaded are kept by the run itself).
+    if (besideLast && options.fromDb && SameFile(besideLastFile, *options.fromDb)) {
+        err << "kestralix-decode: " << KeepLoadedFile(besideLastFile).Text() << std::endl;
+        return 1;
+    }
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";
     }
     // One pipeline for every run on files: the records stream to the outputs; without --all
     // only the first 10000 are decoded, as the window's store holds them.
     std::vector<std::pair<Output, std::string>> outputs = options.outputs;
-    // A run with limits and no output only checks them (for --fail-on).
-    const bool besideLast = outputs.empty() && !options.limits && !options.satnogsDb;
-    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
     ArchiveRun run = RunOf(options, std::move(outputs));
     // A progress line on a terminal is ended before the next line.
