@@ -61,9 +61,10 @@ ReceptionTable::~ReceptionTable() {
     Close();
 }
 
-std::string ReceptionTable::Open(sqlite3* db, std::string station) {
+std::string ReceptionTable::Open(sqlite3* db, std::string station, std::int64_t windowMillis) {
     db_ = db;
     station_ = std::move(station);
+    windowMillis_ = windowMillis;
     if (sqlite3_exec(db_, CreateTableSql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_,
                            "INSERT OR IGNORE INTO receptions "
@@ -71,7 +72,9 @@ std::string ReceptionTable::Open(sqlite3* db, std::string station) {
                            "VALUES (?, ?, ?, ?, ?)",
                            -1, &insert_, nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(db_,
-                           "SELECT rx_time FROM records WHERE rx_unix_ms = ? AND frame = ? LIMIT 1",
+                           "SELECT rx_time, rx_unix_ms FROM records "
+                           "WHERE rx_unix_ms BETWEEN ?1 - ?3 AND ?1 + ?3 AND frame = ?2 "
+                           "ORDER BY abs(rx_unix_ms - ?1), rx_unix_ms LIMIT 1",
                            -1, &findRecord_, nullptr) != SQLITE_OK) {
         return sqlite3_errmsg(db_);
     }
@@ -96,27 +99,34 @@ bool ReceptionTable::Add(std::string_view recordRxTime, std::string_view frame,
     return done;
 }
 
-bool ReceptionTable::AddCopy(std::string_view frame, std::int64_t firstRxMillis,
-                             std::string_view rxTimestamp, std::string_view station) {
+std::optional<ReceptionTable::RecordKey> ReceptionTable::NearestRecord(std::string_view frame,
+                                                                      std::int64_t rxMillis,
+                                                                      bool& ok) {
     sqlite3_stmt* s = findRecord_;
     sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, firstRxMillis);
+    sqlite3_bind_int64(s, 1, rxMillis);
     BindBlob(s, 2, frame);
+    sqlite3_bind_int64(s, 3, windowMillis_);
     const int rc = sqlite3_step(s);
-    if (rc == SQLITE_DONE) {
-        // The first copy made no row (a relayed message, or a record beyond the store's
-        // limit): there is no record to name.
-        sqlite3_reset(s);
-        return true;
+    ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+    std::optional<RecordKey> found;
+    if (rc == SQLITE_ROW) {
+        found = RecordKey{{reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(s, 0))},
+                          sqlite3_column_int64(s, 1)};
     }
-    if (rc != SQLITE_ROW) {
-        sqlite3_reset(s);
-        return false;
-    }
-    const std::string recordRxTime(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
     sqlite3_reset(s);
-    return Add(recordRxTime, frame, rxTimestamp, station);
+    return found;
+}
+
+bool ReceptionTable::AddCopy(std::string_view frame, std::int64_t firstRxMillis,
+                             std::string_view rxTimestamp, std::string_view station) {
+    bool ok = true;
+    const std::optional<RecordKey> record = NearestRecord(frame, firstRxMillis, ok);
+    // Without a record the first copy made no row (a relayed message, or a record beyond the
+    // store's limit): there is no record to name.
+    if (!record) return ok;
+    return Add(record->rxTime, frame, rxTimestamp, station);
 }
 
 void ReceptionTable::Close() {

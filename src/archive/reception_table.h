@@ -6,6 +6,7 @@
 // frame), which stays valid whatever happens to row numbers.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,15 +29,25 @@ public:
     static std::string CreateTableSql();
 
     // Creates the table in `db` if needed and prepares the statements; receptions are then
-    // `station`'s. Returns an empty text or SQLite's message.
-    std::string Open(sqlite3* db, std::string station);
+    // `station`'s, and a frame is a copy of a record within `windowMillis` of it. Returns an
+    // empty text or SQLite's message.
+    std::string Open(sqlite3* db, std::string station, std::int64_t windowMillis);
+
+    // The key of the archived record nearest to `rxMillis`, within the window, whose frame is
+    // `frame`: its reception time text and milliseconds. Nothing when there is none; false
+    // in `ok` when the database fails.
+    struct RecordKey {
+        std::string rxTime;
+        std::int64_t rxMillis = 0;
+    };
+    std::optional<RecordKey> NearestRecord(std::string_view frame, std::int64_t rxMillis, bool& ok);
 
     // The reception of the record (`recordRxTime`, `frame`) itself, by `station` (empty: the
     // station given to Open). A reception already listed is not added again.
     bool Add(std::string_view recordRxTime, std::string_view frame, std::string_view rxTimestamp,
              std::string_view station = {});
     // A copy received at `rxTimestamp` of the frame first received at `firstRxMillis`: the
-    // reception of that record. False only when the database fails.
+    // reception of the record nearest to that time. False only when the database fails.
     bool AddCopy(std::string_view frame, std::int64_t firstRxMillis, std::string_view rxTimestamp,
                  std::string_view station = {});
 
@@ -45,6 +56,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::string station_;
+    std::int64_t windowMillis_ = 0;
     sqlite3_stmt* insert_ = nullptr;
     sqlite3_stmt* findRecord_ = nullptr;
 };

@@ -153,13 +153,41 @@ std::string SqliteSink::WaitedText() const {
 
 bool SqliteSink::Write(const ArchivedRecord& archived) {
     if (Failed()) return false;
+    if (commit_ == Commit::WholeRun) return Store(archived);
+    // Live reception: every record is a transaction of its own, so that no other station adds
+    // the same transmission between this record's look-up and its row.
+    if (!Execute("BEGIN IMMEDIATE")) return false;
+    inTransaction_ = true;
+    const bool stored = Store(archived) && Execute("COMMIT");
+    if (!stored) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    inTransaction_ = false;
+    return stored;
+}
+
+bool SqliteSink::Store(const ArchivedRecord& archived) {
     const TelemetryRecord& record = archived.record;
+    const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp);
+    // A live station's frames are looked up when they arrive: another station may have
+    // archived the same transmission since this run read the database's frames. The frame is
+    // then a reception of that record (an import holds its transaction from that reading on).
+    if (commit_ == Commit::EachRecord && receptions_ && rxMillis) {
+        bool ok = true;
+        const auto found = receptions_->NearestRecord(archived.frame, *rxMillis, ok);
+        if (!ok) return FailWithDatabaseError("cannot read");
+        if (found) {
+            if (!receptions_->Add(found->rxTime, archived.frame, record.RxTimestamp,
+                                  archived.station)) {
+                return FailWithDatabaseError("cannot add a reception to");
+            }
+            return archived.alarms.empty() ||
+                   WriteAlarms(archived, found->rxTime, found->rxMillis);
+        }
+    }
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
     BindResult check;  // the first failure ends the run
     check(sqlite3_bind_text(s, 1, record.RxTimestamp.data(),
                             static_cast<int>(record.RxTimestamp.size()), SQLITE_STATIC));
-    const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp);
     check(rxMillis ? sqlite3_bind_int64(s, 2, *rxMillis) : sqlite3_bind_null(s, 2));
     check(sqlite3_bind_text(s, 3, record.ObcTimestamp.data(),
                             static_cast<int>(record.ObcTimestamp.size()), SQLITE_STATIC));
@@ -188,12 +216,12 @@ bool SqliteSink::Write(const ArchivedRecord& archived) {
     if (derived_ && !derived_->Add(record.RxTimestamp, archived.frame, record.DerivedValues)) {
         return FailWithDatabaseError("cannot add derived values to");
     }
-    return archived.alarms.empty() || WriteAlarms(archived, rxMillis);
+    return archived.alarms.empty() || WriteAlarms(archived, record.RxTimestamp, rxMillis);
 }
 
-bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis) {
+bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::string_view rxTime,
+                             std::optional<std::int64_t> rxMillis) {
     if (!insertAlarm_) return true;  // no limits in use
-    const std::string& rxTime = archived.record.RxTimestamp;
     sqlite3_stmt* s = insertAlarm_;
     for (const AlarmEvent& event : archived.alarms) {
         const char* key = event.Key();
@@ -226,7 +254,7 @@ bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::
 bool SqliteSink::ListReceptions(std::string station, FrameDedupe& dedupe) {
     if (Failed()) return false;
     receptions_ = std::make_unique<ReceptionTable>();
-    std::string error = receptions_->Open(db_, std::move(station));
+    std::string error = receptions_->Open(db_, std::move(station), dedupe.WindowMillis());
     if (error.empty()) error = LoadArchivedFrames(db_, dedupe);
     return error.empty() || Fail({"cannot read database", path_, error + WaitedText()});
 }

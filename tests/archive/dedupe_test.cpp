@@ -3,12 +3,15 @@
 // record already archived.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
 #include <random>
 
 #include "archive_test_support.h"
+#include "decode/clock.h"
 #include "decode_command_runner.h"
 #include "sources/frame_classifier.h"
 #include "sources/frame_dedupe.h"
@@ -264,6 +267,61 @@ TEST_F(DedupeCommandTest, DatabaseListsEveryStationsReceptionsOfOneRecord) {
     }
     EXPECT_EQ(records(), (Rows{{"22"}}));
     EXPECT_EQ(receptions(), (Rows{{"A", "20"}, {"B", "22"}}));
+}
+
+TEST_F(DedupeCommandTest, ALiveStationFindsWhatAnotherStationArchivedSinceItStarted) {
+    // Station A receives live; station B imports its log of the same transmissions into the
+    // same database after A has read the database's frames, before A hears them. A's frames,
+    // and A's second copy of the first one, are receptions of B's records.
+    const std::string db = dir.File("network.sqlite");
+    std::filesystem::create_directory(dir.File("logs"));
+    int port = 0;
+    const int listener = test::ListenOnLoopback(1, port);
+    ASSERT_GE(listener, 0);
+    test::RunningProgram stationA({"--live", "127.0.0.1:" + std::to_string(port), "--for", "30",
+                                   "--log-dir", dir.File("logs"), "--db", db, "--dedupe", "5",
+                                   "--station", "A"});
+    // A opens its outputs, and reads the database's frames, before it connects.
+    const int client = ::accept(listener, nullptr, nullptr);
+    ASSERT_GE(client, 0);
+
+    std::vector<std::string> frames;
+    std::string log;
+    for (int n = 0; n < 3; ++n) {
+        frames.push_back(test::ZeroFrame());
+        test::SetFrameBytes(frames.back(), 13, {0, n});
+        log += TimestampFrame(ReceptionTimestampText()) + test::KissDataFrame(frames.back());
+    }
+    test::WriteBytes(dir.File("b.kss"), log);
+    ASSERT_EQ(RunDecode({"--db", db, "--station", "B", "--dedupe", "5", dir.File("b.kss")}), 0)
+        << err.str();
+
+    const auto receptions = [&] {
+        return test::SqliteRows(db,
+                                "SELECT station, count(*) FROM receptions JOIN records "
+                                "ON records.rx_time = record_rx_time AND records.frame = "
+                                "receptions.frame GROUP BY station ORDER BY station");
+    };
+    const auto send = [&](const std::string& bytes) {
+        return ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(bytes.size());
+    };
+    std::string sent;
+    for (const std::string& frame : frames) sent += test::KissDataFrame(frame);
+    ASSERT_TRUE(send(sent));
+    EXPECT_TRUE(test::WaitFor([&] { return receptions() == Rows{{"A", "3"}, {"B", "3"}}; }))
+        << stationA.Err();
+    // A reception is one per station and time: the copy comes a moment later.
+    ASSERT_TRUE(send(test::KissDataFrame(frames[0])));
+    EXPECT_TRUE(test::WaitFor([&] { return receptions() == Rows{{"A", "4"}, {"B", "3"}}; }))
+        << stationA.Err();
+    stationA.Signal(SIGTERM);
+    ::close(client);
+    ::close(listener);
+    const test::ProgramRun runA = stationA.Wait();
+    EXPECT_NE(runA.err.find("stopped by SIGTERM"), std::string::npos) << runA.err;
+    EXPECT_EQ(test::SqliteRows(db, "SELECT count(*) FROM records"), (Rows{{"3"}}));
+    EXPECT_EQ(receptions(), (Rows{{"A", "4"}, {"B", "3"}}));
 }
 
 }  // namespace
