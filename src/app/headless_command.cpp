@@ -103,7 +103,8 @@ void CheckNetworkOptions(const Options& options) {
     }
     if (fromNetwork) {
         if (!options.files.empty()) throw UsageError{"no FILE can be given with --satnogs-db"};
-        if (options.fromDb) throw UsageError{"--from-db and --satnogs-db are two sources; give one"};
+        if (options.fromDb)
+            throw UsageError{"--from-db and --satnogs-db are two sources; give one"};
         if (options.satnogs)
             throw UsageError{"--satnogs reads files; --satnogs-db reads SatNOGS DB"};
         if (options.outputs.empty() && !options.limits)
@@ -147,13 +148,6 @@ Failure ReadToken(const Options& options, std::string& token) {
                 "the SatNOGS DB token must be one word of printable ASCII"};
     }
     return {};
-}
-
-// The version SiDS servers are told: "1.2.3" of "Version 1.2.3    (date)".
-std::string VersionNumber() {
-    std::string_view text = kProgramVersionText;
-    text.remove_prefix(text.find(' ') + 1);
-    return std::string(text.substr(0, text.find(' ')));
 }
 
 // No output may replace an input (a log, a SatNOGS file, the channels or limits file) or another
@@ -225,7 +219,7 @@ ArchiveRun RunOf(const Options& options, std::vector<std::pair<Output, std::stri
     if (!options.forwardUrls.empty()) {
         run.forwardUrls = options.forwardUrls;
         run.sidsStation = {*options.norad, *options.callsign, *options.latitude, *options.longitude,
-                           "kestralix-decode " + VersionNumber()};
+                           std::string("kestralix-decode ") + kProgramVersion};
     }
     return run;
 }
@@ -299,15 +293,21 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
 
     if (mode == kDecodeLive) return RunLive(options, out, err);
 
+    // A run with limits and no output only checks them (for --fail-on).
+    const bool besideLast = options.outputs.empty() && !options.limits && !options.satnogsDb;
+    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
+    // An archive whose name ends in ".csv" would be replaced by its own export (the files
+    // loaded are kept by the run itself).
+    if (besideLast && options.fromDb && SameFile(besideLastFile, *options.fromDb)) {
+        err << "kestralix-decode: " << KeepLoadedFile(besideLastFile).Text() << std::endl;
+        return 1;
+    }
     for (std::string& file : options.files) {
         if (file == "-") file = "/dev/stdin";
     }
     // One pipeline for every run on files: the records stream to the outputs; without --all
     // only the first 10000 are decoded, as the window's store holds them.
     std::vector<std::pair<Output, std::string>> outputs = options.outputs;
-    // A run with limits and no output only checks them (for --fail-on).
-    const bool besideLast = outputs.empty() && !options.limits && !options.satnogsDb;
-    const std::string besideLastFile = besideLast ? CsvBesideLastFile(options) : "";
     if (besideLast) outputs.emplace_back(Output::Csv, besideLastFile);
     ArchiveRun run = RunOf(options, std::move(outputs));
     // A progress line on a terminal is ended before the next line.

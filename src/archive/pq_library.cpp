@@ -1,6 +1,6 @@
 #include "archive/pq_library.h"
 
-#include <dlfcn.h>
+#include "archive/shared_library.h"
 
 namespace kx {
 
@@ -14,41 +14,26 @@ struct Loaded {
     std::string error;
 };
 
-template <typename Function>
-bool Resolve(void* handle, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(::dlsym(handle, name));
-    return function != nullptr;
-}
-
 Loaded Load() {
     Loaded loaded;
-    void* handle = ::dlopen(kPqSoname, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        loaded.error = reason ? reason : std::string("cannot load ") + kPqSoname;
-        return loaded;
-    }
+    SharedLibrary library(kPqSoname);
     PqLibrary& f = loaded.functions;
     const bool complete =
-        Resolve(handle, "PQconnectdbParams", f.connectdbParams) &&
-        Resolve(handle, "PQstatus", f.status) &&
-        Resolve(handle, "PQsetNoticeProcessor", f.setNoticeProcessor) &&
-        Resolve(handle, "PQfinish", f.finish) && Resolve(handle, "PQreset", f.reset) &&
-        Resolve(handle, "PQerrorMessage", f.errorMessage) && Resolve(handle, "PQexec", f.exec) &&
-        Resolve(handle, "PQexecParams", f.execParams) &&
-        Resolve(handle, "PQresultStatus", f.resultStatus) &&
-        Resolve(handle, "PQresultErrorField", f.resultErrorField) &&
-        Resolve(handle, "PQclear", f.clear) && Resolve(handle, "PQputCopyData", f.putCopyData) &&
-        Resolve(handle, "PQputCopyEnd", f.putCopyEnd) &&
-        Resolve(handle, "PQgetResult", f.getResult) &&
-        Resolve(handle, "PQcmdTuples", f.cmdTuples) && Resolve(handle, "PQntuples", f.ntuples) &&
-        Resolve(handle, "PQgetvalue", f.getvalue) && Resolve(handle, "PQgetlength", f.getlength) &&
-        Resolve(handle, "PQgetisnull", f.getisnull);
-    if (!complete) {
-        const char* reason = ::dlerror();
-        loaded.error = reason ? reason : std::string(kPqSoname) + " lacks a function";
-    }
-    // Kept loaded: its functions are used until the process ends.
+        library.Resolve("PQconnectdbParams", f.connectdbParams) &&
+        library.Resolve("PQstatus", f.status) &&
+        library.Resolve("PQsetNoticeProcessor", f.setNoticeProcessor) &&
+        library.Resolve("PQfinish", f.finish) && library.Resolve("PQreset", f.reset) &&
+        library.Resolve("PQerrorMessage", f.errorMessage) && library.Resolve("PQexec", f.exec) &&
+        library.Resolve("PQexecParams", f.execParams) &&
+        library.Resolve("PQresultStatus", f.resultStatus) &&
+        library.Resolve("PQresultErrorField", f.resultErrorField) &&
+        library.Resolve("PQclear", f.clear) && library.Resolve("PQputCopyData", f.putCopyData) &&
+        library.Resolve("PQputCopyEnd", f.putCopyEnd) &&
+        library.Resolve("PQgetResult", f.getResult) &&
+        library.Resolve("PQcmdTuples", f.cmdTuples) && library.Resolve("PQntuples", f.ntuples) &&
+        library.Resolve("PQgetvalue", f.getvalue) && library.Resolve("PQgetlength", f.getlength) &&
+        library.Resolve("PQgetisnull", f.getisnull);
+    if (!complete) loaded.error = library.Error();
     return loaded;
 }
 

@@ -30,6 +30,26 @@ void SidsSink::Abandon() {
     forwarder_.Finish(SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
 }
 
+std::vector<std::string> ForwardedText(const SidsSink& sink) {
+    const SidsForwarder& forwarder = sink.Forwarder();
+    const std::size_t refused = forwarder.Refused();
+    const std::size_t notSent = forwarder.Lost();
+    std::string line = std::to_string(forwarder.Accepted()) + " frames forwarded to SiDS " +
+                       UrlForMessages(forwarder.Url()) + ", " + std::to_string(refused + notSent) +
+                       " not forwarded";
+    if (refused + notSent > 0) {
+        line += " (" + std::to_string(refused) + " refused, " + std::to_string(notSent) +
+                " not taken by the server in time)";
+    }
+    std::vector<std::string> lines{line};
+    if (sink.WithoutTime() > 0) {
+        lines.push_back(std::to_string(sink.WithoutTime()) +
+                        " frames have no reception time; not forwarded to SiDS " +
+                        UrlForMessages(forwarder.Url()));
+    }
+    return lines;
+}
+
 bool FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards, bool stopping,
                     const std::function<void(const std::string&)>& report) {
     const auto giveUpAt = SidsForwarder::Clock::now() + SidsForwarder::kStopTime;
@@ -47,25 +67,10 @@ bool FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards, bool stopp
     }
     bool lost = false;
     for (auto& sink : forwards) {
-        SidsForwarder& forwarder = sink->Forwarder();
-        forwarder.Finish();
-        for (const std::string& message : forwarder.TakeMessages()) report(message);
-        const std::size_t refused = forwarder.Refused();
-        const std::size_t notSent = forwarder.Lost();
-        std::string line = std::to_string(forwarder.Accepted()) + " frames forwarded to SiDS " +
-                           UrlForMessages(forwarder.Url()) + ", " +
-                           std::to_string(refused + notSent) + " not forwarded";
-        if (refused + notSent > 0) {
-            line += " (" + std::to_string(refused) + " refused, " + std::to_string(notSent) +
-                    " not taken by the server in time)";
-        }
-        report(line);
-        if (sink->WithoutTime() > 0) {
-            report(std::to_string(sink->WithoutTime()) +
-                   " frames have no reception time; not forwarded to SiDS " +
-                   UrlForMessages(forwarder.Url()));
-        }
-        lost = lost || notSent > 0;
+        sink->Forwarder().Finish();
+        for (const std::string& message : sink->Forwarder().TakeMessages()) report(message);
+        for (const std::string& line : ForwardedText(*sink)) report(line);
+        lost = lost || sink->Forwarder().Lost() > 0;
     }
     return lost;
 }

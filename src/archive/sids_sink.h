@@ -26,6 +26,7 @@ public:
     bool UsesFrame() const override { return false; }
 
     SidsForwarder& Forwarder() { return forwarder_; }
+    const SidsForwarder& Forwarder() const { return forwarder_; }
     // Frames without a reception time, which cannot be forwarded.
     long WithoutTime() const { return withoutTime_; }
 
@@ -33,6 +34,10 @@ private:
     SidsForwarder forwarder_;
     long withoutTime_ = 0;
 };
+
+// What became of the frames of a finished sink: how many the server took and how many were
+// not forwarded, and the frames that had no reception time.
+std::vector<std::string> ForwardedText(const SidsSink& sink);
 
 // Finishes the --forward servers of a run (`stopping`: with SidsForwarder::kStopTime to go),
 // reporting their messages as they come, then for each how many frames it took and how many

@@ -95,6 +95,33 @@ AppConfig ParseAppConfig(std::string_view bytes, const std::string& programFolde
                 config.Ignored.push_back("TAB_PANEL_SHARE \"" + value +
                                          "\" is not a percentage from 0 to 100");
             }
+        } else if (key == "SATNOGS_DB_URL") {
+            config.SatnogsDbUrl = value;
+        } else if (key == "SATNOGS_DB_TOKEN") {
+            config.SatnogsDbToken = value;
+        } else if (key == "FORWARD_URL") {
+            config.ForwardUrl = value;
+        } else if (key == "NORAD") {
+            if (const auto norad = ParseWholeNumber(value);
+                norad && *norad >= 1 && *norad <= 999999999) {
+                config.Norad = *norad;
+            } else {
+                config.Norad = 0;
+                config.Ignored.push_back("NORAD \"" + value + "\" is not a NORAD catalogue number");
+            }
+        } else if (key == "CALLSIGN") {
+            config.Callsign = value;
+        } else if (key == "LAT" || key == "LON") {
+            const bool latitude = key == "LAT";
+            const double limit = latitude ? 90 : 180;
+            std::optional<double>& degrees = latitude ? config.Latitude : config.Longitude;
+            degrees = ParseFiniteNumber(value);
+            if (!degrees || *degrees < -limit || *degrees > limit) {
+                degrees.reset();
+                config.Ignored.push_back(key + " \"" + value + "\" is not degrees from " +
+                                         std::to_string(-static_cast<int>(limit)) + " to " +
+                                         std::to_string(static_cast<int>(limit)));
+            }
         }
     }
     return config;

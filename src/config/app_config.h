@@ -1,6 +1,7 @@
 #pragma once
 // conf.ini: screenshot folder, KISS server, screenshot button; and the folders the window uses.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,18 @@ struct AppConfig {
     // user moves the divider between them.
     int TabPanelShare = kDefaultTabPanelShare;
     static constexpr int kDefaultTabPanelShare = 50;
+
+    // SatNOGS DB for "Open SatNOGS DB…": its API (empty: the public one) and the token
+    // (empty: the environment's SATNOGS_DB_TOKEN). The token is never shown or written back.
+    std::string SatnogsDbUrl;
+    std::string SatnogsDbToken;
+    // The live client's frames go to this SiDS server (empty: nowhere), with the station's
+    // callsign and position and the satellite's NORAD number, which also heads the dialog.
+    std::string ForwardUrl;
+    long Norad = 0;  // 0: none given
+    std::string Callsign;
+    std::optional<double> Latitude;   // degrees, north positive
+    std::optional<double> Longitude;  // degrees, east positive
 
     // Where the settings came from and where the day's live log goes.
     std::string ConfigFile;

@@ -23,8 +23,8 @@ bool FrameRouter::HeardAgain(const ReceivedFrame& frame, bool telemetry) {
 bool FrameRouter::Route(const ReceivedFrame& frame) {
     lastRouted_ = {};
     const bool telemetry = IsTelemetryLength(frame.bytes.size(), frame.source);
-    if (telemetry || HasDigipeaterMarker(frame.bytes)) events_.OnFrameReceived(frame);
     if (telemetry) {
+        events_.OnFrameReceived(frame);
         lastRouted_ = frame.bytes;
         lastRoutedHeardAgain_ = HeardAgain(frame, true);
         if (!lastRoutedHeardAgain_) Decode(frame);
@@ -42,6 +42,9 @@ void FrameRouter::ListRelayedMessage(const ReceivedFrame& frame) {
     const bool justRouted = !lastRouted_.empty() && lastRouted_.data() == frame.bytes.data() &&
                             lastRouted_.size() == frame.bytes.size();
     lastRouted_ = {};
+    // A message that is no telemetry frame (a file's, or a live one, which is not routed)
+    // comes in here.
+    if (!justRouted) events_.OnFrameReceived(frame);
     if (justRouted ? lastRoutedHeardAgain_ : HeardAgain(frame, false)) return;
     AddDigipeaterMessage(session_, events_, frame.rxTimestamp,
                          frame.bytes.substr(kDigipeaterTextStart));

@@ -13,6 +13,7 @@ inline constexpr char kFileMenu[] = "MnuFile";
 inline constexpr char kOpenKissFile[] = "MnuOpenKISSFile";
 inline constexpr char kOpenSatnogsCsv[] = "MnuOpenServerLog";
 inline constexpr char kOpenArchive[] = "MnuOpenArchive";
+inline constexpr char kOpenSatnogsDb[] = "MnuOpenSatnogsDb";
 inline constexpr char kExit[] = "MenuFileExit";
 inline constexpr char kTlmFileMenu[] = "MnuTLMFile";
 inline constexpr char kWriteCsv[] = "WriteCSVFile";
@@ -32,6 +33,16 @@ inline constexpr char kArchiveSince[] = "ArchiveSince";
 inline constexpr char kArchiveUntilOn[] = "ArchiveUntilOn";
 inline constexpr char kArchiveUntil[] = "ArchiveUntil";
 inline constexpr char kArchiveStation[] = "ArchiveStation";
+
+// The "Open SatNOGS DB…" dialog.
+inline constexpr char kOpenSatnogsDbDialog[] = "OpenSatnogsDbDialog";
+inline constexpr char kSatnogsDbNorad[] = "SatnogsDbNorad";
+inline constexpr char kSatnogsDbSinceOn[] = "SatnogsDbSinceOn";
+inline constexpr char kSatnogsDbSince[] = "SatnogsDbSince";
+inline constexpr char kSatnogsDbUntilOn[] = "SatnogsDbUntilOn";
+inline constexpr char kSatnogsDbUntil[] = "SatnogsDbUntil";
+inline constexpr char kSatnogsDbToken[] = "SatnogsDbToken";
+inline constexpr char kSatnogsDbServer[] = "SatnogsDbServer";
 
 // The window and its inner area below the menu bar.
 inline constexpr char kWindow[] = "Form1";

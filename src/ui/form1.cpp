@@ -33,6 +33,7 @@
 #include "ui/load_thread.h"
 #include "ui/map_view.h"
 #include "ui/messages_window.h"
+#include "ui/network_settings.h"
 #include "ui/option_button.h"
 #include "ui/pass_list.h"
 #include "ui/record_keys.h"
@@ -54,6 +55,7 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     : QMainWindow(parent),
       chooser_(DialogFileChooser(this)),
       archiveChooser_(DialogArchiveChooser(this)),
+      satnogsDbChooser_(DialogSatnogsDbChooser(this, SatnogsDbQueryOf(config))),
       session_(session),
       config_(config),
       port_(std::make_unique<FormEvents>(*this)),
@@ -100,7 +102,10 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     resize(NaturalSize());
     ConnectControls();
 
-    ApplyConfig(config);
+    // What the network settings cannot use is said with what conf.ini's reading ignored.
+    for (std::string& problem : NetworkSettingsProblems(config_))
+        config_.Ignored.push_back(std::move(problem));
+    ApplyConfig(config_);
     livePanel_ =
         new LivePanel(*this, {tcpClientBox_, connectionLamp_, connectionText_, connectionTimer_});
     new RecordKeys(*recordScrollBar_);
@@ -138,7 +143,8 @@ void Form1::PrepareMemoryForLoads() {
 Form1::~Form1() {
     // Converters still running end with the window, while it can still tell that it is going.
     ending_ = true;
-    delete load_;  // its thread ends before anything it reports to goes
+    livePanel_->EndForwarding();  // a few seconds at most for the frames still queued
+    delete load_;                 // its thread ends before anything it reports to goes
     qDeleteAll(findChildren<QProcess*>(Qt::FindDirectChildrenOnly));
 }
 
@@ -153,6 +159,8 @@ void Form1::ConnectControls() {
             [this] { OpenFiles(ReaderKind::SatnogsCsv, chooser_); });
     connect(openArchiveAction_, &QAction::triggered, this,
             [this] { OpenArchive(archiveChooser_); });
+    connect(openSatnogsDbAction_, &QAction::triggered, this,
+            [this] { OpenSatnogsDb(satnogsDbChooser_); });
     connect(exitAction_, &QAction::triggered, this, &Form1::EndProgram);
     connect(infoAction_, &QAction::triggered, this, &Form1::ShowAboutBox);
     connect(messagesAction_, &QAction::triggered, this, &Form1::ShowMessages);

@@ -24,6 +24,7 @@
 #include "ui/about_box.h"
 #include "ui/form1_open_commands.h"
 #include "ui/open_archive_dialog.h"
+#include "ui/open_satnogs_db_dialog.h"
 #include "ui/option_button.h"
 #include "ui/screenshot.h"
 #include "ui/status_line.h"
@@ -82,6 +83,8 @@ public:
     void SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
     // Picks the archive of "Open Archive…"; the default shows its dialog.
     void SetArchiveChooser(ArchiveChooser chooser) { archiveChooser_ = std::move(chooser); }
+    // Picks what "Open SatNOGS DB…" fetches; the default shows its dialog.
+    void SetSatnogsDbChooser(SatnogsDbChooser chooser) { satnogsDbChooser_ = std::move(chooser); }
     // The converter the screenshot starts, and its "not found" message box.
     const ScreenshotConverter& screenshotConverter() const { return converter_; }
     void SetScreenshotConverter(ScreenshotConverter converter) {
@@ -212,6 +215,11 @@ private:
     // "Open Archive…": the newest records of the archive `chooser` picks, at most as many as
     // the store holds, read on the load thread.
     void OpenArchive(const ArchiveChooser& chooser);
+    // "Open SatNOGS DB…": the frames `chooser` asks for, fetched and decoded on the load
+    // thread; the newest records when there are more than the store holds.
+    void OpenSatnogsDb(const SatnogsDbChooser& chooser);
+    // The window's state before a load: nothing of the last load on screen.
+    void ClearForLoad();
     // After the load thread gave the records back: the closing steps of a load (once, when it
     // read a file), its outcome in the status line, then the live frames that waited.
     void OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore);
@@ -268,6 +276,7 @@ private:
     QAction* openKissFileAction_ = nullptr;    // MnuOpenKISSFile
     QAction* openSatnogsCsvAction_ = nullptr;  // MnuOpenServerLog
     QAction* openArchiveAction_ = nullptr;     // MnuOpenArchive
+    QAction* openSatnogsDbAction_ = nullptr;   // MnuOpenSatnogsDb
     QAction* exitAction_ = nullptr;            // MenuFileExit
     QAction* writeCsvAction_ = nullptr;        // WriteCSVFile
     QAction* writeTlmAction_ = nullptr;        // WriteTLMFile
@@ -332,6 +341,7 @@ private:
 
     FileChooser chooser_;
     ArchiveChooser archiveChooser_;
+    SatnogsDbChooser satnogsDbChooser_;
     ScreenshotConverter converter_;
     Session& session_;
     AppConfig config_;

@@ -5,6 +5,7 @@
 
 #include "decode/telemetry_decoder.h"
 #include "ui/form1.h"
+#include "ui/live_panel.h"
 
 namespace kx {
 
@@ -30,6 +31,10 @@ void FormEvents::OnSessionLogAppended(std::string_view /*text*/) {
 
 void FormEvents::OnSessionLogCleared() {
     form_.ClearSessionLogView();
+}
+
+void FormEvents::OnFrameReceived(const ReceivedFrame& frame) {
+    form_.livePanel().Forward(frame);  // only live frames reach the window's own router
 }
 
 void FormEvents::OnRecordDecoded(const ReceivedFrame& /*frame*/, int recordCount) {

@@ -24,6 +24,7 @@ public:
 
     void OnSessionLogAppended(std::string_view text) override;
     void OnSessionLogCleared() override;
+    void OnFrameReceived(const ReceivedFrame& frame) override;
     void OnRecordDecoded(const ReceivedFrame& frame, int recordCount) override;
     void OnStoreFull() override;
     void OnMessageListed() override;

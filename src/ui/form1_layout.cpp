@@ -154,6 +154,8 @@ void Form1::BuildMenus() {
     openSatnogsCsvAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     openArchiveAction_ =
         AddCommand(fileMenu, QStringLiteral("Open &Archive\u2026"), names::kOpenArchive);
+    openSatnogsDbAction_ =
+        AddCommand(fileMenu, QStringLiteral("Open SatNOGS &DB\u2026"), names::kOpenSatnogsDb);
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
     reloadChannelsAction_ =

@@ -22,14 +22,7 @@ void Form1::OpenArchive(const ArchiveChooser& chooser) {
     if (!query) return;
     query->newest = RecordStore::kCapacity;
 
-    ApplyChannelCatalogue();
-    ResetForLoad(session_, events());
-    SetStatus(QString());
-    SetScrollMaximum(0);
-    passList_->ShowStore(session_.Store);
-    DrawChannelChart(selectedChannel_);
-    OnRecordScrolled();
-    ListConfigWarningsOnce();
+    ClearForLoad();
 
     SetLoadCommandsEnabled(false);
     // The thread counts the records in the span, then reads the newest.

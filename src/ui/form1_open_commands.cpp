@@ -74,16 +74,7 @@ std::vector<std::string> LocalPaths(const QStringList& paths) {
 void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
     // One load at a time: the commands are disabled while one runs.
     if (LoadRunning()) return;
-
-    ApplyChannelCatalogue();
-    ResetForLoad(session_, events());
-    SetStatus(QString());  // the previous load's messages are not this one's
-    // Nothing of the previous load stays on screen, even when this one loads nothing.
-    SetScrollMaximum(0);
-    passList_->ShowStore(session_.Store);
-    DrawChannelChart(selectedChannel_);
-    OnRecordScrolled();
-    ListConfigWarningsOnce();
+    ClearForLoad();
 
     if (const std::optional<QStringList> chosen = chooser(reader)) {
         if (!FitsDialogBuffer(*chosen)) {
@@ -100,6 +91,18 @@ void Form1::OpenFiles(ReaderKind reader, const FileChooser& chooser) {
         OnLoadEnded(outcome, reader, messagesBefore);
     });
     OnRecordScrolled();  // the counter says that it is loading
+}
+
+void Form1::ClearForLoad() {
+    ApplyChannelCatalogue();
+    ResetForLoad(session_, events());
+    SetStatus(QString());  // the previous load's messages are not this one's
+    // Nothing of the previous load stays on screen, even when this one loads nothing.
+    SetScrollMaximum(0);
+    passList_->ShowStore(session_.Store);
+    DrawChannelChart(selectedChannel_);
+    OnRecordScrolled();
+    ListConfigWarningsOnce();
 }
 
 void Form1::OnLoadEnded(const LoadOutcome& outcome, ReaderKind reader, std::size_t messagesBefore) {
@@ -129,8 +132,9 @@ bool Form1::LoadRunning() const {
 }
 
 void Form1::SetLoadCommandsEnabled(bool enabled) {
-    for (QAction* command : {openKissFileAction_, openSatnogsCsvAction_, openArchiveAction_,
-                             writeCsvAction_, writeTlmAction_, writeMagAction_}) {
+    for (QAction* command :
+         {openKissFileAction_, openSatnogsCsvAction_, openArchiveAction_, openSatnogsDbAction_,
+          writeCsvAction_, writeTlmAction_, writeMagAction_}) {
         command->setEnabled(enabled);
     }
     cancelLoadKey_->setEnabled(!enabled);

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <utility>
 
+#include "archive/sids_sink.h"
 #include "config/folders.h"
 #include "decode/telemetry_decoder.h"
 #include "sources/connection_state.h"
@@ -17,14 +18,24 @@
 namespace kx {
 
 LivePanel::LivePanel(Form1& form, const LiveControls& controls)
-    : QObject(&form), form_(form), controls_(controls) {
+    : QObject(&form),
+      form_(form),
+      controls_(controls),
+      forwardSettings_(ForwardSettingsOf(form.config())),
+      forwardTimer_(new QTimer(this)) {
     log_.folder = form.config().LiveLogFolder;
+    forwardTimer_->setInterval(250);
+    connect(forwardTimer_, &QTimer::timeout, this, &LivePanel::ShowForwardReports);
     client_.SetFrameHandler([this](std::string_view frame) { HandleFrame(frame); });
     client_.SetReportHandler([this](const std::string& text) {
         if (!form_.isEnding()) form_.ShowStatus(text);
     });
     connect(controls_.clientBox, &QCheckBox::toggled, this, &LivePanel::OnClientBoxToggled);
     connect(controls_.refreshTimer, &QTimer::timeout, this, &LivePanel::RefreshStateDisplay);
+}
+
+LivePanel::~LivePanel() {
+    EndForwarding();  // (done already when the window closed)
 }
 
 void LivePanel::HandleFrame(std::string_view frame) {
@@ -63,8 +74,60 @@ void LivePanel::ShowOutcome(const LiveFrameOutcome& outcome) {
     }
 }
 
+void LivePanel::Forward(const ReceivedFrame& frame) {
+    if (forward_) forward_->WriteReceivedFrame(frame);
+}
+
+void LivePanel::StartForwarding() {
+    if (!forwardSettings_ || forward_) return;
+    forward_ = std::make_unique<SidsSink>(forwardSettings_->url, forwardSettings_->station,
+                                          SidsForwarder::Mode::Live);
+    forwardTimer_->start();
+}
+
+void LivePanel::StopForwarding() {
+    if (!forward_) return;
+    forward_->Forwarder().BeginFinish(SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
+    finishing_.push_back(std::move(forward_));
+}
+
+void LivePanel::ShowForwardReports() {
+    const auto show = [this](const std::string& text) {
+        if (!form_.isEnding()) form_.ShowStatus(text);
+    };
+    if (forward_) {
+        for (const std::string& message : forward_->Forwarder().TakeMessages()) show(message);
+    }
+    for (auto sink = finishing_.begin(); sink != finishing_.end();) {
+        SidsForwarder& forwarder = (*sink)->Forwarder();
+        for (const std::string& message : forwarder.TakeMessages()) show(message);
+        if (!forwarder.Done()) {
+            ++sink;
+            continue;
+        }
+        forwarder.Finish();
+        for (const std::string& message : forwarder.TakeMessages()) show(message);
+        for (const std::string& line : ForwardedText(**sink)) show(line);
+        sink = finishing_.erase(sink);
+    }
+    if (!forward_ && finishing_.empty()) forwardTimer_->stop();
+}
+
+void LivePanel::EndForwarding() {
+    StopForwarding();
+    for (auto& sink : finishing_) {
+        SidsForwarder& forwarder = sink->Forwarder();
+        forwarder.Finish(SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
+        for (const std::string& message : forwarder.TakeMessages()) qWarning("%s", message.c_str());
+        for (const std::string& line : ForwardedText(*sink)) qWarning("%s", line.c_str());
+    }
+    finishing_.clear();
+    forwardTimer_->stop();
+}
+
 void LivePanel::OnClientBoxToggled(bool ticked) {
     if (ticked) {
+        StartForwarding();
         client_.SetServer(form_.config().TcpServer, form_.config().TcpPort);
         client_.SetReconnect(form_.config().TcpReconnect, reconnectDelay_);
         client_.Connect();
@@ -73,6 +136,7 @@ void LivePanel::OnClientBoxToggled(bool ticked) {
         return;
     }
     client_.Close();
+    StopForwarding();
     // The status line's "connected to …" or the last frame's report would stay as if the
     // client still ran.
     form_.SetStatus(QStringLiteral("TCP client off: disconnected from ") +
@@ -92,6 +156,7 @@ void LivePanel::RefreshStateDisplay() {
         const QSignalBlocker quiet(controls_.clientBox);
         controls_.clientBox->setChecked(false);
         controls_.refreshTimer->stop();
+        StopForwarding();
     }
 }
 

@@ -4,11 +4,14 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "sources/kiss_tcp_client.h"
 #include "sources/live_frame_handler.h"
 #include "sources/reconnect_delay.h"
+#include "ui/network_settings.h"
 
 class QCheckBox;
 class QFrame;
@@ -18,6 +21,8 @@ class QTimer;
 namespace kx {
 
 class Form1;
+class SidsSink;
+struct ReceivedFrame;
 
 // The controls of the main window that show and switch the connection.
 struct LiveControls {
@@ -34,6 +39,7 @@ public:
     // Wires the client box and the refresh timer; the day's logs go to the live log folder of
     // `form`'s settings.
     LivePanel(Form1& form, const LiveControls& controls);
+    ~LivePanel() override;
 
     // Toggle client: ticked connects to the configured server, keeps the refresh timer running
     // and clears the session log; cleared closes the connection, shows the state and stops the
@@ -50,6 +56,14 @@ public:
     // After a load: the frames held during it, decoded and shown in the order they came.
     void ApplyHeldFrames();
 
+    // With a forward URL in the settings, each frame that came in while the client runs (with
+    // its reception time; telemetry and relayed messages) is queued for the SiDS server, and
+    // sent from the forwarder's own thread.
+    void Forward(const ReceivedFrame& frame);
+    // The window closes: what is queued gets at most SidsForwarder::kStopTime, then what
+    // became of the frames goes to standard error.
+    void EndForwarding();
+
     KissTcpClient& client() { return client_; }
     LiveLogSettings& logSettings() { return log_; }
     // The waits between reconnection attempts (TCP_RECONNECT=YES), from the next ticking on.
@@ -60,6 +74,13 @@ private:
     QString StateTextShown();
     // A new alarm and a full store in the status line, after a frame was decoded.
     void ShowOutcome(const LiveFrameOutcome& outcome);
+    // Ticked: a forwarder for the SiDS server of the settings, if they name one.
+    void StartForwarding();
+    // Unticked or lost: the forwarder sends what is queued for a few more seconds without
+    // holding up the window; once it has ended the status line says what became of the frames.
+    void StopForwarding();
+    // The forwarders' reports in the status line; for each that has ended, its frames.
+    void ShowForwardReports();
 
     Form1& form_;
     LiveControls controls_;
@@ -67,6 +88,10 @@ private:
     LiveLogSettings log_;
     ReconnectDelay reconnectDelay_;
     std::vector<HeldLiveFrame> held_;  // received while a load runs
+    std::optional<ForwardSettings> forwardSettings_;
+    std::unique_ptr<SidsSink> forward_;                 // while the client runs
+    std::vector<std::unique_ptr<SidsSink>> finishing_;  // sending what is left, for a few seconds
+    QTimer* forwardTimer_;                              // shows the forwarders' reports
 };
 
 }  // namespace kx

@@ -162,7 +162,8 @@ void LoadThread::ShowProgress() {
     if (!barShown_) return;
     if (const int steps = steps_.load(std::memory_order_relaxed); steps != stepsShown_) {
         stepsShown_ = steps;
-        if (steps >= 1) windowEvents_.OnLoadSteps(steps);
+        // 0: not known yet (the bar shows that the load is busy).
+        if (steps >= 0) windowEvents_.OnLoadSteps(steps);
     }
     if (const int step = step_.load(std::memory_order_relaxed); step != stepShown_) {
         stepShown_ = step;

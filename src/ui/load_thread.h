@@ -52,6 +52,8 @@ public:
     bool Running() const { return window_ != nullptr; }
     // Stops the load at its next frame or line; what was read before stays.
     void Cancel() { cancel_ = true; }
+    // Set by Cancel, for a load that waits on something other than its frames (a server).
+    const std::atomic<bool>* CancelFlag() const { return &cancel_; }
 
 private:
     class Relay;

@@ -15,9 +15,7 @@
 
 namespace kx {
 
-namespace {
-
-QDateTimeEdit* TimeEdit(QWidget* parent, const char* name) {
+QDateTimeEdit* UtcTimeEdit(QWidget* parent, const char* name) {
     auto* edit = new QDateTimeEdit(QDateTime::currentDateTimeUtc(), parent);
     edit->setTimeSpec(Qt::UTC);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -26,6 +24,8 @@ QDateTimeEdit* TimeEdit(QWidget* parent, const char* name) {
     edit->setObjectName(QLatin1String(name));
     return edit;
 }
+
+namespace {
 
 // "12,345".
 std::string Thousands(long n) {
@@ -55,11 +55,11 @@ OpenArchiveDialog::OpenArchiveDialog(QWidget* parent) : QDialog(parent) {
 
     sinceOn_ = new QCheckBox(QStringLiteral("From (UTC)"), this);
     sinceOn_->setObjectName(QLatin1String(names::kArchiveSinceOn));
-    since_ = TimeEdit(this, names::kArchiveSince);
+    since_ = UtcTimeEdit(this, names::kArchiveSince);
     since_->setDateTime(since_->dateTime().addDays(-1));
     untilOn_ = new QCheckBox(QStringLiteral("Until (UTC)"), this);
     untilOn_->setObjectName(QLatin1String(names::kArchiveUntilOn));
-    until_ = TimeEdit(this, names::kArchiveUntil);
+    until_ = UtcTimeEdit(this, names::kArchiveUntil);
     connect(sinceOn_, &QCheckBox::toggled, since_, &QWidget::setEnabled);
     connect(untilOn_, &QCheckBox::toggled, until_, &QWidget::setEnabled);
 

@@ -41,6 +41,9 @@ using ArchiveChooser = std::function<std::optional<ArchiveQuery>()>;
 // The dialog, on top of `parent`.
 ArchiveChooser DialogArchiveChooser(QWidget* parent);
 
+// A date and time field in UTC, to the second, off until its check box turns it on.
+QDateTimeEdit* UtcTimeEdit(QWidget* parent, const char* name);
+
 // The status line after an archive was loaded: how many records it holds in the span, and
 // that only the newest `loaded` are shown when there were more.
 std::string ArchiveLoadedText(const std::string& shownSource, long loaded, long total);

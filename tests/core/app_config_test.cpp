@@ -157,6 +157,35 @@ TEST(AppConfig, TabPanelShareIsAPercentage) {
     }
 }
 
+// The network's settings: values as written; numbers that are none are ignored and said.
+TEST(AppConfig, NetworkSettings) {
+    const AppConfig config = ParseAppConfig(
+        "satnogs_db_url=http://127.0.0.1:8000/api/\r\nSATNOGS_DB_TOKEN=abc123\r\n"
+        "FORWARD_URL=http://127.0.0.1:5000/\r\nNORAD=43880\r\nCALLSIGN=N0CALL\r\n"
+        "LAT=-33.5\r\nLON=151.25\r\n",
+        "/p");
+    EXPECT_EQ(config.SatnogsDbUrl, "http://127.0.0.1:8000/api/");
+    EXPECT_EQ(config.SatnogsDbToken, "abc123");
+    EXPECT_EQ(config.ForwardUrl, "http://127.0.0.1:5000/");
+    EXPECT_EQ(config.Norad, 43880);
+    EXPECT_EQ(config.Callsign, "N0CALL");
+    EXPECT_EQ(config.Latitude, -33.5);
+    EXPECT_EQ(config.Longitude, 151.25);
+    EXPECT_TRUE(config.Ignored.empty());
+    const AppConfig none = ParseAppConfig("# nothing\n", "/p");
+    EXPECT_TRUE(none.SatnogsDbUrl.empty() && none.SatnogsDbToken.empty() &&
+                none.ForwardUrl.empty());
+    EXPECT_EQ(none.Norad, 0);
+    EXPECT_FALSE(none.Latitude || none.Longitude);
+    for (const char* bad : {"NORAD=0\n", "NORAD=x\n", "LAT=90.5\n", "LAT=north\n", "LON=-181\n",
+                            "NORAD=5\nNORAD=-5\n", "LAT=1\nLAT=\n"}) {
+        const AppConfig ignored = ParseAppConfig(bad, "/p");
+        EXPECT_EQ(ignored.Norad, 0) << bad;  // the last one counts
+        EXPECT_FALSE(ignored.Latitude || ignored.Longitude) << bad;
+        EXPECT_EQ(ignored.Ignored.size(), 1U) << bad;
+    }
+}
+
 // The window writes one setting back: its line is replaced, or added in the file's own line
 // ends; comments, other keys and their order stay byte for byte; a missing file is made.
 TEST(AppConfig, WriteConfigValueChangesOnlyItsLine) {

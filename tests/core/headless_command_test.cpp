@@ -122,6 +122,15 @@ TEST_F(DecodeCommandTest, NeverWritesTheDefaultExportOverALoadedFile) {
     EXPECT_EQ(err.str(),
               "kestralix-decode: cannot write " + input + ": it is a loaded input file\n");
     EXPECT_EQ(test::ReadBytes(input), line);
+
+    // An archive read back whose name ends in ".csv" is kept as well.
+    const std::string archive = dir.File("archive.csv");
+    ASSERT_EQ(RunDecode({"--db", archive, log}), 0) << err.str();
+    const std::string archiveBytes = test::ReadBytes(archive);
+    EXPECT_EQ(RunDecode({"--from-db", archive}), 1);
+    EXPECT_EQ(err.str(),
+              "kestralix-decode: cannot write " + archive + ": it is a loaded input file\n");
+    EXPECT_EQ(test::ReadBytes(archive), archiveBytes);
 }
 
 TEST_F(DecodeCommandTest, WritesEachRequestedOutput) {

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <chrono>
 
+#include "decode/clock.h"
+#include "http_test_server.h"
 #include "kiss_log_builder.h"
 #include "sources/frame_classifier.h"
 #include "sources/kiss_log_reader.h"
@@ -30,6 +32,7 @@
 #include "ui/alarm_panel.h"
 #include "ui/channel_chart.h"
 #include "ui/live_panel.h"
+#include "ui/network_settings.h"
 #include "window_fixture.h"
 
 namespace kx {
@@ -429,6 +432,150 @@ TEST_F(LiveWindowTest, EscapeCancelsALoad) {
     Command("MnuOpenKISSFile")->trigger();
     test::WaitForLoad(*form);
     EXPECT_EQ(RecordCount(), 5);
+}
+
+// The settings of forwarding: what is missing or wrong is said at start, and nothing is sent.
+TEST_F(LiveWindowTest, ForwardSettingsThatCannotBeUsedAreSaid) {
+    const std::string station = "NORAD=99999\r\nCALLSIGN=N0CALL\r\nLAT=48.85\r\nLON=2.35\r\n";
+    struct Case {
+        std::string confIni;
+        std::string said;  // empty: forwarding is set up
+    };
+    const Case cases[] = {
+        {"FORWARD_URL=http://127.0.0.1:9/\r\n" + station, ""},
+        {"FORWARD_URL=http://127.0.0.1:9/\r\nNORAD=99999\r\nLAT=48.85\r\nLON=2.35\r\n",
+         "conf.ini: FORWARD_URL needs NORAD, CALLSIGN, LAT and LON; frames are not forwarded"},
+        {"FORWARD_URL=ftp://127.0.0.1/\r\n" + station,
+         "conf.ini: FORWARD_URL is not an http:// or https:// URL; frames are not forwarded"},
+        {"SATNOGS_DB_URL=db.satnogs.org\r\n",
+         "conf.ini: SATNOGS_DB_URL is not an http:// or https:// URL"},
+        {station, ""},  // no forward URL: nothing to say
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.confIni);
+        Restart(c.confIni);
+        const AppConfig config = ParseAppConfig(c.confIni, "/p");
+        EXPECT_EQ(StatusLine()->text().toStdString(), c.said);
+        EXPECT_EQ(ForwardSettingsOf(config).has_value(),
+                  c.said.empty() && !config.ForwardUrl.empty());
+    }
+    const auto settings = ForwardSettingsOf(ParseAppConfig(cases[0].confIni, "/p"));
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->station.norad, 99999);
+    EXPECT_EQ(settings->station.callsign, "N0CALL");
+    EXPECT_EQ(settings->station.latitude, 48.85);
+    EXPECT_EQ(settings->station.longitude, 2.35);
+}
+
+class LiveForwardTest : public LiveWindowTest {
+protected:
+    // The window's settings: the KISS server and the SiDS server `sids`.
+    void UseSids(const test::HttpTestServer& sids) {
+        Restart("TCP_SERVER=127.0.0.1\r\nTCP_PORT=" + std::to_string(server.serverPort()) +
+                "\r\nFORWARD_URL=" + sids.Url("/telemetry/") +
+                "\r\nNORAD=99999\r\nCALLSIGN=N0CALL\r\nLAT=-33.86\r\nLON=151.21\r\n");
+        form->livePanel().logSettings().folder = temp.path().toStdString();
+    }
+};
+
+// Each frame that comes in is posted as it arrives, telemetry and relayed messages alike,
+// with the fields SiDS servers read; unticking says what became of them.
+TEST_F(LiveForwardTest, EachFrameIsPostedToTheSidsServerOfTheSettings) {
+    test::HttpTestServer sids([](const test::HttpTestRequest&) {
+        return test::HttpTestResponse{201, {}, ""};
+    });
+    UseSids(sids);
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    std::string message(6, '\0');
+    message.replace(3, 3, kDigipeaterMarker);
+    message += "QX1AB>CQ:hi";
+    const std::string wire = test::KissDataFrame(Telemetry(7)) + test::KissDataFrame(message);
+    peer->write(wire.data(), static_cast<qint64>(wire.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sids.Requests().size() == 2; }, kWaitMs));
+    const auto requests = sids.Requests();
+    const auto telemetry = test::FormFields(requests[0].body);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/telemetry/");
+    EXPECT_EQ(requests[0].headers.at("content-type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(telemetry.at("noradID"), "99999");
+    EXPECT_EQ(telemetry.at("source"), "N0CALL");
+    EXPECT_EQ(telemetry.at("frame"),
+              "00000000000000000000000000"
+              "07" +
+                  std::string(174, '0'));
+    EXPECT_EQ(telemetry.at("locator"), "longLat");
+    EXPECT_EQ(telemetry.at("latitude"), "33.86000S");
+    EXPECT_EQ(telemetry.at("longitude"), "151.21000E");
+    EXPECT_TRUE(telemetry.at("version").starts_with("kestralix ")) << telemetry.at("version");
+    // The record's reception time, to the millisecond.
+    const auto rx = TimeTextUnixMillis(session->Store.At(1).RxTimestamp);
+    ASSERT_TRUE(rx);
+    std::string iso = ReceptionTextInForm(*rx, {.millis = true, .tSeparator = true});
+    EXPECT_EQ(telemetry.at("timestamp"), iso + "Z");
+    const auto relayed = test::FormFields(requests[1].body);
+    EXPECT_EQ(relayed.at("frame").size(), 2 * message.size());
+    EXPECT_TRUE(relayed.at("frame").ends_with("3A6869"));  // ":hi"
+    EXPECT_EQ(DigipeaterMessages()->count(), 1);
+
+    ClientBox()->setChecked(false);
+    const std::string done =
+        "2 frames forwarded to SiDS " + sids.Url("/telemetry/") + ", 0 not forwarded";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return StatusLine()->text().toStdString() == done; }, kWaitMs))
+        << StatusLine()->text().toStdString();
+    delete peer;
+}
+
+// A server that takes nothing holds up neither reception nor the window: unticking returns at
+// once, the queue gets a few seconds, and the status line then counts what was not forwarded.
+TEST_F(LiveForwardTest, ABusyServerHoldsUpNothingAndTheFramesNotForwardedAreCounted) {
+    test::HttpTestServer sids([](const test::HttpTestRequest&) {
+        return test::HttpTestResponse{503, {}, "busy"};
+    });
+    UseSids(sids);
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    const std::string wire = test::KissDataFrame(Telemetry(7)) + test::KissDataFrame(Telemetry(9));
+    peer->write(wire.data(), static_cast<qint64>(wire.size()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return RecordCount() == 2 && !sids.Requests().empty(); }, kWaitMs));
+    // The server's answer is said, while frames go on being shown.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return StatusLine()->text().contains("503"); }, kWaitMs))
+        << StatusLine()->text().toStdString();
+    ClientBox()->setChecked(false);
+    EXPECT_TRUE(StatusLine()->text().startsWith("TCP client off"));  // not waiting for the server
+    const std::string done = "0 frames forwarded to SiDS " + sids.Url("/telemetry/") +
+                             ", 2 not forwarded (0 refused, 2 not taken by the server in time)";
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return StatusLine()->text().toStdString() == done; }, 3 * kWaitMs))
+        << StatusLine()->text().toStdString();
+    delete peer;
+}
+
+// Closing the window gives the queue a few seconds at most, then says on standard error what
+// was not forwarded.
+TEST_F(LiveForwardTest, ClosingTheWindowSaysWhatWasNotForwarded) {
+    test::HttpTestServer sids([](const test::HttpTestRequest&) {
+        return test::HttpTestResponse{503, {}, "busy"};
+    });
+    UseSids(sids);
+    QTcpSocket* peer = TickAndAccept();
+    ASSERT_NE(peer, nullptr);
+    const std::string wire = test::KissDataFrame(Telemetry(7));
+    peer->write(wire.data(), static_cast<qint64>(wire.size()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sids.Requests().empty(); }, kWaitMs));
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { said << text; });
+    form.reset();
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(said.contains(
+        QString::fromStdString("0 frames forwarded to SiDS " + sids.Url("/telemetry/") +
+                               ", 1 not forwarded (0 refused, 1 not taken by the server in time)")))
+        << said.join('\n').toStdString();
+    delete peer;
 }
 
 }  // namespace

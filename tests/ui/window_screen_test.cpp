@@ -21,6 +21,7 @@
 #include "ui/live_panel.h"
 #include "ui/map_view.h"
 #include "ui/messages_window.h"
+#include "ui/open_satnogs_db_dialog.h"
 #include "ui/status_line.h"
 #include "window_fixture.h"
 
@@ -75,6 +76,33 @@ TEST_F(WindowScreenTest, FitsTheScreenItOpensOnWithEveryControlReachable) {
         }
         scroller->ensureWidgetVisible(control, 0, 0);
         EXPECT_TRUE(inView() || control->width() > scroller->viewport()->width());
+    }
+}
+
+// The dialog of "Open SatNOGS DB…" opens whole on the screen, each field wide enough for its
+// text.
+TEST_F(WindowScreenTest, TheSatnogsDbDialogFitsTheScreen) {
+    form->PlaceOnScreen();
+    form->show();
+    SatnogsDbQuery query;
+    query.norad = 999999999;
+    query.token = std::string(40, 'f');
+    OpenSatnogsDbDialog dialog(form.get(), query);
+    dialog.show();
+    QApplication::processEvents();
+    const QRect available = dialog.screen()->availableGeometry();
+    SCOPED_TRACE(QStringLiteral("screen %1 x %2")
+                     .arg(available.width())
+                     .arg(available.height())
+                     .toStdString());
+    EXPECT_LE(dialog.width(), available.width());
+    EXPECT_LE(dialog.height(), available.height());
+    for (const char* name : {names::kSatnogsDbNorad, names::kSatnogsDbSince, names::kSatnogsDbToken,
+                             names::kSatnogsDbServer}) {
+        auto* field = test::Find<QWidget>(dialog, name);
+        EXPECT_GE(field->width(), field->sizeHint().width()) << name;
+        EXPECT_TRUE(dialog.rect().contains(QRect(field->mapTo(&dialog, QPoint()), field->size())))
+            << name;
     }
 }
 
