@@ -169,19 +169,17 @@ bool SqliteSink::Store(const ArchivedRecord& archived) {
     const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp);
     // A live station's frames are looked up when they arrive: another station may have
     // archived the same transmission since this run read the database's frames. The frame is
-    // then a reception of that record (an import holds its transaction from that reading on).
+    // then a reception of that record, as a copy heard again in an import is: no row, derived
+    // values or alarms of its own (an import holds its transaction from that reading on).
     if (commit_ == Commit::EachRecord && receptions_ && rxMillis) {
         bool ok = true;
         const auto found = receptions_->NearestRecord(archived.frame, *rxMillis, ok);
         if (!ok) return FailWithDatabaseError("cannot read");
-        if (found) {
-            if (!receptions_->Add(found->rxTime, archived.frame, record.RxTimestamp,
-                                  archived.station)) {
-                return FailWithDatabaseError("cannot add a reception to");
-            }
-            return archived.alarms.empty() ||
-                   WriteAlarms(archived, found->rxTime, found->rxMillis);
+        if (found && !receptions_->Add(found->rxTime, archived.frame, record.RxTimestamp,
+                                       archived.station)) {
+            return FailWithDatabaseError("cannot add a reception to");
         }
+        if (found) return true;
     }
     sqlite3_stmt* s = insert_;
     sqlite3_reset(s);
@@ -216,12 +214,12 @@ bool SqliteSink::Store(const ArchivedRecord& archived) {
     if (derived_ && !derived_->Add(record.RxTimestamp, archived.frame, record.DerivedValues)) {
         return FailWithDatabaseError("cannot add derived values to");
     }
-    return archived.alarms.empty() || WriteAlarms(archived, record.RxTimestamp, rxMillis);
+    return archived.alarms.empty() || WriteAlarms(archived, rxMillis);
 }
 
-bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::string_view rxTime,
-                             std::optional<std::int64_t> rxMillis) {
+bool SqliteSink::WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis) {
     if (!insertAlarm_) return true;  // no limits in use
+    const std::string& rxTime = archived.record.RxTimestamp;
     sqlite3_stmt* s = insertAlarm_;
     for (const AlarmEvent& event : archived.alarms) {
         const char* key = event.Key();

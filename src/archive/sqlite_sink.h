@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "archive/database_sink.h"
@@ -66,9 +65,7 @@ private:
     bool Execute(const char* sql);
     // The record's row, its reception and its alarms, in the transaction open.
     bool Store(const ArchivedRecord& archived);
-    // The alarm changes of `archived`, naming the record archived at `rxTime`.
-    bool WriteAlarms(const ArchivedRecord& archived, std::string_view rxTime,
-                     std::optional<std::int64_t> rxMillis);
+    bool WriteAlarms(const ArchivedRecord& archived, std::optional<std::int64_t> rxMillis);
     bool FailWithDatabaseError(const std::string& what);
     // For a database another program holds locked: how long the sink waited for it.
     std::string WaitedText() const;
