@@ -8,19 +8,27 @@
 #   default   10,000 frames, the CSV export beside the log (the default run)
 #   all       --all --csv on 100,000 frames
 #   alarms    the same with limits on all 52 channels and --alarms
+#   satnogs-db  --satnogs-db --all --csv: 20,000 frames in 800 pages from a local server
+#             (BUILD_A's kx-satnogs-db-server, started here)
 # The outputs go to the folder of the log (a fresh temporary folder on the disk of /tmp), so
 # that replacing them costs what it costs there; both builds must write the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-first=${1:?usage: bench/compare_builds.sh BUILD_A BUILD_B [default|all|alarms] [ROUNDS]}
-second=${2:?usage: bench/compare_builds.sh BUILD_A BUILD_B [default|all|alarms] [ROUNDS]}
+usage="usage: bench/compare_builds.sh BUILD_A BUILD_B [default|all|alarms|satnogs-db] [ROUNDS]"
+first=${1:?$usage}
+second=${2:?$usage}
 run=${3:-default}
 rounds=${4:-21}
 measure="$first/bench/core/kx-measure-command"
 source bench/archive/measure_lib.sh
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+server_pid=
+cleanup() {
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 case $run in
     default)
         "$first/tools/kestralix-make-samples" --frames 10000 "$work/log.kss" >/dev/null
@@ -41,8 +49,21 @@ case $run in
         }
         output_of() { echo "$work/$1.csv"; }
         ;;
+    satnogs-db)
+        mkfifo "$work/server_in"
+        "$first/bench/archive/kx-satnogs-db-server" 20000 <"$work/server_in" >"$work/port" &
+        server_pid=$!
+        exec 3>"$work/server_in" # the server runs until this closes
+        until [ -s "$work/port" ]; do sleep 0.1; done
+        export SATNOGS_DB_TOKEN=bench-token
+        args_for() {
+            echo --satnogs-db 99999 --satnogs-db-url "http://127.0.0.1:$(head -n 1 "$work/port")/api/" \
+                --all --csv "$work/$1.csv"
+        }
+        output_of() { echo "$work/$1.csv"; }
+        ;;
     *)
-        echo "unknown run: $run (default, all or alarms)" >&2
+        echo "unknown run: $run (default, all, alarms or satnogs-db)" >&2
         exit 2
         ;;
 esac

@@ -87,76 +87,6 @@ std::string SatnogsDbFirstPage(const SatnogsDbQuery& query) {
     return url;
 }
 
-std::string NextPageFromLink(std::string_view link) {
-    // Links are "<URL>; param; param" separated by commas; a URL may hold commas itself.
-    while (!link.empty()) {
-        const auto open = link.find('<');
-        const auto close = link.find('>', open);
-        if (open == std::string_view::npos || close == std::string_view::npos) return {};
-        const std::string_view url = link.substr(open + 1, close - open - 1);
-        link.remove_prefix(close + 1);
-        const auto nextLink = link.find('<');
-        std::string params(link.substr(0, nextLink));
-        link.remove_prefix(nextLink == std::string_view::npos ? link.size() : nextLink);
-        std::erase(params, '"');
-        // rel may list several relations: rel="next last".
-        const auto rel = params.find("rel=");
-        if (rel == std::string::npos) continue;
-        std::string_view relations = std::string_view(params).substr(rel + 4);
-        relations = relations.substr(0, relations.find_first_of(";,"));
-        while (!relations.empty()) {
-            const auto blank = relations.find(' ');
-            if (relations.substr(0, blank) == "next") return std::string(url);
-            relations.remove_prefix(blank == std::string_view::npos ? relations.size() : blank + 1);
-        }
-    }
-    return {};
-}
-
-std::string ReadSatnogsDbPage(std::string_view body, std::string_view link,
-                              std::vector<SatnogsDbFrame>& frames, std::string& next) {
-    JsonResult json = ReadJson(body);
-    if (!json.value) return "not JSON (" + json.error + ")";
-    JsonValue::Array* results = json.value->AsArray();
-    next.clear();
-    if (!results) {
-        JsonValue* list = json.value->Member("results");
-        results = list ? list->AsArray() : nullptr;
-        if (!results) return "neither a list of frames nor an object with \"results\"";
-        const JsonValue* nextUrl = json.value->Member("next");
-        if (nextUrl && !nextUrl->IsNull() && !nextUrl->AsString())
-            return "\"next\" is neither a URL nor null";
-        if (nextUrl && nextUrl->AsString()) next = *nextUrl->AsString();
-    } else {
-        next = NextPageFromLink(link);
-    }
-    std::size_t index = 0;
-    // The page is dropped after this: its texts are taken over, not copied.
-    for (JsonValue& result : *results) {
-        ++index;
-        JsonValue* frame = result.Member("frame");
-        const JsonValue* timestamp = result.Member("timestamp");
-        JsonValue* observer = result.Member("observer");
-        const std::string where = "result " + std::to_string(index) + " of the page ";
-        if (!frame || !frame->AsString() || !timestamp || !timestamp->AsString())
-            return where + "lacks \"frame\" or \"timestamp\"";
-        if (observer && !observer->IsNull() && !observer->AsString())
-            return where + "has an \"observer\" that is no text";
-        std::string time = SatnogsDbTimeText(*timestamp->AsString());
-        if (time.empty()) {
-            return where +
-                   "has a timestamp that is no UTC time: " + OneLine(*timestamp->AsString());
-        }
-        // A line break would end an export's line: such a frame could not be in one.
-        if (frame->AsString()->find_first_of("\r\n") != std::string::npos)
-            return where + "has a frame holding a line break";
-        frames.push_back(
-            {std::move(time), std::move(*frame->AsString()),
-             observer && observer->AsString() ? std::move(*observer->AsString()) : std::string()});
-    }
-    return {};
-}
-
 SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListener& listener) {
     SatnogsDbFetch fetch;
     const std::string first = SatnogsDbFirstPage(query);
@@ -223,11 +153,10 @@ SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListen
             continue;
         }
         std::string next;
-        const std::size_t before = fetch.frames.size();
+        // Nothing of a page that cannot be read is kept.
         if (const std::string error =
                 ReadSatnogsDbPage(answer.body, answer.Header("link"), fetch.frames, next);
             !error.empty()) {
-            fetch.frames.resize(before);  // nothing of a page that cannot be read
             fetch.failure = {"cannot read", where, error};
             return fetch;
         }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/satnogs_db_page.h"
 #include "sources/reconnect_delay.h"
 #include "sources/satnogs_db_frames.h"
 #include "util/failure.h"
@@ -50,15 +51,6 @@ std::string SatnogsDbFirstPage(const SatnogsDbQuery& query);
 
 // The text "SatNOGS DB" sends for a time: "2022-11-09T07:53:16Z".
 std::string SatnogsDbTimeParameter(std::int64_t millis);
-
-// The next page named by a Link header ("<URL>; rel=\"next\", <URL>; rel=\"prev\""), or empty.
-std::string NextPageFromLink(std::string_view link);
-
-// Reads one page: its frames are appended to `frames`, the next page's URL (from the body,
-// else from `link`) goes to `next` (empty at the last page). Returns why the page cannot be
-// read, or empty.
-std::string ReadSatnogsDbPage(std::string_view body, std::string_view link,
-                              std::vector<SatnogsDbFrame>& frames, std::string& next);
 
 struct SatnogsDbListener {
     // A line for the user (a wait, a retry).

@@ -48,9 +48,12 @@ std::string SatnogsDbTimeText(std::string_view iso) {
 SatnogsDbRouted RouteSatnogsDbFrames(FrameRouter& router, std::vector<SatnogsDbFrame>& frames,
                                      const std::string& source) {
     // Newest first, as an export lists them; frames of the same time keep the pages' order.
-    std::stable_sort(
-        frames.begin(), frames.end(),
-        [](const SatnogsDbFrame& a, const SatnogsDbFrame& b) { return a.time > b.time; });
+    // The pages mostly come in that order already, and then nothing is moved.
+    const auto newer = [](const SatnogsDbFrame& a, const SatnogsDbFrame& b) {
+        return a.time > b.time;
+    };
+    if (!std::is_sorted(frames.begin(), frames.end(), newer))
+        std::stable_sort(frames.begin(), frames.end(), newer);
     SatnogsDbRouted routed;
     // Frames of one time, read from the bottom up as an export is: the first of each frame
     // is its record, a further observer's copy a reception of it, the same observer's again

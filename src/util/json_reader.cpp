@@ -1,6 +1,9 @@
 #include "util/json_reader.h"
 
+#include <array>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 
 namespace kx {
 
@@ -31,14 +34,13 @@ struct JsonError {
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : text_(text) {}
+    Parser(std::string_view text, JsonHandler& handler) : text_(text), handler_(handler) {}
 
-    JsonValue Document() {
+    void Document() {
         SkipBlanks();
-        JsonValue value = Value(0);
+        Value(0);
         SkipBlanks();
         if (pos_ != text_.size()) Fail("text after the value");
-        return value;
     }
 
 private:
@@ -57,41 +59,58 @@ private:
         pos_ += word.size();
     }
 
-    JsonValue Value(int depth) {
+    void Value(int depth) {
         if (AtEnd()) Fail("the text ends where a value should be");
         switch (Peek()) {
-            case '{': return Object(depth + 1);
-            case '[': return Array(depth + 1);
-            case '"': return JsonValue(String());
-            case 't': Expect("true"); return JsonValue(true);
-            case 'f': Expect("false"); return JsonValue(false);
-            case 'n': Expect("null"); return JsonValue();
-            default: return JsonValue(Number());
+            case '{': Object(depth + 1); return;
+            case '[': Array(depth + 1); return;
+            case '"':
+                String(stringValue_);
+                handler_.OnString(stringValue_);
+                return;
+            case 't':
+                Expect("true");
+                handler_.OnBool(true);
+                return;
+            case 'f':
+                Expect("false");
+                handler_.OnBool(false);
+                return;
+            case 'n':
+                Expect("null");
+                handler_.OnNull();
+                return;
+            default: handler_.OnNumber(Number());
         }
     }
 
-    JsonValue Object(int depth) {
+    void Object(int depth) {
         if (depth > kJsonMaxDepth) Fail("nested too deep");
         ++pos_;
-        JsonValue::Object members;
+        handler_.OnStartObject();
+        // The names of the object's members so far, kept from one object to the next.
+        std::vector<std::string>& names = names_[static_cast<std::size_t>(depth)];
+        names.clear();
         SkipBlanks();
         if (Peek() == '}') {
             ++pos_;
-            return JsonValue(std::move(members));
+            handler_.OnEndObject();
+            return;
         }
         for (;;) {
             SkipBlanks();
             if (Peek() != '"') Fail("a member name must be a string");
-            std::string name = String();
-            for (const auto& member : members) {
-                if (member.first == name) Fail("a member name given twice");
+            std::string& name = names.emplace_back();
+            String(name);
+            for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+                if (names[i] == name) Fail("a member name given twice");
             }
             SkipBlanks();
             if (Peek() != ':') Fail("\":\" expected after a member name");
             ++pos_;
             SkipBlanks();
-            JsonValue value = Value(depth);
-            members.emplace_back(std::move(name), std::move(value));
+            handler_.OnMemberName(name);
+            Value(depth);
             SkipBlanks();
             if (Peek() == ',') {
                 ++pos_;
@@ -99,24 +118,26 @@ private:
             }
             if (Peek() == '}') {
                 ++pos_;
-                return JsonValue(std::move(members));
+                handler_.OnEndObject();
+                return;
             }
             Fail("\",\" or \"}\" expected in an object");
         }
     }
 
-    JsonValue Array(int depth) {
+    void Array(int depth) {
         if (depth > kJsonMaxDepth) Fail("nested too deep");
         ++pos_;
-        JsonValue::Array items;
+        handler_.OnStartArray();
         SkipBlanks();
         if (Peek() == ']') {
             ++pos_;
-            return JsonValue(std::move(items));
+            handler_.OnEndArray();
+            return;
         }
         for (;;) {
             SkipBlanks();
-            items.push_back(Value(depth));
+            Value(depth);
             SkipBlanks();
             if (Peek() == ',') {
                 ++pos_;
@@ -124,7 +145,8 @@ private:
             }
             if (Peek() == ']') {
                 ++pos_;
-                return JsonValue(std::move(items));
+                handler_.OnEndArray();
+                return;
             }
             Fail("\",\" or \"]\" expected in an array");
         }
@@ -133,7 +155,7 @@ private:
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?
-    JsonValue::Number Number() {
+    std::string_view Number() {
         const std::size_t start = pos_;
         if (Peek() == '-') ++pos_;
         if (Peek() == '0') {
@@ -154,7 +176,7 @@ private:
             if (!IsDigit(Peek())) Fail("a digit must follow the exponent's sign");
             while (IsDigit(Peek())) ++pos_;
         }
-        return {std::string(text_.substr(start, pos_ - start))};
+        return text_.substr(start, pos_ - start);
     }
 
     static int HexValue(char c) {
@@ -253,15 +275,16 @@ private:
         pos_ += static_cast<std::size_t>(length);
     }
 
-    std::string String() {
+    // Reads a string into `out`.
+    void String(std::string& out) {
         ++pos_;  // the opening quote
-        std::string out;
+        out.clear();
         for (;;) {
             if (AtEnd()) Fail("a string is not closed");
             const auto c = static_cast<unsigned char>(text_[pos_]);
             if (c == '"') {
                 ++pos_;
-                return out;
+                return;
             }
             if (c < 0x20) Fail("a control character inside a string");
             if (c == '\\') {
@@ -285,16 +308,75 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    JsonHandler& handler_;
+    std::string stringValue_;  // the string value being read
+    // The member names of the objects being read, by depth.
+    std::array<std::vector<std::string>, kJsonMaxDepth + 1> names_;
+};
+
+// Makes the whole value of the parts told.
+class ValueMaker final : public JsonHandler {
+public:
+    JsonValue Made() { return std::move(made_); }
+
+    void OnNull() override { Put(); }
+    void OnBool(bool value) override { Put(value); }
+    void OnNumber(std::string_view text) override { Put(JsonValue::Number{std::string(text)}); }
+    void OnString(std::string& text) override { Put(std::move(text)); }
+    void OnStartObject() override { open_.push_back({JsonValue(JsonValue::Object()), {}}); }
+    void OnMemberName(std::string_view name) override { open_.back().name = name; }
+    void OnEndObject() override { Close(); }
+    void OnStartArray() override { open_.push_back({JsonValue(JsonValue::Array()), {}}); }
+    void OnEndArray() override { Close(); }
+
+private:
+    // An object or array being made, and the name of the member whose value comes next.
+    struct Open {
+        JsonValue value;
+        std::string name;
+    };
+
+    // Puts the value made of `parts` where it belongs: into the object or array open, or as
+    // the whole value.
+    template <typename... Parts>
+    void Put(Parts&&... parts) {
+        if (open_.empty()) {
+            made_ = JsonValue(std::forward<Parts>(parts)...);
+        } else if (JsonValue::Array* items = open_.back().value.AsArray()) {
+            items->emplace_back(std::forward<Parts>(parts)...);
+        } else {
+            open_.back().value.AsObject()->emplace_back(
+                std::piecewise_construct, std::forward_as_tuple(std::move(open_.back().name)),
+                std::forward_as_tuple(std::forward<Parts>(parts)...));
+        }
+    }
+
+    void Close() {
+        JsonValue value = std::move(open_.back().value);
+        open_.pop_back();
+        Put(std::move(value));
+    }
+
+    std::vector<Open> open_;
+    JsonValue made_;
 };
 
 }  // namespace
 
-JsonResult ReadJson(std::string_view text) {
+std::string ReadJsonEvents(std::string_view text, JsonHandler& handler) {
     try {
-        return {Parser(text).Document(), {}};
+        Parser(text, handler).Document();
+        return {};
     } catch (const JsonError& error) {
-        return {std::nullopt, "at byte " + std::to_string(error.at) + ": " + error.reason};
+        return "at byte " + std::to_string(error.at) + ": " + error.reason;
     }
+}
+
+JsonResult ReadJson(std::string_view text) {
+    ValueMaker maker;
+    std::string error = ReadJsonEvents(text, maker);
+    if (!error.empty()) return {std::nullopt, std::move(error)};
+    return {maker.Made(), {}};
 }
 
 }  // namespace kx

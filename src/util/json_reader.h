@@ -2,7 +2,9 @@
 // A small, strict JSON reader (RFC 8259) for the answers of web services: the whole text is
 // one value, with nothing but blanks around it; strings must be valid UTF-8, escapes and
 // numbers exactly as the grammar has them; nesting is limited so that a hostile answer cannot
-// exhaust the stack. Anything else is refused with the place and the reason.
+// exhaust the stack. Anything else is refused with the place and the reason. ReadJson makes
+// the whole value; ReadJsonEvents tells a handler each part as it is read, for a reader that
+// keeps only a few of many values (a page of frames).
 
 #include <cstddef>
 #include <optional>
@@ -40,6 +42,7 @@ public:
     const Array* AsArray() const { return std::get_if<Array>(&value_); }
     Array* AsArray() { return std::get_if<Array>(&value_); }
     const Object* AsObject() const { return std::get_if<Object>(&value_); }
+    Object* AsObject() { return std::get_if<Object>(&value_); }
 
     // The member `name` of an object, or nullptr (also for a value that is no object).
     const JsonValue* Member(std::string_view name) const;
@@ -61,5 +64,28 @@ struct JsonResult {
 
 // Reads `text` as one JSON value.
 JsonResult ReadJson(std::string_view text);
+
+// What ReadJsonEvents tells, in the order of the text. An object's member names are told
+// before their values and are distinct within the object.
+class JsonHandler {
+public:
+    virtual void OnNull() = 0;
+    virtual void OnBool(bool value) = 0;
+    virtual void OnNumber(std::string_view text) = 0;
+    // The string decoded; the handler may take it over.
+    virtual void OnString(std::string& text) = 0;
+    virtual void OnStartObject() = 0;
+    virtual void OnMemberName(std::string_view name) = 0;
+    virtual void OnEndObject() = 0;
+    virtual void OnStartArray() = 0;
+    virtual void OnEndArray() = 0;
+
+protected:
+    ~JsonHandler() = default;
+};
+
+// Reads `text` as one JSON value, telling `handler` its parts. Returns why the text is no JSON
+// value, as ReadJson's error, or empty; a text that is none may have told some parts first.
+std::string ReadJsonEvents(std::string_view text, JsonHandler& handler);
 
 }  // namespace kx
