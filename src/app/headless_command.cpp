@@ -167,16 +167,6 @@ void CheckOutputPaths(const Options& options) {
     }
 }
 
-// The PostgreSQL archive has no table for derived values yet: refused rather than left out, in
-// every mode. Throws UsageError.
-void CheckChannelsOptions(const Options& options) {
-    const bool postgres = std::any_of(options.outputs.begin(), options.outputs.end(),
-                                      [](const auto& o) { return o.first == Output::Postgres; });
-    if (options.channels && postgres) {
-        throw UsageError{"--channels is not yet archived in PostgreSQL: use an SQLite --db"};
-    }
-}
-
 // The checks that need the whole command line. Throws UsageError.
 void CheckFileOptions(const Options& options) {
     if (options.fromDb && !options.files.empty()) {
@@ -292,7 +282,6 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         CheckAlarmOptions(options, mode == kDecodeLive);
         CheckArchiveOptions(options);
         CheckOutputPaths(options);
-        CheckChannelsOptions(options);
         CheckNetworkOptions(options);
         if (mode != kDecodeLive) {
             SettleTrackFormats(options);

@@ -349,19 +349,12 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
     }
     // A SatNOGS DB run names the station of each record: no station of its own counts.
     const std::string ownStation = network ? std::string() : station;
-    const auto reportLines = [&report](std::string_view lines) {
-        while (!lines.empty()) {
-            const auto end = lines.find('\n');
-            report(std::string(lines.substr(0, end)));
-            lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
-        }
-    };
     // The derived channels come first: the limits file may name them.
     std::unique_ptr<DerivedChannels> derivedChannels;
     if (run.channels) {
-        if (const std::string faults = LoadChannelsFile(*run.channels, derivedChannels);
+        if (const std::vector<Failure> faults = LoadChannelsFile(*run.channels, derivedChannels);
             !faults.empty()) {
-            reportLines(faults);
+            for (const Failure& fault : faults) report(fault.Text());
             return {1};
         }
     }
@@ -431,6 +424,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                 settings.alarms = alarms.has_value();
                 settings.dedupeMillis = run.dedupeMillis;
                 settings.station = station;
+                settings.derivedKeys = derivedKeys;
                 output.sink = threaded(std::make_unique<PostgresSink>(path, std::move(settings)));
                 break;
             }

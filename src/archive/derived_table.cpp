@@ -6,15 +6,9 @@
 
 namespace kx {
 
-namespace {
-
-// A key is lower case letters, digits and "_"; quoted, even an SQL word such as "order" is a
-// column name.
-std::string Quoted(const std::string& key) {
+std::string DerivedColumnName(const std::string& key) {
     return "\"" + key + "\"";
 }
-
-}  // namespace
 
 std::string DerivedTable::CreateTableSql() {
     return "CREATE TABLE IF NOT EXISTS derived (\n"
@@ -43,15 +37,17 @@ std::string DerivedTable::Open(sqlite3* db, std::vector<std::string> keys) {
         sqlite3_finalize(has);
         if (found == SQLITE_ROW) continue;
         if (found != SQLITE_DONE) return sqlite3_errmsg(db_);
-        const std::string add = "ALTER TABLE derived ADD COLUMN " + Quoted(key) + " REAL";
+        const std::string add =
+            "ALTER TABLE derived ADD COLUMN " + DerivedColumnName(key) + " REAL";
         if (sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return sqlite3_errmsg(db_);
     }
     std::string columns, values, updates;
     for (const std::string& key : keys) {
-        columns += ", " + Quoted(key);
+        columns += ", " + DerivedColumnName(key);
         values += ", ?";
-        updates += (updates.empty() ? " " : ", ") + Quoted(key) + " = excluded." + Quoted(key);
+        updates += (updates.empty() ? " " : ", ") + DerivedColumnName(key) + " = excluded." +
+                   DerivedColumnName(key);
     }
     std::string insert = "INSERT INTO derived (rx_time, frame" + columns + ") VALUES (?, ?" +
                          values + ") ON CONFLICT (rx_time, frame) DO ";

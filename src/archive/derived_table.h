@@ -20,6 +20,10 @@ struct sqlite3_stmt;
 
 namespace kx {
 
+// The column of the derived channel `key` as SQL names it: quoted, so that even a key that is
+// an SQL word ("order") is a column name. Keys are lower case letters, digits and "_".
+std::string DerivedColumnName(const std::string& key);
+
 class DerivedTable {
 public:
     DerivedTable() = default;

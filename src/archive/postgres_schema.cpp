@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "archive/derived_table.h"
 #include "archive/postgres_connection.h"
 #include "archive/pq_library.h"
 #include "archive/sqlite_schema.h"
@@ -62,6 +63,21 @@ constexpr const char* kAlarmsSql =
     ");\n"
     "CREATE INDEX IF NOT EXISTS alarms_rx_unix_ms ON alarms (rx_unix_ms);\n";
 
+// A derived channel's value per record, named by the record's key as in SQLite.
+std::string DerivedSql(const std::vector<std::string>& keys) {
+    std::string sql =
+        "CREATE TABLE IF NOT EXISTS derived (\n"
+        "    rx_time text NOT NULL,\n"
+        "    frame bytea NOT NULL,\n"
+        "    UNIQUE (rx_time, frame)\n"
+        ");\n";
+    for (const std::string& key : keys) {
+        sql += "ALTER TABLE derived ADD COLUMN IF NOT EXISTS " + DerivedColumnName(key) +
+               " double precision;\n";
+    }
+    return sql;
+}
+
 // Whether the table `name` exists where the connection's search path finds it; empty when
 // the look-up failed.
 std::optional<bool> HasTable(PostgresConnection& connection, const char* name) {
@@ -83,6 +99,7 @@ std::string PostgresCreateSql(const PostgresTables& tables) {
         "CREATE TABLE IF NOT EXISTS kestralix_layout (version bigint NOT NULL);\n" + RecordsSql();
     if (tables.receptions) sql += kReceptionsSql;
     if (tables.alarms) sql += kAlarmsSql;
+    if (!tables.derivedKeys.empty()) sql += DerivedSql(tables.derivedKeys);
     return sql;
 }
 

@@ -2,10 +2,12 @@
 // The layout of the PostgreSQL archive: the tables, columns and keys of the SQLite archive
 // (sqlite_schema.h, reception_table.h), each column with the
 // PostgreSQL type of its SQLite one (TEXT text, INTEGER bigint, REAL double precision, BLOB
-// bytea), and beside `rx_unix_ms` a column `rx_at` (timestamptz) for dashboards. The layout's
+// bytea), and beside `rx_unix_ms` a column `rx_at` (timestamptz) for dashboards. Table `derived`
+// is added when derived channels are in use, and a column when a key is new to it. The layout's
 // version, the SQLite archive's numbering, is kept in the one row of table kestralix_layout.
 
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -15,6 +17,8 @@ class PostgresConnection;
 struct PostgresTables {
     bool receptions = false;  // --dedupe
     bool alarms = false;      // --limits
+    // --channels: table `derived` (derived_table.h) with a column for each of these keys.
+    std::vector<std::string> derivedKeys;
 };
 
 // The statements that create the tables of this layout (and the version row).

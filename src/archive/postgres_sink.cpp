@@ -1,5 +1,8 @@
 #include "archive/postgres_sink.h"
 
+#include <cmath>
+
+#include "archive/derived_table.h"
 #include "archive/record_times.h"
 #include "decode/channel_table.h"
 
@@ -17,11 +20,18 @@ std::string RecordColumns() {
     return columns;
 }
 
+// The columns of a derived row, in the order of the rows sent.
+std::string DerivedColumns(const std::vector<std::string>& keys) {
+    std::string columns = "rx_time, frame";
+    for (const std::string& key : keys) columns += ", " + DerivedColumnName(key);
+    return columns;
+}
+
 // The session's tables the rows are copied into before they go into the archive's. With
 // --dedupe a row carries its place in the run (`seq`) and, for a copy heard again, the
 // reception time of the first copy (`first_ms`); `target` is set to the reception time of
 // the archived record the row turns out to be a reception of.
-std::string SessionTablesSql(bool dedupe) {
+std::string SessionTablesSql(bool dedupe, const std::vector<std::string>& derivedKeys) {
     std::string sql = "CREATE TEMP TABLE IF NOT EXISTS kx_incoming (";
     if (dedupe) sql += "seq bigint NOT NULL, first_ms bigint, target text, ";
     sql +=
@@ -37,6 +47,15 @@ std::string SessionTablesSql(bool dedupe) {
         "CREATE TEMP TABLE IF NOT EXISTS kx_incoming_alarms (rx_time text NOT NULL, rx_unix_ms "
         "bigint, frame bytea NOT NULL, channel text NOT NULL, value double precision NOT NULL, "
         "level text NOT NULL, bound text NOT NULL) ON COMMIT DELETE ROWS;\n";
+    if (!derivedKeys.empty()) {
+        sql +=
+            "CREATE TEMP TABLE IF NOT EXISTS kx_incoming_derived (rx_time text NOT NULL, frame "
+            "bytea NOT NULL";
+        for (const std::string& key : derivedKeys) {
+            sql += ", " + DerivedColumnName(key) + " double precision";
+        }
+        sql += ") ON COMMIT DELETE ROWS;\n";
+    }
     return sql;
 }
 
@@ -63,7 +82,8 @@ PostgresSink::PostgresSink(const std::string& url, Settings settings)
         Fail(connection_->Error());
         return;
     }
-    const PostgresTables tables{settings_.dedupeMillis.has_value(), settings_.alarms};
+    const PostgresTables tables{settings_.dedupeMillis.has_value(), settings_.alarms,
+                                settings_.derivedKeys};
     if (const std::string refused = PreparePostgresSchema(*connection_, tables); !refused.empty()) {
         Fail({"database", shownUrl_, refused});
         return;
@@ -74,7 +94,8 @@ PostgresSink::PostgresSink(const std::string& url, Settings settings)
 PostgresSink::~PostgresSink() = default;
 
 bool PostgresSink::PrepareSession() {
-    return connection_->Execute(SessionTablesSql(settings_.dedupeMillis.has_value()));
+    return connection_->Execute(
+        SessionTablesSql(settings_.dedupeMillis.has_value(), settings_.derivedKeys));
 }
 
 void PostgresSink::AddRow(const TelemetryRecord* record, std::string_view frame,
@@ -107,6 +128,16 @@ bool PostgresSink::Write(const ArchivedRecord& archived) {
     }
     const TelemetryRecord& record = archived.record;
     AddRow(&record, archived.frame, record.RxTimestamp, std::nullopt);
+    if (const std::size_t count = settings_.derivedKeys.size(); count > 0) {
+        derivedRows_.BeginRow(2 + static_cast<int>(count));
+        derivedRows_.Bytes(record.RxTimestamp);
+        derivedRows_.Bytes(archived.frame);
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool has =
+                i < record.DerivedValues.size() && !std::isnan(record.DerivedValues[i]);
+            has ? derivedRows_.Double(record.DerivedValues[i]) : derivedRows_.Null();
+        }
+    }
     if (settings_.alarms) {
         const auto rxMillis = TimeTextUnixMillis(record.RxTimestamp);
         for (const AlarmEvent& event : archived.alarms) {
@@ -114,7 +145,7 @@ bool PostgresSink::Write(const ArchivedRecord& archived) {
             alarmRows_.Bytes(record.RxTimestamp);
             rxMillis ? alarmRows_.Int64(*rxMillis) : alarmRows_.Null();
             alarmRows_.Bytes(archived.frame);
-            alarmRows_.Bytes(kChannelTable[static_cast<std::size_t>(event.channel)].key);
+            alarmRows_.Bytes(event.Key());
             alarmRows_.Double(event.value);
             alarmRows_.Bytes(AlarmLevelText(event.level));
             alarmRows_.Bytes(AlarmBoundText(event.bound));
@@ -242,12 +273,13 @@ bool PostgresSink::Flush() {
                 return false;
             }
         }
+        // A record that turned out to be another station's reception brings no alarms and no
+        // derived values.
+        const std::string notReception =
+            dedupe ? " WHERE NOT EXISTS (SELECT 1 FROM kx_incoming i WHERE i.rx_time = "
+                     "a.rx_time AND i.frame = a.frame AND i.target IS NOT NULL)"
+                   : "";
         if (!alarmRows_.Empty()) {
-            // A record that turned out to be another station's reception brings no alarms.
-            const std::string notReception =
-                dedupe ? " WHERE NOT EXISTS (SELECT 1 FROM kx_incoming i WHERE i.rx_time = "
-                         "a.rx_time AND i.frame = a.frame AND i.target IS NOT NULL)"
-                       : "";
             if (!db.Copy("COPY kx_incoming_alarms FROM STDIN (FORMAT binary)", alarmRows_)) {
                 return false;
             }
@@ -257,6 +289,7 @@ bool PostgresSink::Flush() {
             if (!alarms) return false;
             alarmsAdded = ChangedRows(alarms);
         }
+        if (!derivedRows_.Empty() && !WriteDerived(notReception)) return false;
         return db.Execute("COMMIT");
     };
     if (!run()) {
@@ -268,7 +301,27 @@ bool PostgresSink::Flush() {
     alarmsAdded_ += alarmsAdded;
     rows_.Clear();
     alarmRows_.Clear();
+    derivedRows_.Clear();
     return true;
+}
+
+bool PostgresSink::WriteDerived(const std::string& notReception) {
+    PostgresConnection& db = *connection_;
+    const std::string columns = DerivedColumns(settings_.derivedKeys);
+    if (!db.Copy("COPY kx_incoming_derived (" + columns + ") FROM STDIN (FORMAT binary)",
+                 derivedRows_)) {
+        return false;
+    }
+    // A record imported again takes the values of this channels file, as in SQLite. One row
+    // per record: a frame read twice in a batch has the same values both times.
+    std::string update;
+    for (const std::string& key : settings_.derivedKeys) {
+        const std::string column = DerivedColumnName(key);
+        update += (update.empty() ? "" : ", ") + column + " = excluded." + column;
+    }
+    return db.Execute("INSERT INTO derived (" + columns + ") SELECT DISTINCT ON (rx_time, frame) " +
+                      columns + " FROM kx_incoming_derived a" + notReception +
+                      " ON CONFLICT (rx_time, frame) DO UPDATE SET " + update);
 }
 
 bool PostgresSink::Finish() {
@@ -291,6 +344,7 @@ bool PostgresSink::Finish() {
 void PostgresSink::Abandon() {
     rows_.Clear();
     alarmRows_.Clear();
+    derivedRows_.Clear();
     connection_.reset();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Archives records in a PostgreSQL database (postgres_schema.h): the tables and keys of the
 // SQLite archive. Rows go through COPY into a table of the session and from there into
-// `records` (a record already there is not added again), `receptions` and `alarms`, one
-// transaction per batch: what a failed import committed stays, and a rerun adds the rest.
+// `records` (a record already there is not added again), `receptions`, `alarms` and `derived`
+// (a record's row there takes the values of the channels file in use), one transaction per
+// batch: what a failed import committed stays, and a rerun adds the rest.
 //
 // With --dedupe several stations write into one database at once: each batch looks up the
 // frames already archived within the window and inserts the rest under a lock that the
@@ -42,6 +43,8 @@ public:
         // within `dedupeMillis` of its reception time is a reception of that record.
         std::optional<std::int64_t> dedupeMillis;
         std::string station;
+        // The keys of the derived channels in use: table `derived`; none without.
+        std::vector<std::string> derivedKeys;
     };
 
     static constexpr long kBatchRecords = 10000;
@@ -76,6 +79,9 @@ private:
                 std::optional<std::int64_t> firstMillis);
     // Writes the rows waiting in one transaction; false when it failed (rolled back).
     bool Flush();
+    // Inside Flush's transaction: the derived rows into `derived`, but for the records that
+    // `notReception` (a WHERE clause on them as `a`, or empty) leaves out.
+    bool WriteDerived(const std::string& notReception);
     // Starts the transaction with the rows copied straight into `records`; sets
     // copyStraightIn_ false, with nothing begun, when one of them is archived already.
     bool CopyStraightIn(long& added);
@@ -87,8 +93,9 @@ private:
     Settings settings_;
     std::unique_ptr<PostgresConnection> connection_;
     std::string shownUrl_;
-    CopyRows rows_;       // records and copies heard again, for the session's kx_incoming
-    CopyRows alarmRows_;  // their alarms, for kx_incoming_alarms
+    CopyRows rows_;         // records and copies heard again, for the session's kx_incoming
+    CopyRows alarmRows_;    // their alarms, for kx_incoming_alarms
+    CopyRows derivedRows_;  // the records' derived values, for kx_incoming_derived
     std::int64_t nextSeq_ = 0;
     bool copyStraightIn_ = true;
     long added_ = 0;

@@ -13,7 +13,6 @@
 #include "decode/number_text.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
-#include "util/shown_path.h"
 
 namespace kx {
 
@@ -396,18 +395,17 @@ ChannelsFileParse ParseChannelsFile(std::string_view text) {
     return ChannelsFileParser().Run(text);
 }
 
-std::string LoadChannelsFile(const std::string& path, std::unique_ptr<DerivedChannels>& channels) {
+std::vector<Failure> LoadChannelsFile(const std::string& path,
+                                      std::unique_ptr<DerivedChannels>& channels) {
     const auto text = ReadWholeFile(path);
-    if (!text) return ShownPath(path) + ": cannot read: " + std::strerror(errno);
+    if (!text) return {{"", path, std::string("cannot read: ") + std::strerror(errno)}};
     ChannelsFileParse parse = ParseChannelsFile(*text);
-    std::string report;
-    for (const ChannelsFileError& error : parse.errors) {
-        if (!report.empty()) report += "\n";
-        report += ShownPath(path) + ":" + std::to_string(error.line) +
-                  (error.column ? ":" + std::to_string(error.column) : "") + ": " + error.reason;
+    std::vector<Failure> faults;
+    for (ChannelsFileError& error : parse.errors) {
+        faults.push_back({"", path, std::move(error.reason), error.line, error.column});
     }
-    if (report.empty()) channels = std::move(parse.channels);
-    return report;
+    if (faults.empty()) channels = std::move(parse.channels);
+    return faults;
 }
 
 std::vector<int> DerivedDecimals(const std::vector<DerivedChannel>& channels) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "decode/record_store.h"
+#include "util/failure.h"
 
 namespace mu {
 class Parser;
@@ -91,11 +92,12 @@ struct ChannelsFileParse {
 // Reads the text of a channels file.
 ChannelsFileParse ParseChannelsFile(std::string_view text);
 
-// Reads the channels file at `path` into `channels`. Returns an empty text, or the report of
-// what is wrong: "<path>: cannot read: <reason>", or one "<path>:<line>: <reason>" line per
-// fault ("<path>:<line>:<column>: ..." in a formula), joined with "\n"; `channels` is then
+// Reads the channels file at `path` into `channels`. Returns what is wrong, nothing when it was
+// read: "<path>: cannot read: <reason>", or each fault in line order with its line, and its
+// column for a fault inside a formula ("<path>:<line>:<column>: <reason>"); `channels` is then
 // left as it was.
-std::string LoadChannelsFile(const std::string& path, std::unique_ptr<DerivedChannels>& channels);
+std::vector<Failure> LoadChannelsFile(const std::string& path,
+                                      std::unique_ptr<DerivedChannels>& channels);
 
 // The decimals of each of `channels`.
 std::vector<int> DerivedDecimals(const std::vector<DerivedChannel>& channels);

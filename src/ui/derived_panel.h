@@ -40,9 +40,9 @@ public:
     const std::vector<DerivedChannel>& List() const;
 
     const std::string& ChannelsPath() const { return path_; }
-    // "read", "not found" or "refused"; the faults of a refused file, one per line.
+    // "read", "not found" or "refused"; the faults of a refused file.
     const std::string& ChannelsState() const { return state_; }
-    const std::string& ChannelsFaults() const { return faults_; }
+    const std::vector<Failure>& ChannelsFaults() const { return faults_; }
 
     // Shows the derived values of `record`, each value on its alarm level's colour (`level`
     // takes a channel number from kChannelCount on and a value).
@@ -62,7 +62,7 @@ private:
     QTableWidget* table_ = nullptr;
     std::string path_;
     std::string state_;
-    std::string faults_;
+    std::vector<Failure> faults_;
     std::unique_ptr<DerivedChannels> channels_;
 };
 

@@ -353,10 +353,10 @@ void Form1::ReloadChannels() {
             store.At(n).DerivedValues.clear();
         }
     }
-    const std::string& faults = derived_->ChannelsFaults();
+    const std::vector<Failure>& faults = derived_->ChannelsFaults();
     const std::string outcome = faults.empty()
                                     ? derived_->ChannelsPath() + ": " + derived_->ChannelsState()
-                                    : faults.substr(0, faults.find('\n'));
+                                    : faults.front().Text();
     ReloadLimits();
     ShowStatus(outcome);
 }

@@ -12,8 +12,11 @@ Failure Failure::FromErrno(std::string action, std::string path) {
 }
 
 std::string Failure::Text() const {
-    const std::string place =
-        line > 0 ? ShownPath(path) + ":" + std::to_string(line) : ShownPath(path);
+    std::string place = ShownPath(path);
+    if (line > 0) {
+        place += ":" + std::to_string(line);
+        if (column > 0) place += ":" + std::to_string(column);
+    }
     if (!action.empty()) return action + " " + place + ": " + reason;
     if (!path.empty()) return place + ": " + reason;
     return reason;

@@ -14,6 +14,7 @@ struct Failure {
     std::string path;    // the file or place, as given ("standard output" for "-")
     std::string reason;  // empty: nothing failed
     int line = 0;        // the line of the file at `path` it concerns, from 1; 0: none
+    int column = 0;      // with a line, the column on it, from 1; 0: none
 
     // The reason from errno, as the system words it.
     static Failure FromErrno(std::string action, std::string path);
@@ -22,7 +23,8 @@ struct Failure {
 
     // "cannot write out.csv: No space left on device", the path as ShownPath shows it;
     // without an action "out.csv: <reason>", and the reason alone without a path either. A
-    // line follows the path: "limits.ini:3: <reason>".
+    // line follows the path, and a column the line: "limits.ini:3: <reason>",
+    // "channels.ini:2:15: <reason>".
     std::string Text() const;
 };
 

@@ -270,13 +270,15 @@ std::vector<std::vector<std::string>> InfluxServer::Query(const std::string& dat
     return CsvRows(answer, ',');
 }
 
-KissFrameServer::KissFrameServer(int frames, std::chrono::milliseconds interval, int copies) {
+KissFrameServer::KissFrameServer(int frames, std::chrono::milliseconds interval, int copies,
+                                 std::string last) {
     listener_ = ListenOnLoopback(1, port_);
-    thread_ = std::thread([this, frames, interval, copies] {
+    thread_ = std::thread([this, frames, interval, copies, last = std::move(last)] {
         client_ = ::accept(listener_, nullptr, nullptr);
-        for (int n = 0; n < frames && client_ >= 0; ++n) {
+        for (int n = 0; n < frames + (last.empty() ? 0 : 1) && client_ >= 0; ++n) {
             std::string frame = ZeroFrame();
             SetFrameBytes(frame, 13, {n >> 8, n & 0xFF});
+            if (n == frames) frame = last;
             std::string bytes;
             for (int c = 0; c < copies; ++c) bytes += KissDataFrame(frame);
             // No SIGPIPE for the test when the program has gone.

@@ -121,10 +121,12 @@ private:
 
 // A KISS server on 127.0.0.1 that sends `frames` telemetry frames (frame n carries n in its
 // bytes 13 and 14), one every `interval`, to the first client and keeps the connection open;
-// each frame `copies` times in a row (a modem that hears one transmission twice).
+// each frame `copies` times in a row (a modem that hears one transmission twice); then the
+// frame `last`, if one is given.
 class KissFrameServer {
 public:
-    KissFrameServer(int frames, std::chrono::milliseconds interval, int copies = 1);
+    KissFrameServer(int frames, std::chrono::milliseconds interval, int copies = 1,
+                    std::string last = {});
     ~KissFrameServer();
     KissFrameServer(const KissFrameServer&) = delete;
     KissFrameServer& operator=(const KissFrameServer&) = delete;

@@ -1,7 +1,8 @@
 // Derived channels through kestralix-decode: their CSV columns against a plain computation over
 // the channels' columns for every record of the sample log, the same values in the SQLite
-// table `derived`, in the InfluxDB points and in the TLM report, limits and suggested limits on
-// them, and a refused channels file that writes nothing.
+// table `derived`, in the InfluxDB points and in the TLM report, a live run's lines and rows as
+// the export of its day's log gives them, limits and suggested limits on them, and a refused
+// channels file that writes nothing.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "archive_test_support.h"
 #include "decode/channel_lookup.h"
 #include "decode_command_runner.h"
+#include "program_runner.h"
 
 namespace kx {
 namespace {
@@ -164,6 +166,45 @@ TEST_F(DerivedArchiveTest, SqliteInfluxAndTheReportHoldTheCsvValues) {
         std::to_string(table.size()));
 }
 
+TEST_F(DerivedArchiveTest, ALiveRunWritesTheDerivedColumnsOfItsDayLogsExport) {
+    using namespace std::chrono_literals;
+    const std::string logs = dir.File("logs");
+    std::filesystem::create_directory(logs);
+    test::KissFrameServer kiss(6, 10ms);
+    const std::string db = dir.File("live.sqlite");
+    const test::ProgramRun live =
+        test::RunDecodeProgram({"--live", kiss.Address(), "--for", "2", "--log-dir", logs,
+                                "--channels", channels, "--db", db});
+    ASSERT_EQ(live.status, 0) << live.err;
+    EXPECT_EQ(live.err, "");
+
+    // Standard output: exactly the lines of the day's log exported with the same channels.
+    std::vector<std::string> args = {"--channels", channels, "--csv", "-"};
+    for (const std::string& name : test::FolderEntries(logs)) args.push_back(logs + "/" + name);
+    ASSERT_EQ(RunDecode(args), 0) << err.str();
+    const std::string csv = out.str();
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), live.out);
+    const Rows lines = test::CsvRows(csv);
+    ASSERT_EQ(lines.size(), 7u) << live.out;
+    EXPECT_EQ(lines[0].back(), "Undefined Transponder");
+
+    // The database: each record's row in `derived`, committed as it came.
+    const Rows table =
+        test::SqliteRows(db,
+                         "SELECT records.rx_time, mag_total, power_per_volt, power, charging, "
+                         "undefined_transponder FROM records JOIN derived USING (rx_time, frame) "
+                         "ORDER BY records.rowid");
+    ASSERT_EQ(table.size(), 6u);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto& line = lines[i + 1];
+        EXPECT_EQ(table[i][0], line[0]);
+        for (std::size_t k = 1; k <= 5; ++k) {
+            const std::string& text = line[line.size() - 6 + k];
+            EXPECT_EQ(table[i][k], text.empty() ? "NULL" : text) << i << " " << k;
+        }
+    }
+}
+
 TEST_F(DerivedArchiveTest, LimitsAlarmsAndSuggestedLimitsTakeDerivedChannels) {
     const std::string limits = dir.File("limits.ini");
     test::WriteBytes(limits, "[Power]\nwarning = ..2000\n[charging]\ncritical = 0.5..\n");
@@ -208,11 +249,6 @@ TEST_F(DerivedArchiveTest, ARefusedChannelsFileWritesNothing) {
     EXPECT_NE(err.str().find("missing.ini: cannot read: No such file or directory"),
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(csv));
-
-    // PostgreSQL has no table for them yet: refused rather than left out.
-    EXPECT_EQ(RunDecode({"--channels", channels, "--db", "postgresql:///kestralix", log}), 2);
-    EXPECT_NE(err.str().find("--channels is not yet archived in PostgreSQL"), std::string::npos)
-        << err.str();
 
     // The channels file is an input: no output replaces it.
     EXPECT_EQ(RunDecode({"--channels", channels, "--csv", channels, log}), 2);

@@ -1,7 +1,8 @@
 // The PostgreSQL archive against a real server made by the test (postgres_test_support.h):
 // the same tables, types and values as the SQLite archive, imports that add each record
 // once, four stations importing at once with --dedupe, the URL forms without the password
-// shown, the layout rules, and archives read back with --from-db.
+// shown, the layout rules, archives read back with --from-db, and derived channels in the same
+// table `derived` as in SQLite.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,32 @@ const std::map<std::string, std::string> kTypeOf = {{"TEXT", "text"},
                                                     {"REAL", "double precision"},
                                                     {"BLOB", "bytea"}};
 
+// Both archives' table `table`: the same columns with each SQLite type's PostgreSQL type, and
+// the same rows.
+void ExpectTheSameTable(const std::string& sqlite, const std::string& url,
+                        const std::string& table) {
+    SCOPED_TRACE(table);
+    const Rows columns =
+        test::SqliteRows(sqlite, "SELECT name, type FROM pragma_table_info('" + table + "')");
+    std::map<std::string, std::string> postgresType;
+    for (const auto& row :
+         test::PostgresRows(url,
+                            "SELECT column_name, data_type FROM information_schema.columns WHERE "
+                            "table_name = '" +
+                                table + "'")) {
+        postgresType[row[0]] = row[1];
+    }
+    std::string list;
+    for (const auto& column : columns) {
+        EXPECT_EQ(postgresType[column[0]], kTypeOf.at(column[1])) << column[0];
+        list += (list.empty() ? "" : ", ") + ("\"" + column[0] + "\"");
+    }
+    const std::string select = "SELECT " + list + " FROM " + table + " ORDER BY " + list;
+    const Rows expected = test::SqliteRows(sqlite, select);
+    EXPECT_GT(expected.size(), 0u);
+    EXPECT_EQ(test::PostgresRows(url, select), expected);
+}
+
 TEST_F(PostgresArchiveTest, HoldsTheSqliteArchivesTablesTypesAndValues) {
     const std::string sqlite = dir.File("sample.sqlite");
     const std::string sample = std::string(KX_SAMPLE_DATA_DIR) + "/sample.kss";
@@ -57,32 +84,55 @@ TEST_F(PostgresArchiveTest, HoldsTheSqliteArchivesTablesTypesAndValues) {
         << err.str();
     EXPECT_NE(err.str().find(" records added to " + Shown()), std::string::npos) << err.str();
     for (const std::string table : {"records", "receptions", "alarms"}) {
-        SCOPED_TRACE(table);
-        const Rows columns =
-            test::SqliteRows(sqlite, "SELECT name, type FROM pragma_table_info('" + table + "')");
-        std::map<std::string, std::string> postgresType;
-        for (const auto& row : test::PostgresRows(
-                 url,
-                 "SELECT column_name, data_type FROM information_schema.columns WHERE "
-                 "table_name = '" +
-                     table + "'")) {
-            postgresType[row[0]] = row[1];
-        }
-        std::string list;
-        for (const auto& column : columns) {
-            EXPECT_EQ(postgresType[column[0]], kTypeOf.at(column[1])) << column[0];
-            list += (list.empty() ? "" : ", ") + column[0];
-        }
-        const std::string select = "SELECT " + list + " FROM " + table + " ORDER BY " + list;
-        const Rows expected = test::SqliteRows(sqlite, select);
-        EXPECT_GT(expected.size(), 0u);
-        EXPECT_EQ(test::PostgresRows(url, select), expected);
+        ExpectTheSameTable(sqlite, url, table);
     }
     // Dashboards get the reception time as a timestamp beside it.
     EXPECT_EQ(test::PostgresRows(url,
                                  "SELECT count(*) FROM records WHERE rx_at IS DISTINCT FROM "
                                  "to_timestamp(rx_unix_ms / 1000.0)"),
               (Rows{{"0"}}));
+}
+
+TEST_F(PostgresArchiveTest, DerivedChannelsGoIntoTheSqliteArchivesTableDerived) {
+    const std::string sqlite = dir.File("derived.sqlite");
+    const std::string sample = std::string(KX_SAMPLE_DATA_DIR) + "/sample.kss";
+    const std::string channels = dir.File("channels.ini"), limits = dir.File("limits.ini");
+    // A key that is an SQL word, and a channel without a value where the transponder is UNDEF.
+    test::WriteBytes(channels,
+                     "[Power]\nformula = battery_volt * tot_system_curr / 1000\ndecimals = 2\n"
+                     "[Sort Order]\nkey = order\nformula = power > 1000 ? 2 : 1\ndecimals = 0\n"
+                     "[Transponder Tens]\nformula = transponder_status * 10\n");
+    test::WriteBytes(limits, "[Power]\nwarning = ..2000\n");
+    const Args run = {"--all", "--channels", channels, "--limits", limits,
+                      "--db",  sqlite,       "--db",   url,        sample};
+    ASSERT_EQ(RunDecode(run), 0) << err.str();
+    for (const std::string table : {"derived", "alarms"}) ExpectTheSameTable(sqlite, url, table);
+    EXPECT_NE(test::PostgresRows(url, "SELECT count(*) FROM alarms WHERE channel = 'power'"),
+              (Rows{{"0"}}))
+        << "alarms on a derived channel name it by its key";
+    EXPECT_NE(
+        test::PostgresRows(url, "SELECT count(*) FROM derived WHERE transponder_tens IS NULL"),
+        (Rows{{"0"}}));
+    // One plain query joins each record to its derived values.
+    const long records = Count("records");
+    EXPECT_EQ(test::PostgresRows(url,
+                                 "SELECT count(*) FROM records JOIN derived USING (rx_time, frame) "
+                                 "WHERE \"order\" = (CASE WHEN power > 1000 THEN 2 ELSE 1 END)"),
+              (Rows{{std::to_string(records)}}));
+
+    // Imported again with another channels file: a column for the new key, the records' rows
+    // brought up to date, the earlier columns kept; SQLite does the same.
+    test::WriteBytes(channels, "[Half Volt]\nformula = battery_volt / 2\n");
+    const Args again = {"--all", "--channels", channels, "--db", sqlite, "--db", url, sample};
+    ASSERT_EQ(RunDecode(again), 0) << err.str();
+    EXPECT_NE(err.str().find("0 of " + std::to_string(records) + " records added to " + Shown()),
+              std::string::npos)
+        << err.str();
+    ExpectTheSameTable(sqlite, url, "derived");
+    EXPECT_EQ(test::PostgresRows(url,
+                                 "SELECT count(*) FROM records JOIN derived USING (rx_time, frame) "
+                                 "WHERE half_volt * 2 = battery_volt AND power IS NOT NULL"),
+              (Rows{{std::to_string(records)}}));
 }
 
 TEST_F(PostgresArchiveTest, AddsEachRecordOnceWhateverWasImportedBefore) {
@@ -109,6 +159,8 @@ TEST_F(PostgresArchiveTest, FourStationsImportingAtOnceKeepEachTransmissionOnce)
     // Each station heard the same 12,000 transmissions (more than a batch), a few hundred
     // milliseconds apart from the others, and 50 of its own.
     constexpr int kShared = 12000, kOwn = 50, kStations = 4;
+    const std::string channels = dir.File("channels.ini");
+    test::WriteBytes(channels, "[Half Volt]\nformula = battery_volt / 2\n");
     std::vector<std::unique_ptr<test::RunningProgram>> runs;
     for (int k = 0; k < kStations; ++k) {
         std::vector<std::int64_t> times;
@@ -117,8 +169,9 @@ TEST_F(PostgresArchiveTest, FourStationsImportingAtOnceKeepEachTransmissionOnce)
         test::WriteBytes(
             log, test::RandomTelemetryLogAt(times, 21) +
                      test::RandomTelemetryLog(kOwn, kT0 + 100000000LL + k * 1000000, 1000, 40 + k));
-        runs.push_back(std::make_unique<test::RunningProgram>(Args{
-            "--all", "--dedupe", "1", "--station", "S" + std::to_string(k), "--db", url, log}));
+        runs.push_back(std::make_unique<test::RunningProgram>(
+            Args{"--all", "--dedupe", "1", "--station", "S" + std::to_string(k), "--channels",
+                 channels, "--db", url, log}));
     }
     for (auto& run : runs) {
         const test::ProgramRun done = run->Wait();
@@ -140,6 +193,11 @@ TEST_F(PostgresArchiveTest, FourStationsImportingAtOnceKeepEachTransmissionOnce)
                                  "GROUP BY station ORDER BY station"),
               expected);
     EXPECT_EQ(Count("receptions"), kStations * (kShared + kOwn));
+    // A record that turned out to be another station's reception leaves no derived row.
+    EXPECT_EQ(test::PostgresRows(url,
+                                 "SELECT count(*), count(r.rx_time) FROM derived d LEFT JOIN "
+                                 "records r USING (rx_time, frame)"),
+              (Rows{{std::to_string(Count("records")), std::to_string(Count("records"))}}));
 }
 
 TEST_F(PostgresArchiveTest, PassesCountTheStationsOfTheDatabase) {

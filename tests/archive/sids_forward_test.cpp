@@ -177,9 +177,8 @@ TEST_F(SidsForwarding, ABusyServerGetsTheFramesAgainInOrder) {
 TEST_F(SidsForwarding, AServerThatCannotBeReachedIsGivenUpAfterTheBackOffsTries) {
     WriteBytes(dir.File("pass.kss"), LogWithMessage(3));
     ArchiveRun archive;
-    archive.source =
-        std::make_shared<SelectionSource>(std::vector<std::string>{dir.File("pass.kss")},
-                                          ReaderKind::KissLog);
+    archive.source = std::make_shared<SelectionSource>(
+        std::vector<std::string>{dir.File("pass.kss")}, ReaderKind::KissLog);
     archive.outputs = {{OutputKind::Csv, dir.File("pass.csv")}};
     archive.forwardUrls = {"http://127.0.0.1:" + std::to_string(FreeLocalPort()) + "/"};
     archive.sidsStation = {99999, "N0CALL", 48.85, 2.35, "test"};
@@ -209,8 +208,8 @@ TEST_F(SidsForwarding, ALiveRunForwardsFramesAsTheyArriveAndAfterABusyServer) {
         return {201, {}, ""};
     });
     KissFrameServer kiss(5, std::chrono::milliseconds(50));
-    std::vector<std::string> args{"--live", kiss.Address(), "--for", "3", "--log-dir",
-                                  dir.Path().string()};
+    std::vector<std::string> args{"--live", kiss.Address(), "--for",
+                                  "3",      "--log-dir",    dir.Path().string()};
     const std::vector<std::string> forward = ForwardArgs({server.Url("/")});
     args.insert(args.end(), forward.begin(), forward.end());
     const ProgramRun run = RunDecodeProgram(args);
@@ -225,6 +224,24 @@ TEST_F(SidsForwarding, ALiveRunForwardsFramesAsTheyArriveAndAfterABusyServer) {
     }
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_NE(run.err.find("5 frames forwarded to SiDS " + server.Url("/") + ", 0 not forwarded"),
+              std::string::npos)
+        << run.err;
+}
+
+// A live relayed message that is no telemetry frame is forwarded as it arrives too.
+TEST_F(SidsForwarding, ALiveRunForwardsRelayedMessages) {
+    HttpTestServer server(Created);
+    KissFrameServer kiss(2, std::chrono::milliseconds(50), 1, kMessage);
+    std::vector<std::string> args{"--live", kiss.Address(), "--for",
+                                  "2",      "--log-dir",    dir.Path().string()};
+    const std::vector<std::string> forward = ForwardArgs({server.Url("/")});
+    args.insert(args.end(), forward.begin(), forward.end());
+    const ProgramRun run = RunDecodeProgram(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u) << run.err;
+    EXPECT_EQ(FormFields(requests[2].body).at("frame"), Hex(kMessage));
+    EXPECT_NE(run.err.find("3 frames forwarded to SiDS " + server.Url("/") + ", 0 not forwarded"),
               std::string::npos)
         << run.err;
 }

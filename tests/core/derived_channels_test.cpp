@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "decode/channel_lookup.h"
 #include "export/csv_export.h"
@@ -172,17 +174,24 @@ TEST(DerivedChannelsTest, LoadReportsEachFaultWithThePathAndKeepsWhatWasInUse) {
     test::TempDir dir;
     const std::string path = dir.File("bad\nname.ini");
     test::WriteBytes(path, "[A]\nformula = 1 +\n[B]\nformula = 1\nunit = V\nwidth = 3\n");
+    const auto texts = [](const std::vector<Failure>& faults) {
+        std::vector<std::string> lines;
+        for (const Failure& fault : faults) lines.push_back(fault.Text());
+        return lines;
+    };
     std::unique_ptr<DerivedChannels> channels;
-    ASSERT_TRUE(LoadChannelsFile(dir.File("good.ini"), channels).find("cannot read") !=
-                std::string::npos);
+    EXPECT_EQ(
+        texts(LoadChannelsFile(dir.File("good.ini"), channels)),
+        std::vector<std::string>{dir.File("good.ini") + ": cannot read: " + std::strerror(ENOENT)});
     test::WriteBytes(dir.File("good.ini"), "[A]\nformula = 1\n");
-    EXPECT_EQ(LoadChannelsFile(dir.File("good.ini"), channels), "");
+    EXPECT_TRUE(LoadChannelsFile(dir.File("good.ini"), channels).empty());
     ASSERT_TRUE(channels);
     const DerivedChannels* inUse = channels.get();
     const std::string shown = dir.File("bad\\x0Aname.ini");
-    EXPECT_EQ(LoadChannelsFile(path, channels),
-              shown + ":2:15: syntax error: Unexpected end of expression\n" + shown +
-                  ":6: unknown key \"width\" (formula, unit, decimals, key)");
+    EXPECT_EQ(texts(LoadChannelsFile(path, channels)),
+              (std::vector<std::string>{
+                  shown + ":2:15: syntax error: Unexpected end of expression",
+                  shown + ":6: unknown key \"width\" (formula, unit, decimals, key)"}));
     EXPECT_EQ(channels.get(), inUse);
 }
 
