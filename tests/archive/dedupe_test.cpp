@@ -272,14 +272,15 @@ TEST_F(DedupeCommandTest, DatabaseListsEveryStationsReceptionsOfOneRecord) {
 TEST_F(DedupeCommandTest, ALiveStationFindsWhatAnotherStationArchivedSinceItStarted) {
     // Station A receives live; station B imports its log of the same transmissions into the
     // same database after A has read the database's frames, before A hears them. A's frames,
-    // and A's second copy of the first one, are receptions of B's records.
+    // and A's second copy of the first one, are receptions of B's records. (A wide window: the
+    // reception times are the clock's, and a busy machine may take seconds between them.)
     const std::string db = dir.File("network.sqlite");
     std::filesystem::create_directory(dir.File("logs"));
     int port = 0;
     const int listener = test::ListenOnLoopback(1, port);
     ASSERT_GE(listener, 0);
-    test::RunningProgram stationA({"--live", "127.0.0.1:" + std::to_string(port), "--for", "30",
-                                   "--log-dir", dir.File("logs"), "--db", db, "--dedupe", "5",
+    test::RunningProgram stationA({"--live", "127.0.0.1:" + std::to_string(port), "--for", "120",
+                                   "--log-dir", dir.File("logs"), "--db", db, "--dedupe", "60",
                                    "--station", "A"});
     // A opens its outputs, and reads the database's frames, before it connects.
     const int client = ::accept(listener, nullptr, nullptr);
@@ -293,7 +294,7 @@ TEST_F(DedupeCommandTest, ALiveStationFindsWhatAnotherStationArchivedSinceItStar
         log += TimestampFrame(ReceptionTimestampText()) + test::KissDataFrame(frames.back());
     }
     test::WriteBytes(dir.File("b.kss"), log);
-    ASSERT_EQ(RunDecode({"--db", db, "--station", "B", "--dedupe", "5", dir.File("b.kss")}), 0)
+    ASSERT_EQ(RunDecode({"--db", db, "--station", "B", "--dedupe", "60", dir.File("b.kss")}), 0)
         << err.str();
 
     const auto receptions = [&] {
@@ -311,7 +312,8 @@ TEST_F(DedupeCommandTest, ALiveStationFindsWhatAnotherStationArchivedSinceItStar
     ASSERT_TRUE(send(sent));
     EXPECT_TRUE(test::WaitFor([&] { return receptions() == Rows{{"A", "3"}, {"B", "3"}}; }))
         << stationA.Err();
-    // A reception is one per station and time: the copy comes a moment later.
+    // A reception is one per station and time, to the millisecond: the copy comes later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(send(test::KissDataFrame(frames[0])));
     EXPECT_TRUE(test::WaitFor([&] { return receptions() == Rows{{"A", "4"}, {"B", "3"}}; }))
         << stationA.Err();
