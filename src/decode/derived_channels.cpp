@@ -82,6 +82,14 @@ std::string ParserMessage(const mu::Parser::exception_type& error) {
     return message;
 }
 
+// A section of the channels file as it is read (outside the parser: a nested class with member
+// initializers is not complete for std::optional inside its enclosing class, which clang refuses).
+struct ChannelsFileSection {
+    DerivedChannel channel;
+    int formulaLine = 0, unitLine = 0, decimalsLine = 0, keyLine = 0;
+    int formulaColumn = 0;  // where the formula's text starts on its line, from 1
+};
+
 }  // namespace
 
 class ChannelsFileParser {
@@ -111,12 +119,7 @@ public:
     }
 
 private:
-    // A section as it is read.
-    struct Section {
-        DerivedChannel channel;
-        int formulaLine = 0, unitLine = 0, decimalsLine = 0, keyLine = 0;
-        int formulaColumn = 0;  // where the formula's text starts on its line, from 1
-    };
+    using Section = ChannelsFileSection;
 
     void Error(std::string reason, int line = 0, int column = 0) {
         errors_.push_back({line ? line : line_, column, std::move(reason)});
