@@ -34,8 +34,21 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args,
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The program starts with the stop signals' default actions, as from a terminal, however
+    // the tests were started: under nohup, or in the background of a shell without job
+    // control, SIGHUP or SIGINT would be ignored, and a program keeps ignoring what it was
+    // started ignoring.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&stopSignals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &stopSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned == 0) pid_ = pid;
 }
