@@ -14,6 +14,7 @@ inline constexpr char kOpenKissFile[] = "MnuOpenKISSFile";
 inline constexpr char kOpenSatnogsCsv[] = "MnuOpenServerLog";
 inline constexpr char kOpenArchive[] = "MnuOpenArchive";
 inline constexpr char kOpenSatnogsDb[] = "MnuOpenSatnogsDb";
+inline constexpr char kCancelLoad[] = "MnuCancelLoad";
 inline constexpr char kExit[] = "MenuFileExit";
 inline constexpr char kTlmFileMenu[] = "MnuTLMFile";
 inline constexpr char kWriteCsv[] = "WriteCSVFile";

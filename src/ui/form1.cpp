@@ -16,7 +16,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTimer>
@@ -111,10 +110,8 @@ Form1::Form1(Session& session, const AppConfig& config, QWidget* parent)
     new RecordKeys(*recordScrollBar_);
     connectionTimer_->start();
     load_ = new LoadThread(*this, *port_);
-    cancelLoadKey_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancelLoadKey_->setEnabled(false);
-    progressBar_->setToolTip(QStringLiteral("Escape stops the load"));
-    connect(cancelLoadKey_, &QShortcut::activated, load_, &LoadThread::Cancel);
+    progressBar_->setToolTip(QStringLiteral("Escape stops the load (File > Cancel Load)"));
+    connect(cancelLoadAction_, &QAction::triggered, load_, &LoadThread::Cancel);
     QTimer::singleShot(0, this, [this] { PrepareMemoryForLoads(); });
 }
 

@@ -40,7 +40,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QScrollBar;
-class QShortcut;
 class QTabWidget;
 class QTimer;
 
@@ -287,6 +286,7 @@ private:
     QAction* infoAction_ = nullptr;            // MnuInfo
     QAction* reloadLimitsAction_ = nullptr;    // MnuReloadLimits
     QAction* reloadChannelsAction_ = nullptr;  // MnuReloadChannels
+    QAction* cancelLoadAction_ = nullptr;      // MnuCancelLoad, Escape, while a load runs
 
     // Top strip.
     QCheckBox* tcpClientBox_ = nullptr;  // Check5, "TCP client"
@@ -348,7 +348,6 @@ private:
     std::unique_ptr<FormEvents> port_;
     FrameRouter router_;
     LoadThread* load_ = nullptr;
-    QShortcut* cancelLoadKey_ = nullptr;  // Escape, while a load runs
     KeyStateFilter* keyState_ = nullptr;
     LivePanel* livePanel_ = nullptr;
     AlarmPanel* alarms_ = nullptr;

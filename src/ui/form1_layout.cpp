@@ -156,6 +156,10 @@ void Form1::BuildMenus() {
         AddCommand(fileMenu, QStringLiteral("Open &Archive\u2026"), names::kOpenArchive);
     openSatnogsDbAction_ =
         AddCommand(fileMenu, QStringLiteral("Open SatNOGS &DB\u2026"), names::kOpenSatnogsDb);
+    // Offered while a load runs, as its progress bar is shown.
+    cancelLoadAction_ = AddCommand(fileMenu, QStringLiteral("Cancel &Load"), names::kCancelLoad);
+    cancelLoadAction_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelLoadAction_->setEnabled(false);
     reloadLimitsAction_ =
         AddCommand(fileMenu, QStringLiteral("&Reload Limits"), QStringLiteral("MnuReloadLimits"));
     reloadChannelsAction_ =

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QShortcut>
 #include <algorithm>
 
 #include "sources/open_files.h"
@@ -137,7 +136,7 @@ void Form1::SetLoadCommandsEnabled(bool enabled) {
           writeCsvAction_, writeTlmAction_, writeMagAction_}) {
         command->setEnabled(enabled);
     }
-    cancelLoadKey_->setEnabled(!enabled);
+    cancelLoadAction_->setEnabled(!enabled);
 }
 
 void Form1::OpenStartupFiles(const QStringList& paths) {

@@ -403,7 +403,8 @@ TEST_F(LiveWindowTest, TheWindowAnswersWhileALoadRuns) {
     EXPECT_EQ(RecordCounter()->text(), "#1 / 2");
 }
 
-// Escape stops a load: the records read before stay, the files after are not begun.
+// Escape (File > Cancel Load) stops a load: the records read before stay, the files after are
+// not begun.
 TEST_F(LiveWindowTest, EscapeCancelsALoad) {
     form->show();
     form->activateWindow();
@@ -413,8 +414,10 @@ TEST_F(LiveWindowTest, EscapeCancelsALoad) {
     test::WriteBytes(after.toStdString(), FileFrames(7, 8));
     LoadPipe pipe(path);
     form->SetFileChooser(FixedFileChooser({after, path}));
+    EXPECT_FALSE(Command("MnuCancelLoad")->isEnabled());
     Command("MnuOpenKISSFile")->trigger();
     pipe.Open();
+    EXPECT_TRUE(Command("MnuCancelLoad")->isEnabled());
     QTest::keyClick(form.get(), Qt::Key_Escape);
     pipe.Write(FileFrames(1, 3));
     pipe.Close();
@@ -423,6 +426,7 @@ TEST_F(LiveWindowTest, EscapeCancelsALoad) {
     EXPECT_EQ(session->CurrentInputPath, path.toStdString());
     EXPECT_EQ(StatusLine()->text(), "load cancelled: 0 records read");
     EXPECT_TRUE(Command("MnuOpenKISSFile")->isEnabled());
+    EXPECT_FALSE(Command("MnuCancelLoad")->isEnabled());
 
     // Without a load, Escape does nothing; the next load reads both files.
     QTest::keyClick(form.get(), Qt::Key_Escape);

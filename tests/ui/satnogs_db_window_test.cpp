@@ -159,7 +159,8 @@ TEST_F(SatnogsDbWindowTest, ARefusedTokenLoadsNothingAndSaysSo) {
     EXPECT_TRUE(Command(control_names::kOpenSatnogsDb)->isEnabled());
 }
 
-TEST_F(SatnogsDbWindowTest, EscapeWhilePagesComeLoadsNothing) {
+// File > Cancel Load (Escape) stops the fetch.
+TEST_F(SatnogsDbWindowTest, CancelWhilePagesComeLoadsNothing) {
     form->show();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -179,7 +180,7 @@ TEST_F(SatnogsDbWindowTest, EscapeWhilePagesComeLoadsNothing) {
     EXPECT_TRUE(StatusLine()->text().endsWith("Escape cancels"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return Find<QWidget>(control_names::kProgressBar)->isVisible(); }, 5000));
-    QTest::keyClick(form.get(), Qt::Key_Escape);
+    Command(control_names::kCancelLoad)->trigger();
     escaped = true;
     WaitForLoad();
     EXPECT_EQ(RecordCount(), 0);

@@ -128,8 +128,8 @@ TEST_F(WindowTest, MenuBarOffersTheCommands) {
     EXPECT_EQ(Texts(bar[0]->menu()->actions()),
               (QStringList{"&Open KISS File", "Open &SatNOGS CSV",
                            QString::fromUtf8("Open &Archive\u2026"),
-                           QString::fromUtf8("Open SatNOGS &DB\u2026"), "&Reload Limits",
-                           "Reload &Channels", "E&xit"}));
+                           QString::fromUtf8("Open SatNOGS &DB\u2026"), "Cancel &Load",
+                           "&Reload Limits", "Reload &Channels", "E&xit"}));
     EXPECT_EQ(Texts(bar[1]->menu()->actions()),
               (QStringList{"Write &CSV File", "Write &TLM File", "Write &Mag File"}));
     EXPECT_EQ(Texts(bar[2]->menu()->actions()),
