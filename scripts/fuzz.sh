@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(kiss_log satnogs live_stream app_config hex_number reception_time influx_url influx_line satnogs_db_page)
+[ ${#targets[@]} -gt 0 ] || targets=(kiss_log satnogs live_stream app_config hex_number reception_time influx_url influx_line satnogs_db_page channels_file)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKX_FUZZ=ON -DKX_BUILD_GUI=OFF \
     -DKX_BUILD_TESTS=OFF -DKX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
