@@ -50,16 +50,9 @@ case $run in
         output_of() { echo "$work/$1.csv"; }
         ;;
     satnogs-db)
-        mkfifo "$work/server_in"
-        "$first/bench/archive/kx-satnogs-db-server" 20000 <"$work/server_in" >"$work/port" &
-        server_pid=$!
-        exec 3>"$work/server_in" # the server runs until this closes
-        until [ -s "$work/port" ]; do sleep 0.1; done
+        start_satnogs_db_server "$first" "$work"
         export SATNOGS_DB_TOKEN=bench-token
-        args_for() {
-            echo --satnogs-db 99999 --satnogs-db-url "http://127.0.0.1:$(head -n 1 "$work/port")/api/" \
-                --all --csv "$work/$1.csv"
-        }
+        args_for() { echo --satnogs-db 99999 --satnogs-db-url "$satnogs_db_base" --all --csv "$work/$1.csv"; }
         output_of() { echo "$work/$1.csv"; }
         ;;
     *)

@@ -16,6 +16,10 @@
 #                                           record in a hundred per channel is out of its
 #                                           warning range, and wide for the channels the
 #                                           suggestion leaves out
+#   start_satnogs_db_server BUILD WORK      BUILD's local SatNOGS DB (20,000 frames) in the
+#                                           background until the script ends: sets server_pid
+#                                           (for the script's clean-up) and satnogs_db_base,
+#                                           the API's address
 summary_rows=()
 
 measured() {
@@ -79,4 +83,14 @@ make_limits_for_every_channel() {
         done >"$one/more.ini"
     cat "$one/more.ini" >>"$limits"
     rm -rf "$one"
+}
+
+start_satnogs_db_server() {
+    local build=$1 work=$2
+    mkfifo "$work/server_in"
+    "$build/bench/archive/kx-satnogs-db-server" 20000 <"$work/server_in" >"$work/port" &
+    server_pid=$!
+    exec 3>"$work/server_in" # the server runs until this closes
+    until [ -s "$work/port" ]; do sleep 0.1; done
+    satnogs_db_base="http://127.0.0.1:$(head -n 1 "$work/port")/api/"
 }

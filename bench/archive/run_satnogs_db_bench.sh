@@ -21,13 +21,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-mkfifo "$work/server_in"
-"$build/bench/archive/kx-satnogs-db-server" 20000 <"$work/server_in" >"$work/port" &
-server_pid=$!
-exec 3>"$work/server_in"  # the server runs until this closes
-until [ -s "$work/port" ]; do sleep 0.1; done
-port=$(head -n 1 "$work/port")
-base="http://127.0.0.1:$port/api/"
+start_satnogs_db_server "$build" "$work"
+base=$satnogs_db_base
 
 {
     echo 'header = "Authorization: Token bench-token"'
