@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "archive/influx_sender.h"
 #include "archive/postgres_connection.h"
+#include "archive/reception_table.h"
 #include "archive/pq_library.h"
 #include "decode/session.h"
 #include "decode/telemetry_decoder.h"
@@ -70,16 +72,8 @@ std::vector<std::string> Parameters(const ArchiveQuery& query) {
 class SqliteArchive {
 public:
     explicit SqliteArchive(const std::string& path) : path_(path) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            error_ = {"cannot read database", path, std::strerror(ENOENT)};
-            return;
-        }
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            Failed("cannot open database");
-            return;
-        }
-        sqlite3_busy_timeout(db_, 5000);
+        db_ = OpenDatabaseForReading(path, &error_);
+        if (!db_ && !error_) error_ = {"cannot read database", path, std::strerror(ENOENT)};
     }
     ~SqliteArchive() {
         sqlite3_finalize(statement_);
@@ -266,22 +260,29 @@ Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expecte
     return {};
 }
 
-int CountPostgresStations(const std::string& url, std::int64_t fromMillis, std::int64_t toMillis,
-                          const std::string& station) {
-    std::set<std::string> stations{station};
-    PostgresConnection db(url);
-    const std::string from = std::to_string(fromMillis), to = std::to_string(toMillis);
-    const char* params[] = {from.c_str(), to.c_str()};
-    const PostgresResult result =
-        db.Error() ? nullptr
-                   : db.Query(
-                         "SELECT DISTINCT station FROM receptions WHERE rx_unix_ms BETWEEN "
-                         "$1 AND $2",
-                         2, params);
-    for (int row = 0; result && row < Pq().ntuples(result.get()); ++row) {
-        stations.emplace(Pq().getvalue(result.get(), row, 0));
+StationsCount StationsInArchive(const std::string& source) {
+    if (!IsPostgresUrl(source)) {
+        auto sqlite = std::make_shared<StationsInDatabase>(source);
+        return [sqlite](std::int64_t from, std::int64_t to, const std::string& station) {
+            return sqlite->Count(from, to, station);
+        };
     }
-    return static_cast<int>(stations.size());
+    auto db = std::make_shared<PostgresConnection>(source);
+    return [db](std::int64_t from, std::int64_t to, const std::string& station) {
+        std::set<std::string> stations;
+        if (!station.empty()) stations.insert(station);
+        const std::string fromText = std::to_string(from), toText = std::to_string(to);
+        const char* params[] = {fromText.c_str(), toText.c_str()};
+        const PostgresResult result =
+            db->Error() ? nullptr
+                        : db->Query("SELECT DISTINCT station FROM receptions WHERE rx_unix_ms "
+                                    "BETWEEN $1 AND $2",
+                                    2, params);
+        for (int row = 0; result && row < Pq().ntuples(result.get()); ++row) {
+            stations.emplace(Pq().getvalue(result.get(), row, 0));
+        }
+        return static_cast<int>(stations.size());
+    };
 }
 
 Failure LoadPostgresFrames(const std::string& url, FrameDedupe& dedupe) {

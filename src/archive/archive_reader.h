@@ -51,11 +51,13 @@ Failure CountArchive(const ArchiveQuery& query, long& count);
 // session's current input is the source. The events' ContinueLoad is asked before each frame.
 Failure LoadArchive(FrameRouter& router, const ArchiveQuery& query, long expectedRecords = 0);
 
-// The distinct stations with a reception from `fromMillis` to `toMillis` in the PostgreSQL
-// database at `url`, `station` always among them (StationsInDatabase in reception_table.h
-// counts them in SQLite files).
-int CountPostgresStations(const std::string& url, std::int64_t fromMillis, std::int64_t toMillis,
-                          const std::string& station);
+// Counts the distinct stations with a reception from `fromMillis` to `toMillis` in the
+// database `source` (an SQLite file or a PostgreSQL URL), `station` (unless empty) always
+// among them. The database is opened here, once for every count; one that cannot be read
+// names no stations.
+using StationsCount = std::function<int(std::int64_t fromMillis, std::int64_t toMillis,
+                                        const std::string& station)>;
+StationsCount StationsInArchive(const std::string& source);
 
 // Puts the frames archived in the PostgreSQL database at `url` that have a reception time
 // into `dedupe` (LoadArchivedFrames in reception_table.h does it for SQLite files).

@@ -435,14 +435,10 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                     // run's too. A copy may lie the dedupe window outside the pass.
                     const std::int64_t slack = run.dedupeMillis.value_or(0);
                     stations = [database, station = ownStation, slack,
-                                opened = std::shared_ptr<StationsInDatabase>()](
-                                   std::int64_t from, std::int64_t to) mutable {
-                        if (IsPostgresUrl(database)) {
-                            return CountPostgresStations(database, from - slack, to + slack,
-                                                         station);
-                        }
-                        if (!opened) opened = std::make_shared<StationsInDatabase>(database);
-                        return opened->Count(from - slack, to + slack, station);
+                                count = StationsCount()](std::int64_t from,
+                                                         std::int64_t to) mutable {
+                        if (!count) count = StationsInArchive(database);
+                        return count(from - slack, to + slack, station);
                     };
                 }
                 output.sink = std::make_unique<PassReportSink>(path, &out, run.passGapMillis,

@@ -23,24 +23,23 @@ DerivedTable::~DerivedTable() {
 }
 
 std::string DerivedTable::Open(sqlite3* db, std::vector<std::string> keys) {
-    db_ = db;
     columns_ = keys.size();
-    if (sqlite3_exec(db_, CreateTableSql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(db_);
+    if (sqlite3_exec(db, CreateTableSql().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
     for (const std::string& key : keys) {
         sqlite3_stmt* has = nullptr;
-        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM pragma_table_info('derived') WHERE name = ?", -1,
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('derived') WHERE name = ?", -1,
                                &has, nullptr) != SQLITE_OK)
-            return sqlite3_errmsg(db_);
+            return sqlite3_errmsg(db);
         sqlite3_bind_text(has, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         const int found = sqlite3_step(has);
         sqlite3_finalize(has);
         if (found == SQLITE_ROW) continue;
-        if (found != SQLITE_DONE) return sqlite3_errmsg(db_);
+        if (found != SQLITE_DONE) return sqlite3_errmsg(db);
         const std::string add =
             "ALTER TABLE derived ADD COLUMN " + DerivedColumnName(key) + " REAL";
-        if (sqlite3_exec(db_, add.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return sqlite3_errmsg(db_);
+        if (sqlite3_exec(db, add.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return sqlite3_errmsg(db);
     }
     std::string columns, values, updates;
     for (const std::string& key : keys) {
@@ -52,8 +51,8 @@ std::string DerivedTable::Open(sqlite3* db, std::vector<std::string> keys) {
     std::string insert = "INSERT INTO derived (rx_time, frame" + columns + ") VALUES (?, ?" +
                          values + ") ON CONFLICT (rx_time, frame) DO ";
     insert += updates.empty() ? "NOTHING" : "UPDATE SET" + updates;
-    if (sqlite3_prepare_v2(db_, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
-        return sqlite3_errmsg(db_);
+    if (sqlite3_prepare_v2(db, insert.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
     return {};
 }
 
@@ -78,7 +77,6 @@ bool DerivedTable::Add(std::string_view rxTime, std::string_view frame,
 void DerivedTable::Close() {
     sqlite3_finalize(insert_);
     insert_ = nullptr;
-    db_ = nullptr;
 }
 
 }  // namespace kx

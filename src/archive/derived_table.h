@@ -45,7 +45,6 @@ public:
     void Close();
 
 private:
-    sqlite3* db_ = nullptr;
     std::size_t columns_ = 0;
     sqlite3_stmt* insert_ = nullptr;
 };

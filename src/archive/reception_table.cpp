@@ -19,20 +19,6 @@ void BindBlob(sqlite3_stmt* s, int index, std::string_view bytes) {
     sqlite3_bind_blob(s, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
 }
 
-// Opens `path` for reading only; null when it does not exist or cannot be opened.
-sqlite3* OpenForReading(const std::string& path, Failure* error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return nullptr;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        if (error) *error = {"cannot open database", path, sqlite3_errmsg(db)};
-        sqlite3_close(db);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    return db;
-}
-
 bool HasTable(sqlite3* db, const char* name) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &s,
@@ -44,6 +30,19 @@ bool HasTable(sqlite3* db, const char* name) {
 }
 
 }  // namespace
+
+sqlite3* OpenDatabaseForReading(const std::string& path, Failure* error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return nullptr;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (error) *error = {"cannot open database", path, sqlite3_errmsg(db)};
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
 
 std::string ReceptionTable::CreateTableSql() {
     return "CREATE TABLE IF NOT EXISTS receptions (\n"
@@ -155,7 +154,7 @@ std::string LoadArchivedFrames(sqlite3* db, FrameDedupe& dedupe) {
 }
 
 StationsInDatabase::StationsInDatabase(const std::string& path)
-    : db_(OpenForReading(path, nullptr)) {
+    : db_(OpenDatabaseForReading(path, nullptr)) {
     if (db_ && HasTable(db_, "receptions")) {
         sqlite3_prepare_v2(
             db_, "SELECT DISTINCT station FROM receptions WHERE rx_unix_ms BETWEEN ? AND ?", -1,

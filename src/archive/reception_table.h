@@ -61,6 +61,11 @@ private:
     sqlite3_stmt* findRecord_ = nullptr;
 };
 
+// Opens the SQLite file at `path` for reading only, waiting a few seconds for a writer that
+// holds it. Null when it does not exist, or when it cannot be opened, and then `error` (unless
+// null) says why.
+sqlite3* OpenDatabaseForReading(const std::string& path, Failure* error);
+
 // Puts the frames of the records archived in `db` (whose records table exists) that have a
 // reception time into `dedupe`. Returns an empty text or SQLite's message.
 std::string LoadArchivedFrames(sqlite3* db, FrameDedupe& dedupe);

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
+#include "archive/reception_table.h"
 
 namespace kx {
 
@@ -18,16 +18,9 @@ constexpr const char* kCreateTable =
 
 std::optional<std::int64_t> NewestSatnogsDbImport(const std::string& path, long norad,
                                                   Failure& error) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return std::nullopt;
-    sqlite3* db = nullptr;
+    sqlite3* db = OpenDatabaseForReading(path, &error);
+    if (!db) return std::nullopt;
     std::optional<std::int64_t> newest;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        error = {"cannot open database", path, sqlite3_errmsg(db)};
-        sqlite3_close(db);
-        return std::nullopt;
-    }
-    sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* s = nullptr;
     // A database without the table holds nothing from SatNOGS DB.
     if (sqlite3_prepare_v2(db,
