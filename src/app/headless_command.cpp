@@ -346,7 +346,7 @@ int RunDecodeCommand(const std::vector<std::string>& args, std::ostream& out, st
         query.sinceMillis = options.sinceMillis;
         query.untilMillis = options.untilMillis;
         run.source = std::make_shared<ArchiveSource>(std::move(query));
-    } else {
+    } else if (!options.satnogsDb) {
         run.source = std::make_shared<SelectionSource>(
             options.files, options.satnogs ? ReaderKind::SatnogsCsv : ReaderKind::KissLog);
     }

@@ -58,7 +58,7 @@ using Report = std::function<void(const std::string& line)>;
 
 struct ArchiveRun {
     // Where the frames come from: the files (SelectionSource), a KISS server
-    // (KissServerSource), ...
+    // (KissServerSource), ...; none with `satnogsDb`, whose frames are fetched by the run.
     std::shared_ptr<FrameSource> source;
     // With --all every record; without it the first 10000, as the window's store holds them.
     // A live run takes every record.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "decode/clock.h"
+#include "decode/field_readers.h"
 #include "util/stop_signal.h"
 
 namespace kx {
@@ -58,13 +59,7 @@ std::string SidsLatitudeText(double degrees) {
 
 std::string SidsFormBody(const SidsStation& station, std::string_view frame,
                          std::int64_t rxMillis) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(frame.size() * 2);
-    for (const char c : frame) {
-        hex += kHex[static_cast<unsigned char>(c) >> 4];
-        hex += kHex[static_cast<unsigned char>(c) & 0xF];
-    }
+    const std::string hex = HexBytesText(frame);
     // "2022-11-09T07:53:16.560Z"
     const std::string time = ReceptionTextInForm(rxMillis, {.tSeparator = true}) + "Z";
     std::string body;
@@ -102,11 +97,7 @@ void SidsForwarder::Add(std::string_view frame, std::int64_t rxMillis) {
                                   [&] { return givenUp_ || queue_.size() < queueLimit_; })) {
             if (StopSignal() != 0) break;
         }
-        if (!givenUp_ && queue_.size() >= queueLimit_) {
-            ++lost_;
-            return;
-        }
-        if (givenUp_) {
+        if (givenUp_ || queue_.size() >= queueLimit_) {
             ++lost_;
             return;
         }

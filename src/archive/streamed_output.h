@@ -40,7 +40,6 @@ public:
     // Opens `path`; "-" is `standardOutput`. Fails as "cannot write <path>".
     Failure Open(const std::string& path, std::ostream* standardOutput = nullptr,
                  Delivery delivery = Delivery::AtTheEnd);
-    Delivery Delivered() const { return delivery_; }
 
     // Appends `bytes`; written out in large pieces. Returns false once a write has failed.
     bool Write(std::string_view bytes);

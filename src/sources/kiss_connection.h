@@ -31,10 +31,6 @@ public:
                             ReconnectDelay delay = ReconnectDelay())
         : server_(std::move(server)), reconnect_(reconnect), delay_(delay) {}
 
-    // "host:port" of the server.
-    const std::string& Server() const { return server_; }
-    bool Reconnects() const { return reconnect_; }
-
     // A first attempt, as the user asked for it: the waits start from the shortest.
     void Start() { delay_.Reset(); }
 

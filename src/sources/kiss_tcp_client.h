@@ -40,7 +40,6 @@ public:
 
     // Whether the client tries again by itself, and how long it waits (tests shorten it).
     void SetReconnect(bool reconnect, ReconnectDelay delay = ReconnectDelay());
-    bool Reconnects() const { return reconnect_; }
     // Whether an attempt is waiting for its turn.
     bool RetryPending() const { return retryTimer_.isActive(); }
 
