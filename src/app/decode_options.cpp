@@ -7,6 +7,7 @@
 #include "decode/clock.h"
 #include "sources/satnogs_db_frames.h"
 #include "util/number_parse.h"
+#include "util/utf8_text.h"
 
 namespace kx {
 
@@ -100,8 +101,8 @@ std::int64_t UtcTime(const std::string& option, const std::string& value) {
             millis = TimeTextUnixMillis(text);
     }
     if (!millis) {
-        throw UsageError{option + " needs a time YYYY-MM-DD [hh:mm:ss[.mmm]] or ISO 8601 (UTC), not " +
-                         value};
+        throw UsageError{
+            option + " needs a time YYYY-MM-DD [hh:mm:ss[.mmm]] or ISO 8601 (UTC), not " + value};
     }
     return *millis;
 }
@@ -124,10 +125,8 @@ double Degrees(const std::string& option, const std::string& value, double limit
 
 void TakeCallsign(DecodeOptions& options, const std::string& value) {
     // Printable ASCII without blanks, as callsigns are written.
-    const bool printable =
-        !value.empty() && value.size() <= 32 &&
-        std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-    if (!printable) throw UsageError{"--callsign needs a callsign such as N0CALL, not " + value};
+    if (value.size() > 32 || !IsPrintableAsciiWord(value))
+        throw UsageError{"--callsign needs a callsign such as N0CALL, not " + value};
     options.callsign = value;
 }
 

@@ -28,6 +28,7 @@
 #include "util/file_io.h"
 #include "util/same_file.h"
 #include "util/stop_signal.h"
+#include "util/utf8_text.h"
 
 namespace kx {
 
@@ -140,12 +141,8 @@ Failure ReadToken(const Options& options, std::string& token) {
         token = std::getenv("SATNOGS_DB_TOKEN");
     }
     while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.pop_back();
-    // It goes into a header line: a control character or a blank would change the request.
-    const bool usable = !token.empty() && std::all_of(token.begin(), token.end(),
-                                                      [](char c) { return c > 0x20 && c < 0x7F; });
-    if (!usable) {
-        return {"", options.tokenFile.value_or("SATNOGS_DB_TOKEN"),
-                "the SatNOGS DB token must be one word of printable ASCII"};
+    if (!IsPrintableAsciiWord(token)) {
+        return {"", options.tokenFile.value_or("SATNOGS_DB_TOKEN"), kSatnogsDbTokenProblem};
     }
     return {};
 }

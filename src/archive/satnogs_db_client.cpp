@@ -8,6 +8,7 @@
 #include "util/json_reader.h"
 #include "util/number_parse.h"
 #include "util/stop_signal.h"
+#include "util/utf8_text.h"
 
 namespace kx {
 
@@ -89,6 +90,11 @@ std::string SatnogsDbFirstPage(const SatnogsDbQuery& query) {
 
 SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListener& listener) {
     SatnogsDbFetch fetch;
+    if (!IsPrintableAsciiWord(query.token)) {
+        fetch.failure = {"", "", kSatnogsDbTokenProblem};
+        fetch.tokenRefused = true;
+        return fetch;
+    }
     const std::string first = SatnogsDbFirstPage(query);
     HttpConnection connection("SatNOGS DB");
     const std::vector<std::string> headers{"Authorization: Token " + query.token,
@@ -101,12 +107,11 @@ SatnogsDbFetch FetchSatnogsDb(const SatnogsDbQuery& query, const SatnogsDbListen
             fetch.stopped = true;
             return fetch;
         }
-        const HttpAnswer answer = connection.Perform(
-            {.url = page,
-             .headers = headers,
-             .longestBody = kLongestPage,
-             .cutLongBody = false,
-             .endsOnStopSignal = true});
+        const HttpAnswer answer = connection.Perform({.url = page,
+                                                      .headers = headers,
+                                                      .longestBody = kLongestPage,
+                                                      .cutLongBody = false,
+                                                      .endsOnStopSignal = true});
         const std::string where = "SatNOGS DB " + UrlForMessages(page);
         std::optional<std::chrono::milliseconds> wait;
         Failure failure;

@@ -46,6 +46,10 @@ struct SatnogsDbFetch {
     bool stopped = false;  // a stop signal or the caller's cancel came
 };
 
+// Why a token cannot be sent (it goes into a header line), as the user reads it.
+inline constexpr char kSatnogsDbTokenProblem[] =
+    "the SatNOGS DB token must be one word of printable ASCII";
+
 // The first page's URL of `query`, or empty when the base is not an http(s) URL.
 std::string SatnogsDbFirstPage(const SatnogsDbQuery& query);
 

@@ -157,6 +157,12 @@ TEST_F(SatnogsDbWindowTest, ARefusedTokenLoadsNothingAndSaysSo) {
     EXPECT_EQ(StatusLine()->text(), "SatNOGS DB refused the token: Invalid token.");
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_TRUE(Command(control_names::kOpenSatnogsDb)->isEnabled());
+
+    // A token that would change the request's header (from conf.ini, say) is never sent.
+    Open(Query(server, "good-token\r\nX-Other: 1"));
+    EXPECT_EQ(RecordCount(), 0);
+    EXPECT_EQ(StatusLine()->text(), "the SatNOGS DB token must be one word of printable ASCII");
+    EXPECT_EQ(server.Requests().size(), 1u);
 }
 
 // File > Cancel Load (Escape) stops the fetch.
