@@ -6,8 +6,8 @@
 #include "archive/postgres_connection.h"
 #include "decode/clock.h"
 #include "sources/satnogs_db_frames.h"
+#include "util/ascii_text.h"
 #include "util/number_parse.h"
-#include "util/utf8_text.h"
 
 namespace kx {
 

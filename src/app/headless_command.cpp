@@ -25,10 +25,10 @@
 #include "sources/kiss_server_source.h"
 #include "sources/open_files.h"
 #include "sources/selection_source.h"
+#include "util/ascii_text.h"
 #include "util/file_io.h"
 #include "util/same_file.h"
 #include "util/stop_signal.h"
-#include "util/utf8_text.h"
 
 namespace kx {
 

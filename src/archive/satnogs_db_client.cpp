@@ -5,10 +5,10 @@
 
 #include "archive/http_client.h"
 #include "decode/clock.h"
+#include "util/ascii_text.h"
 #include "util/json_reader.h"
 #include "util/number_parse.h"
 #include "util/stop_signal.h"
-#include "util/utf8_text.h"
 
 namespace kx {
 

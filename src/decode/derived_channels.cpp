@@ -11,6 +11,7 @@
 
 #include "decode/channel_lookup.h"
 #include "decode/number_text.h"
+#include "util/ascii_text.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
 
@@ -22,23 +23,8 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 // The transponder's UNDEF state: no number a formula could use.
 constexpr double kTransponderUndefined = 2;
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
 std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 bool IsNameCharacter(char c) {
@@ -126,12 +112,13 @@ private:
     }
 
     void ReadLine(std::string_view raw) {
-        const std::string_view line = Trim(raw);
+        const std::string_view line = TrimBlanks(raw);
         if (line.empty() || line.front() == ';' || line.front() == '#') return;
         if (line.front() == '[') {
             EndSection();
-            const std::string_view name =
-                line.back() == ']' ? Trim(line.substr(1, line.size() - 2)) : std::string_view{};
+            const std::string_view name = line.back() == ']'
+                                              ? TrimBlanks(line.substr(1, line.size() - 2))
+                                              : std::string_view{};
             if (name.empty()) {
                 Error("a section is a derived channel's name in [ ]");
                 section_.reset();
@@ -149,8 +136,8 @@ private:
             Error("expected KEY = VALUE, a [name] line or a comment");
             return;
         }
-        const std::string_view key = Trim(line.substr(0, equals));
-        const std::string_view value = Trim(line.substr(equals + 1));
+        const std::string_view key = TrimBlanks(line.substr(0, equals));
+        const std::string_view value = TrimBlanks(line.substr(equals + 1));
         if (!inSection_) {
             Error(Quoted(key) + " comes before the first [name] section");
             return;
@@ -242,12 +229,13 @@ private:
             }
             for (std::size_t j = 0; j < i; ++j) {
                 const DerivedChannel& earlier = sections_[j].channel;
-                if (SameLetters(channel.name, earlier.name) ||
-                    SameLetters(channel.name, earlier.key)) {
+                if (EqualIgnoringAsciiCase(channel.name, earlier.name) ||
+                    EqualIgnoringAsciiCase(channel.name, earlier.key)) {
                     Error("the name " + Quoted(channel.name) + " is taken by " +
                               Quoted(earlier.name) + " (line " + std::to_string(earlier.line) + ")",
                           channel.line);
-                } else if (channel.key == earlier.key || SameLetters(channel.key, earlier.name)) {
+                } else if (channel.key == earlier.key ||
+                           EqualIgnoringAsciiCase(channel.key, earlier.name)) {
                     Error("the key " + Quoted(channel.key) + " is taken by " +
                               Quoted(earlier.name) + " (line " + std::to_string(earlier.line) + ")",
                           keyLine);
@@ -389,7 +377,7 @@ int FindDerivedChannel(const std::vector<DerivedChannel>& channels, std::string_
         if (channels[i].key == name) return static_cast<int>(i);
     }
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        if (SameLetters(channels[i].name, name)) return static_cast<int>(i);
+        if (EqualIgnoringAsciiCase(channels[i].name, name)) return static_cast<int>(i);
     }
     return -1;
 }

@@ -7,6 +7,7 @@
 #include "decode/channel_lookup.h"
 #include "decode/number_text.h"
 #include "decode/value_text.h"
+#include "util/ascii_text.h"
 #include "util/file_io.h"
 #include "util/number_parse.h"
 #include "util/shown_path.h"
@@ -16,22 +17,6 @@ namespace kx {
 namespace {
 
 constexpr int kMostViolations = 100000;
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // A piece of the file's line as a message echoes it: in quotes, control bytes escaped as in
 // names, and cut after kLongestEcho bytes (at a character's start), so that a hostile or
@@ -56,9 +41,9 @@ std::string RangeText(const LimitRange& range) {
 // "LOW..HIGH", "LOW.." or "..HIGH"; the reason in `error` when it is none of these.
 std::optional<LimitRange> ParseRange(std::string_view text, std::string& error) {
     const auto dots = text.find("..");
-    const std::string_view lowText = Trim(text.substr(0, dots));
+    const std::string_view lowText = TrimBlanks(text.substr(0, dots));
     const std::string_view highText =
-        dots == std::string_view::npos ? std::string_view{} : Trim(text.substr(dots + 2));
+        dots == std::string_view::npos ? std::string_view{} : TrimBlanks(text.substr(dots + 2));
     LimitRange range;
     if (!lowText.empty()) range.low = ParseFiniteNumber(lowText);
     if (!highText.empty()) range.high = ParseFiniteNumber(highText);
@@ -80,10 +65,10 @@ std::optional<std::vector<int>> ParseStates(std::string_view text, std::string& 
     std::vector<int> states;
     while (true) {
         const auto comma = text.find(',');
-        const std::string_view word = Trim(text.substr(0, comma));
+        const std::string_view word = TrimBlanks(text.substr(0, comma));
         int found = -1;
         for (int state = 0; state < std::ssize(kStateWordTexts); ++state) {
-            if (SameLetters(word, kStateWordTexts[state])) found = state;
+            if (EqualIgnoringAsciiCase(word, kStateWordTexts[state])) found = state;
         }
         if (found < 0) {
             error = "unknown state word " + Quoted(word) + " (OFF, ON, UNDEF)";
@@ -116,7 +101,7 @@ public:
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         while (!text.empty()) {
             const auto end = text.find('\n');
-            const std::string_view line = Trim(text.substr(0, end));
+            const std::string_view line = TrimBlanks(text.substr(0, end));
             text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
             ++line_;
             ReadLine(line);
@@ -138,13 +123,13 @@ private:
         if (line.empty() || line.front() == ';' || line.front() == '#') return;
         if (line.front() == '[') {
             EndSection();
-            if (line.back() != ']' || Trim(line.substr(1, line.size() - 2)).empty()) {
+            if (line.back() != ']' || TrimBlanks(line.substr(1, line.size() - 2)).empty()) {
                 Error("a section is a channel's caption or key in [ ]");
                 section_ = Section{};
                 inSection_ = true;  // its lines are not errors of their own
                 return;
             }
-            StartSection(Trim(line.substr(1, line.size() - 2)));
+            StartSection(TrimBlanks(line.substr(1, line.size() - 2)));
             return;
         }
         const auto equals = line.find('=');
@@ -152,8 +137,8 @@ private:
             Error("expected KEY = VALUE, a [channel] line or a comment");
             return;
         }
-        const std::string_view key = Trim(line.substr(0, equals));
-        const std::string_view value = Trim(line.substr(equals + 1));
+        const std::string_view key = TrimBlanks(line.substr(0, equals));
+        const std::string_view value = TrimBlanks(line.substr(equals + 1));
         if (!inSection_) {
             Error(Quoted(key) + " comes before the first [channel] section");
             return;

@@ -1,7 +1,5 @@
 #include "util/utf8_text.h"
 
-#include <algorithm>
-
 namespace kx {
 
 bool IsValidUtf8(std::string_view text) {
@@ -48,11 +46,6 @@ void AppendLatin1AsUtf8(std::string& text, unsigned char byte) {
     }
     text += static_cast<char>(0xC0 | (byte >> 6));
     text += static_cast<char>(0x80 | (byte & 0x3F));
-}
-
-bool IsPrintableAsciiWord(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
 }
 
 }  // namespace kx

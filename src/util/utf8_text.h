@@ -1,6 +1,5 @@
 #pragma once
-// UTF-8 for the texts the program writes: texts from frames and files may hold any bytes; and
-// the one check of words that go into requests.
+// UTF-8 for the texts the program writes: texts from frames and files may hold any bytes.
 
 #include <string>
 #include <string_view>
@@ -9,10 +8,6 @@ namespace kx {
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or points past U+10FFFF).
 bool IsValidUtf8(std::string_view text);
-
-// Whether `text` is one word of printable ASCII, without blanks or control characters: a
-// token or callsign sent in a header or a form then cannot change the request.
-bool IsPrintableAsciiWord(std::string_view text);
 
 // `byte` read as Latin-1 (one byte per character), appended in UTF-8.
 void AppendLatin1AsUtf8(std::string& text, unsigned char byte);
