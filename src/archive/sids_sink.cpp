@@ -30,8 +30,11 @@ void SidsSink::Abandon() {
     forwarder_.Finish(SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
 }
 
-std::vector<std::string> ForwardedText(const SidsSink& sink) {
-    const SidsForwarder& forwarder = sink.Forwarder();
+void FinishForward(SidsSink& sink, const std::function<void(const std::string&)>& report,
+                   std::optional<SidsForwarder::Clock::time_point> giveUpAt) {
+    SidsForwarder& forwarder = sink.Forwarder();
+    forwarder.Finish(giveUpAt);
+    for (const std::string& message : forwarder.TakeMessages()) report(message);
     const std::size_t refused = forwarder.Refused();
     const std::size_t notSent = forwarder.Lost();
     std::string line = std::to_string(forwarder.Accepted()) + " frames forwarded to SiDS " +
@@ -41,13 +44,12 @@ std::vector<std::string> ForwardedText(const SidsSink& sink) {
         line += " (" + std::to_string(refused) + " refused, " + std::to_string(notSent) +
                 " not taken by the server in time)";
     }
-    std::vector<std::string> lines{line};
+    report(line);
     if (sink.WithoutTime() > 0) {
-        lines.push_back(std::to_string(sink.WithoutTime()) +
-                        " frames have no reception time; not forwarded to SiDS " +
-                        UrlForMessages(forwarder.Url()));
+        report(std::to_string(sink.WithoutTime()) +
+               " frames have no reception time; not forwarded to SiDS " +
+               UrlForMessages(forwarder.Url()));
     }
-    return lines;
 }
 
 bool FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards, bool stopping,
@@ -67,9 +69,7 @@ bool FinishForwards(std::vector<std::unique_ptr<SidsSink>>& forwards, bool stopp
     }
     bool lost = false;
     for (auto& sink : forwards) {
-        sink->Forwarder().Finish();
-        for (const std::string& message : sink->Forwarder().TakeMessages()) report(message);
-        for (const std::string& line : ForwardedText(*sink)) report(line);
+        FinishForward(*sink, report);
         lost = lost || sink->Forwarder().Lost() > 0;
     }
     return lost;

@@ -35,9 +35,11 @@ private:
     long withoutTime_ = 0;
 };
 
-// What became of the frames of a finished sink: how many the server took and how many were
-// not forwarded, and the frames that had no reception time.
-std::vector<std::string> ForwardedText(const SidsSink& sink);
+// Ends the forwarding of `sink` (waiting at most until `giveUpAt`, when given), then reports
+// the server's last messages and what became of the frames: how many the server took and how
+// many were not forwarded, and the frames that had no reception time.
+void FinishForward(SidsSink& sink, const std::function<void(const std::string&)>& report,
+                   std::optional<SidsForwarder::Clock::time_point> giveUpAt = std::nullopt);
 
 // Finishes the --forward servers of a run (`stopping`: with SidsForwarder::kStopTime to go),
 // reporting their messages as they come, then for each how many frames it took and how many

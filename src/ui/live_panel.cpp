@@ -105,9 +105,7 @@ void LivePanel::ShowForwardReports() {
             ++sink;
             continue;
         }
-        forwarder.Finish();
-        for (const std::string& message : forwarder.TakeMessages()) show(message);
-        for (const std::string& line : ForwardedText(**sink)) show(line);
+        FinishForward(**sink, show);
         sink = finishing_.erase(sink);
     }
     if (!forward_ && finishing_.empty()) forwardTimer_->stop();
@@ -116,10 +114,9 @@ void LivePanel::ShowForwardReports() {
 void LivePanel::EndForwarding() {
     StopForwarding();
     for (auto& sink : finishing_) {
-        SidsForwarder& forwarder = sink->Forwarder();
-        forwarder.Finish(SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
-        for (const std::string& message : forwarder.TakeMessages()) qWarning("%s", message.c_str());
-        for (const std::string& line : ForwardedText(*sink)) qWarning("%s", line.c_str());
+        FinishForward(
+            *sink, [](const std::string& line) { qWarning("%s", line.c_str()); },
+            SidsForwarder::Clock::now() + SidsForwarder::kStopTime);
     }
     finishing_.clear();
     forwardTimer_->stop();
