@@ -301,7 +301,7 @@ RunResult RunArchive(const ArchiveRun& run, std::ostream& out, const Report& rep
                    "; nothing was written");
             return {StoppedStatus(StopSignal())};
         }
-        if (fetch.failure && (fetch.tokenRefused || fetch.frames.empty())) {
+        if (SatnogsDbFetchUnusable(fetch)) {
             report(fetch.failure.Text());
             if (!fetch.tokenRefused) report(SatnogsDbStoppedText(fetch) + "; nothing was written");
             return {1};

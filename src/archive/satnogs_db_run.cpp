@@ -23,7 +23,8 @@ std::pair<std::string, std::string> TimeSpan(const SatnogsDbFetch& fetch) {
 
 SatnogsDbInput FetchSatnogsDbInput(SatnogsDbQuery query, const std::string& database,
                                    const std::function<void(const std::string&)>& report,
-                                   const std::function<void(long, long)>& progress) {
+                                   const std::function<void(long, long)>& progress,
+                                   const std::atomic<bool>* cancel) {
     SatnogsDbInput input;
     input.source =
         "satellite " + std::to_string(query.norad) + " at " + UrlForMessages(query.baseUrl);
@@ -41,8 +42,12 @@ SatnogsDbInput FetchSatnogsDbInput(SatnogsDbQuery query, const std::string& data
                    database + " holds from it");
         }
     }
-    input.fetch = FetchSatnogsDb(query, {report, progress, nullptr});
+    input.fetch = FetchSatnogsDb(query, {report, progress, cancel});
     return input;
+}
+
+bool SatnogsDbFetchUnusable(const SatnogsDbFetch& fetch) {
+    return fetch.failure && (fetch.tokenRefused || fetch.frames.empty());
 }
 
 std::string SatnogsDbFetchedText(const SatnogsDbFetch& fetch) {

@@ -2,6 +2,7 @@
 // A run whose frames come from SatNOGS DB: what is fetched before any output is opened, and
 // what the run says about it.
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -18,10 +19,16 @@ struct SatnogsDbInput {
 
 // Fetches the frames of `query`. With `database` (the run's first SQLite output) and no
 // start of its own, the query starts at the newest time that database holds from SatNOGS DB.
-// `report` takes the lines for the user, `progress` the pages and frames so far.
+// `report` takes the lines for the user, `progress` the pages and frames so far; `cancel`
+// (unless null) stops the fetch once it is set.
 SatnogsDbInput FetchSatnogsDbInput(SatnogsDbQuery query, const std::string& database,
                                    const std::function<void(const std::string&)>& report,
-                                   const std::function<void(long, long)>& progress);
+                                   const std::function<void(long, long)>& progress,
+                                   const std::atomic<bool>* cancel = nullptr);
+
+// Whether a fetch leaves nothing to load: the token was refused, or it failed before a frame.
+// (A fetch that stopped part-way leaves what it fetched.)
+bool SatnogsDbFetchUnusable(const SatnogsDbFetch& fetch);
 
 // "1234 frames from SatNOGS DB in 50 pages".
 std::string SatnogsDbFetchedText(const SatnogsDbFetch& fetch);

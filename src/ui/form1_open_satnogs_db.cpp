@@ -6,7 +6,6 @@
 #include <QAction>
 #include <memory>
 
-#include "archive/http_client.h"
 #include "archive/satnogs_db_run.h"
 #include "sources/frame_dedupe.h"
 #include "sources/satnogs_db_newest.h"
@@ -32,19 +31,19 @@ Failure FetchAndRoute(FrameRouter& router, const SatnogsDbQuery& query,
     events.OnLoadBusy(true);
     events.OnLoadProgressShown();
     events.OnLoadSteps(0);  // pages keep coming until the last says it is the last
-    const SatnogsDbListener listener{[&events](const std::string& line) { events.OnStatus(line); },
-                                     [&events](long pages, long frames) {
-                                         events.OnStatus("SatNOGS DB: " + std::to_string(pages) +
-                                                         " pages, " + std::to_string(frames) +
-                                                         " frames; Escape cancels");
-                                     },
-                                     cancel};
-    SatnogsDbFetch fetch = FetchSatnogsDb(query, listener);
+    const auto status = [&events](const std::string& line) { events.OnStatus(line); };
+    const auto progress = [&events](long pages, long frames) {
+        events.OnStatus("SatNOGS DB: " + std::to_string(pages) + " pages, " +
+                        std::to_string(frames) + " frames; Escape cancels");
+    };
+    // The window's records come from no database: the whole span asked for is fetched.
+    SatnogsDbInput input = FetchSatnogsDbInput(query, "", status, progress, cancel);
+    SatnogsDbFetch& fetch = input.fetch;
     if (fetch.stopped) {
         events.ContinueLoad();  // tells the load that it was cancelled: nothing is loaded
         return {};
     }
-    if (fetch.failure && (fetch.tokenRefused || fetch.frames.empty())) return fetch.failure;
+    if (SatnogsDbFetchUnusable(fetch)) return fetch.failure;
     if (fetch.failure) {
         load.failure = fetch.failure;
         load.stopped = SatnogsDbStoppedText(fetch);
@@ -54,9 +53,7 @@ Failure FetchAndRoute(FrameRouter& router, const SatnogsDbQuery& query,
     // finds them.
     FrameDedupe dedupe(0, fetch.frames.size());
     router.UseDedupe(&dedupe);
-    RouteSatnogsDbFrames(
-        router, fetch.frames,
-        "satellite " + std::to_string(query.norad) + " at " + UrlForMessages(query.baseUrl));
+    RouteSatnogsDbFrames(router, fetch.frames, input.source);
     router.UseDedupe(nullptr);
     return {};
 }
