@@ -117,10 +117,7 @@ void SidsForwarder::BeginFinish(std::optional<Clock::time_point> giveUpAt) {
     {
         std::lock_guard lock(mutex_);
         finishing_ = true;
-        if (giveUpAt && (!giveUpAt_ || *giveUpAt < *giveUpAt_)) {
-            giveUpAt_ = giveUpAt;
-            connection_.GiveUpAt(*giveUpAt);
-        }
+        if (giveUpAt) GiveUpAt(*giveUpAt);
     }
     changed_.notify_all();
 }
@@ -150,6 +147,12 @@ std::size_t SidsForwarder::Lost() const {
     return lost_;
 }
 
+void SidsForwarder::GiveUpAt(Clock::time_point at) {
+    if (giveUpAt_ && *giveUpAt_ <= at) return;
+    giveUpAt_ = at;
+    connection_.GiveUpAt(at);
+}
+
 void SidsForwarder::LoseQueue() {
     lost_ += queue_.size();
     queue_.clear();
@@ -166,10 +169,7 @@ void SidsForwarder::Run() {
     for (;;) {
         const auto late = [&] { return giveUpAt_ && Clock::now() >= *giveUpAt_; };
         // A stop signal leaves what is queued a few seconds more, as a live run's stop does.
-        if (!giveUpAt_ && StopSignal() != 0) {
-            giveUpAt_ = Clock::now() + kStopTime;
-            connection_.GiveUpAt(*giveUpAt_);
-        }
+        if (!giveUpAt_ && StopSignal() != 0) GiveUpAt(Clock::now() + kStopTime);
         const auto lookAgainAt = Clock::now() + kSignalLook;
         if (retryAt) {
             changed_.wait_until(
@@ -185,10 +185,7 @@ void SidsForwarder::Run() {
         }
         if (retryAt && Clock::now() < *retryAt) {
             // A live run's stop without a time of its own: a few seconds more for the queue.
-            if (finishing_ && mode_ == Mode::Live && !giveUpAt_) {
-                giveUpAt_ = Clock::now() + kStopTime;
-                connection_.GiveUpAt(*giveUpAt_);
-            }
+            if (finishing_ && mode_ == Mode::Live && !giveUpAt_) GiveUpAt(Clock::now() + kStopTime);
             continue;
         }
         retryAt.reset();
@@ -196,10 +193,7 @@ void SidsForwarder::Run() {
             if (finishing_) break;
             continue;
         }
-        if (finishing_ && mode_ == Mode::Live && !giveUpAt_) {
-            giveUpAt_ = Clock::now() + kStopTime;
-            connection_.GiveUpAt(*giveUpAt_);
-        }
+        if (finishing_ && mode_ == Mode::Live && !giveUpAt_) GiveUpAt(Clock::now() + kStopTime);
         const std::string body = queue_.front();
         sending_ = true;
         lock.unlock();

@@ -93,6 +93,9 @@ private:
     void Run();
     // Drops every frame queued; the caller holds the lock.
     void LoseQueue();
+    // Nothing is sent after `at` (an earlier time given before stays); the caller holds the
+    // lock.
+    void GiveUpAt(Clock::time_point at);
 
     const std::string url_;
     const SidsStation station_;
