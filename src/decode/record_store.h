@@ -19,6 +19,12 @@ struct TelemetryRecord {
     // One value per derived channel in use (decode/derived_channels.h), NaN where a record has
     // none; empty without derived channels.
     std::vector<double> DerivedValues;
+
+    // Derived channel `i`'s value; NaN (none) where the record has none.
+    double DerivedValue(std::size_t i) const {
+        return i < DerivedValues.size() ? DerivedValues[i]
+                                        : std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 // Records are numbered 1 to kCapacity; 1 to RecordCount() belong to the current load. Slots

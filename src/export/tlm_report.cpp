@@ -17,9 +17,8 @@ RecordViewTexts ViewOfRecord(const TelemetryRecord& record,
                              const std::vector<DerivedChannel>& derived) {
     RecordViewTexts view;
     for (std::size_t i = 0; i < derived.size(); ++i) {
-        const double value =
-            i < record.DerivedValues.size() ? record.DerivedValues[i] : std::nan("");
-        view.derived.push_back({derived[i].name, DerivedValueShown(value), derived[i].unit});
+        view.derived.push_back(
+            {derived[i].name, DerivedValueShown(record.DerivedValue(i)), derived[i].unit});
     }
     view.obcTimestampLine = "OBC Timestamp: " + record.ObcTimestamp;
     for (int i = 0; i < kChannelCount; ++i) {

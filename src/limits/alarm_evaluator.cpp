@@ -159,10 +159,7 @@ void AlarmEvaluator::EvaluateChannel(Watch& watch, double value) {
     if (now == alarm) return;
     alarm = now;
     highest_ = std::max(highest_, now);
-    const ChannelLimits& limits =
-        watch.channel < kChannelCount
-            ? *limits_.channels[static_cast<std::size_t>(watch.channel)]
-            : *limits_.derived[static_cast<std::size_t>(watch.channel - kChannelCount)];
+    const ChannelLimits& limits = *limits_.Of(watch.channel);
     events_.push_back({records_, watch.channel, now,
                        BoundOfAlarm(limits, now, value, LevelOfValue(limits, value)), value,
                        watch.derivedName, watch.derivedKey});

@@ -272,6 +272,11 @@ std::string_view AlarmBoundText(AlarmBound bound) {
     return "";
 }
 
+const std::optional<ChannelLimits>& Limits::Of(int channel) const {
+    const auto index = static_cast<std::size_t>(channel);
+    return index < kChannelCount ? channels[index] : derived[index - kChannelCount];
+}
+
 bool Limits::Empty() const {
     const auto some = [](const auto& list) {
         return std::ranges::any_of(list, [](const auto& channel) { return channel.has_value(); });

@@ -56,6 +56,8 @@ struct Limits {
     std::vector<std::optional<ChannelLimits>> derived;
 
     bool Empty() const;
+    // The limits of `channel`: from kChannelCount on, a derived channel's.
+    const std::optional<ChannelLimits>& Of(int channel) const;
 };
 
 // One fault of a limits file: the line (counted from 1) and what is wrong with it.

@@ -118,8 +118,7 @@ const ChannelLimits* AlarmPanel::LimitsOf(int channel) const {
     const Limits& inUse = evaluator_->LimitsInUse();
     const auto index = static_cast<std::size_t>(channel);
     if (index >= kChannelCount + inUse.derived.size()) return nullptr;
-    const auto& limits =
-        index < kChannelCount ? inUse.channels[index] : inUse.derived[index - kChannelCount];
+    const auto& limits = inUse.Of(channel);
     return limits ? &*limits : nullptr;
 }
 

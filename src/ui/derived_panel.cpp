@@ -91,8 +91,7 @@ void DerivedPanel::ShowRecord(const TelemetryRecord& record,
     const auto& list = List();
     if (!table_) return;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const double value =
-            i < record.DerivedValues.size() ? record.DerivedValues[i] : std::nan("");
+        const double value = record.DerivedValue(i);
         QTableWidgetItem* item = table_->item(static_cast<int>(i), kValue);
         item->setText(Latin1(DerivedValueShown(value)));
         const AlarmLevel now = std::isnan(value)

@@ -35,8 +35,7 @@ QString RowLabel(const TelemetryRecord& record) {
 // channel (NaN where the record has no value, which the chart leaves out).
 double ChartValue(const TelemetryRecord& record, int channel) {
     if (channel < kChannelCount) return record.ChannelValues[static_cast<std::size_t>(channel)];
-    const auto derived = static_cast<std::size_t>(channel - kChannelCount);
-    return derived < record.DerivedValues.size() ? record.DerivedValues[derived] : std::nan("");
+    return record.DerivedValue(static_cast<std::size_t>(channel - kChannelCount));
 }
 
 // How the value axis presents a single channel: dates for the GPS fix time, state words for
